@@ -1,0 +1,13 @@
+#pragma once
+#include <QApplication>
+
+namespace verandel {
+
+// Reports an exception that reaches the event loop in the application's error box and goes on.
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace verandel

@@ -1,0 +1,148 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <deque>
+
+namespace verandel {
+
+namespace {
+bool seamEnabled = false;
+std::deque<QVariant> answers;
+QList<DialogSeam::Record> records;
+
+QVariant nextAnswer()
+{
+    if (answers.empty())
+        return {};
+    QVariant a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+QMessageBox::Icon iconOf(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+void ShowMessage(QWidget* parent, TMsgDlgType type, const QString& caption, const QString& text)
+{
+    if (seamEnabled) {
+        records.append({QStringLiteral("message"), type, caption, text, {}});
+        nextAnswer();
+        return;
+    }
+    QMessageBox box(iconOf(type), caption, text, QMessageBox::NoButton, parent);
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+bool AskYesNo(QWidget* parent, const QString& caption, const QString& text)
+{
+    if (seamEnabled) {
+        records.append({QStringLiteral("question"), mtConfirmation, caption, text, {}});
+        return nextAnswer().toBool();
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+bool ChooseFolder(QWidget* parent, const QString& title, QString& path)
+{
+    QString chosen;
+    if (seamEnabled) {
+        records.append({QStringLiteral("folder"), -1, title, path, {}});
+        chosen = nextAnswer().toString();
+    } else {
+        QFileDialog dialog(parent, title);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        if (!path.isEmpty() && QFileInfo(path).isDir())
+            dialog.setDirectory(path);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        chosen = dialog.selectedFiles().constFirst();
+    }
+    if (chosen.isEmpty() || !QFileInfo(chosen).isDir())
+        return false;
+    path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath()));
+    return true;
+}
+
+bool TOpenDialog::Execute(QWidget* parent)
+{
+    QString chosen;
+    if (seamEnabled) {
+        records.append({QStringLiteral("open"), -1, QString(), QString(),
+                        {InitialDir, FileName, Filter, DefaultExt}});
+        chosen = nextAnswer().toString();
+    } else {
+        QFileDialog dialog(parent);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(Filter);
+        dialog.setDefaultSuffix(DefaultExt);
+        if (!InitialDir.isEmpty())
+            dialog.setDirectory(InitialDir);
+        if (!FileName.isEmpty())
+            dialog.selectFile(FileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        chosen = dialog.selectedFiles().constFirst();
+    }
+    if (chosen.isEmpty())
+        return false;
+    chosen = QDir::toNativeSeparators(chosen);
+    if (!DefaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+        chosen += QLatin1Char('.') + DefaultExt;
+    FileName = chosen;
+    InitialDir = QDir::toNativeSeparators(QFileInfo(chosen).absolutePath());
+    return true;
+}
+
+void ReportError(const QString& message)
+{
+    ShowMessage(QApplication::activeWindow(), mtError, QApplication::applicationDisplayName(), message);
+}
+
+void ReportException(const std::exception& e)
+{
+    ReportError(QString::fromUtf8(e.what()));
+}
+
+namespace DialogSeam {
+void SetEnabled(bool enabled) { seamEnabled = enabled; }
+bool Enabled() { return seamEnabled; }
+void QueueAnswer(const QVariant& answer) { answers.push_back(answer); }
+QList<Record> TakeRecords()
+{
+    QList<Record> r;
+    r.swap(records);
+    return r;
+}
+void Clear()
+{
+    answers.clear();
+    records.clear();
+}
+} // namespace DialogSeam
+
+} // namespace verandel

@@ -1,0 +1,58 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <exception>
+
+class QObject;
+class QWidget;
+
+namespace verandel {
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+
+// A modal message box with the given caption, icon and one "OK" button.
+void ShowMessage(QWidget* parent, TMsgDlgType type, const QString& caption, const QString& text);
+
+// A modal yes/no question; true when the user answered yes.
+bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);
+
+// A folder dialog that shows only folders, opened at Path; true and the chosen folder
+// (without a final separator, unless it is a root) in Path when the user chose one.
+bool ChooseFolder(QWidget* parent, const QString& title, QString& path);
+
+// The open-file dialog, kept as an object so that its folder and name persist between uses.
+class TOpenDialog {
+public:
+    QString DefaultExt;  // without the dot
+    QString Filter;      // "description(*.ext)"
+    QString InitialDir;
+    QString FileName;    // on success, the full chosen path
+    // Shows the dialog; accepts a typed name that does not exist. False on cancel.
+    bool Execute(QWidget* parent);
+};
+
+// The application's error report: a critical box captioned with the application's title.
+void ReportException(const std::exception& e);
+void ReportError(const QString& message);
+
+// Test seam: while enabled, no dialog is shown. Each one is recorded and takes the next queued
+// answer (bool for a question, QString for a folder or file dialog, an empty string cancels);
+// with no answer queued, a question answers no and a chooser cancels.
+namespace DialogSeam {
+struct Record {
+    QString Kind;     // "message", "question", "folder", "open"
+    int Type = -1;    // TMsgDlgType for messages
+    QString Caption;  // or the dialog's title
+    QString Text;     // message text, or the folder/file the dialog opened at
+    QStringList Extra; // open dialog: initial folder, file name, filter, default suffix
+};
+void SetEnabled(bool enabled);
+bool Enabled();
+void QueueAnswer(const QVariant& answer);
+QList<Record> TakeRecords();
+void Clear();
+} // namespace DialogSeam
+
+} // namespace verandel

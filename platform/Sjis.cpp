@@ -1,0 +1,25 @@
+#include "platform/Sjis.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace verandel {
+
+std::optional<std::string> ToSjis(const QString& text)
+{
+    QStringEncoder encoder("windows-31j", QStringConverter::Flag::Stateless);
+    if (!encoder.isValid())
+        return std::nullopt;
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QString FromSjis(const std::string& bytes)
+{
+    QStringDecoder decoder("windows-31j", QStringConverter::Flag::Stateless);
+    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+} // namespace verandel

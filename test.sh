@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test with CTest.
+set -uo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh || exit 1
+jobs=$(nproc)
+status=0
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+cmake --build build -j"$jobs" || exit 1
+
+# Core and components again under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVERANDEL_SANITIZE=ON >/dev/null || exit 1
+cmake --build build-asan -j"$jobs" --target sanitized || exit 1
+
+echo "== sanitizer build (core, platform, components) =="
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan -L sanitize --output-on-failure -j"$jobs" || status=1
+
+if [[ -x scripts/fuzz-smoke.sh ]]; then
+  echo "== fuzzing (bounded) =="
+  ./scripts/fuzz-smoke.sh || status=1
+fi
+
+echo "== all tests =="
+ctest --test-dir build --output-on-failure -j"$jobs" || status=1
+exit $status

@@ -1,0 +1,36 @@
+#include <QtTest>
+#include "platform/Sjis.h"
+
+using namespace verandel;
+
+class TestSjis : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ascii") << QStringLiteral("abc") << QByteArray("abc");
+        QTest::newRow("so and hyou") << QStringLiteral("ソ表") << QByteArray("\x83\x5C\x95\x5C");
+        QTest::newRow("ideographic space") << QStringLiteral("\u3000") << QByteArray("\x81\x40");
+        QTest::newRow("half-width kana") << QStringLiteral("ｶﾞ") << QByteArray("\xB6\xDE");
+        QTest::newRow("wave dash as cp932") << QStringLiteral("\uFF5E") << QByteArray("\x81\x60");
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        auto encoded = ToSjis(text);
+        QVERIFY(encoded.has_value());
+        QCOMPARE(QByteArray::fromStdString(*encoded), bytes);
+        QCOMPARE(FromSjis(bytes.toStdString()), text);
+    }
+    void refusesWhatCp932Lacks()
+    {
+        QVERIFY(!ToSjis(QStringLiteral("caf\u00e9 \U0001F600")).has_value());
+        QVERIFY(!ToSjis(QStringLiteral("\u00e9")).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSjis)
+#include "tst_Sjis.moc"
