@@ -1,0 +1,1 @@
+#include "tag/TagText.h"
