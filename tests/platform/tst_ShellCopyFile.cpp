@@ -1,0 +1,205 @@
+#include <QtTest>
+#include "platform/Dialogs.h"
+#include "platform/ShellCopyFile.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace verandel;
+
+namespace {
+QByteArray sample(int size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 7919) >> 3);
+    return data;
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(f.write(data), qint64(data.size()));
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+} // namespace
+
+class TestShellCopyFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    void verifyErrorBoxNaming(const QString& name)
+    {
+        const auto records = DialogSeam::TakeRecords();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Kind, QStringLiteral("message"));
+        QCOMPARE(records[0].Type, int(mtError));
+        QCOMPARE(records[0].Caption, QStringLiteral("エラー"));
+        QVERIFY2(records[0].Text.contains(name), qPrintable(records[0].Text));
+    }
+
+private slots:
+    void initTestCase() { DialogSeam::SetEnabled(true); }
+    void init()
+    {
+        DialogSeam::Clear();
+        QVERIFY(dir.isValid());
+        for (const QString& e : entries(dir.path()))
+            QVERIFY(QFileInfo(path(e)).isDir() ? QDir(path(e)).removeRecursively() : QFile::remove(path(e)));
+    }
+
+    void copiesExactBytesAsNormalNewFile()
+    {
+        const QByteArray data = sample(3 * 1024 * 1024 + 17);
+        writeFile(path("a.amc"), data);
+        QFile::setPermissions(path("a.amc"), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(ShellCopyFile(QDir::toNativeSeparators(path("a.amc")), QDir::toNativeSeparators(path("b.amc"))), 0);
+        QVERIFY(readFile(path("b.amc")) == data);
+        QVERIFY(DialogSeam::TakeRecords().isEmpty());
+        QCOMPARE(entries(dir.path()), QStringList({"a.amc", "b.amc"}));
+        // A new copy gets the permissions of any new file, not the source's.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path("b.amc")).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
+    }
+
+    void overwrite_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("answered yes") << true;
+        QTest::newRow("answered no") << false;
+    }
+    void overwrite()
+    {
+        QFETCH(bool, yes);
+        const QByteArray fresh = sample(70000), old("old contents");
+        writeFile(path("src.amc"), fresh);
+        writeFile(path("ムービー.amc"), old);
+        DialogSeam::QueueAnswer(yes);
+        const int result = ShellCopyFile(path("src.amc"), path("ムービー.amc"));
+        const auto records = DialogSeam::TakeRecords();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Kind, QStringLiteral("question"));
+        QCOMPARE(records[0].Caption, QStringLiteral("ファイルの上書き確認"));
+        QVERIFY2(records[0].Text.contains(path("ムービー.amc")), qPrintable(records[0].Text));
+        QCOMPARE(result == 0, yes);
+        QVERIFY(readFile(path("ムービー.amc")) == (yes ? fresh : old));
+        QVERIFY(readFile(path("src.amc")) == fresh);
+        QCOMPARE(entries(dir.path()), QStringList({"src.amc", "ムービー.amc"}));
+    }
+
+    void refusesCopyOntoItself_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::newRow("dot segment") << QStringLiteral("sub/./x.amc");
+        QTest::newRow("dot-dot and doubled slash") << QStringLiteral("sub/../sub//x.amc");
+        QTest::newRow("hard link") << QStringLiteral("sub/link.amc");
+        QTest::newRow("symbolic link") << QStringLiteral("sub/sym.amc");
+    }
+    void refusesCopyOntoItself()
+    {
+        QFETCH(QString, other);
+        const QByteArray data = sample(5000);
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        writeFile(path("sub/x.amc"), data);
+        QCOMPARE(::link(QFile::encodeName(path("sub/x.amc")).constData(),
+                        QFile::encodeName(path("sub/link.amc")).constData()), 0);
+        QVERIFY(QFile::link(path("sub/x.amc"), path("sub/sym.amc")));
+        DialogSeam::QueueAnswer(true); // would allow an overwrite if one were asked
+        QVERIFY(ShellCopyFile(path("sub/x.amc"), dir.path() + "/" + other) != 0);
+        verifyErrorBoxNaming(path("sub/x.amc"));
+        QVERIFY(readFile(path("sub/x.amc")) == data);
+        QCOMPARE(entries(path("sub")), QStringList({"link.amc", "sym.amc", "x.amc"}));
+    }
+
+    void missingSource()
+    {
+        QVERIFY(ShellCopyFile(path("none.amc"), path("b.amc")) != 0);
+        verifyErrorBoxNaming(path("none.amc"));
+        QVERIFY(entries(dir.path()).isEmpty());
+    }
+
+    void unwritableDestination_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("folder missing") << QStringLiteral("nofolder/b.amc");
+        QTest::newRow("parent is a file") << QStringLiteral("plain/b.amc");
+        QTest::newRow("destination is a folder") << QStringLiteral("folder");
+    }
+    void unwritableDestination()
+    {
+        QFETCH(QString, destination);
+        writeFile(path("a.amc"), sample(100));
+        writeFile(path("plain"), "x");
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
+        QVERIFY(ShellCopyFile(path("a.amc"), path(destination)) != 0);
+        verifyErrorBoxNaming(path(destination));
+        QCOMPARE(entries(dir.path()), QStringList({"a.amc", "folder", "plain"}));
+        QVERIFY(entries(path("folder")).isEmpty());
+        QCOMPARE(readFile(path("plain")), QByteArray("x"));
+    }
+
+    void longPath()
+    {
+        QString folder = dir.path();
+        for (int i = 0; i < 3; ++i)
+            folder += "/" + QString(100, QChar(u'a' + i));
+        QVERIFY(QDir().mkpath(folder));
+        const QString destination = folder + "/" + QString(60, u'長') + ".amc";
+        QVERIFY(QFile::encodeName(destination).size() > 259);
+        const QByteArray data = sample(4096);
+        writeFile(path("a.amc"), data);
+        QCOMPARE(ShellCopyFile(path("a.amc"), destination), 0);
+        QVERIFY(readFile(destination) == data);
+        QVERIFY(DialogSeam::TakeRecords().isEmpty());
+    }
+
+    void runningOutOfSpaceKeepsOldTarget()
+    {
+        const QByteArray old("the old target");
+        writeFile(path("big.amc"), sample(1024 * 1024));
+        writeFile(path("target.amc"), old);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit = {64 * 1024, 64 * 1024};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(100);
+            DialogSeam::Clear();
+            DialogSeam::QueueAnswer(true);
+            const int result = ShellCopyFile(path("big.amc"), path("target.amc"));
+            const auto records = DialogSeam::TakeRecords();
+            const bool errorShown = records.size() == 2 && records[1].Type == mtError
+                                    && records[1].Text.contains(path("target.amc"));
+            ::_exit(result == 0 ? 0 : errorShown ? 42 : 101);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 42); // failed, with the error box
+        QCOMPARE(readFile(path("target.amc")), old);
+        QCOMPARE(entries(dir.path()), QStringList({"big.amc", "target.amc"}));
+    }
+};
+
+QTEST_MAIN(TestShellCopyFile)
+#include "tst_ShellCopyFile.moc"
