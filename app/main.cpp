@@ -1,9 +1,12 @@
+#include "app/Unit1.h"
 #include "platform/Application.h"
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     verandel::TApplication app(argc, argv);
-    std::puts("Verandel: the main window is not built yet.");
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Verandel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Verandel"));
+    verandel::TMainForm form;
+    form.show();
+    return app.exec();
 }

@@ -1,0 +1,19 @@
+#pragma once
+#include <QAction>
+
+namespace verandel {
+
+// A menu item with the integer Tag that settings and handlers read.
+class TMenuItem : public QAction {
+    Q_OBJECT
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+public:
+    explicit TMenuItem(const QString& text, QObject* parent = nullptr) : QAction(text, parent) {}
+    int Tag() const { return FTag; }
+    void SetTag(int value) { FTag = value; }
+
+private:
+    int FTag = 0;
+};
+
+} // namespace verandel
