@@ -53,8 +53,12 @@ int copyData(int in, int out)
             copiedAny = true;
             continue;
         }
-        if (n == 0)
+        if (n == 0) {
+            // Some kernels report 0 at once for files of pseudo file systems.
+            if (!copiedAny)
+                break;
             return 0;
+        }
         if (errno == EINTR)
             continue;
         if (copiedAny || (errno != ENOSYS && errno != EXDEV && errno != EINVAL

@@ -81,6 +81,14 @@ private slots:
         QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
     }
 
+    void copiesWhereInKernelCopyDoesNot()
+    {
+        const QByteArray expected = readFile("/proc/self/mountinfo");
+        QVERIFY(expected.size() > 0);
+        QCOMPARE(ShellCopyFile("/proc/self/mountinfo", path("b.txt")), 0);
+        QVERIFY(readFile(path("b.txt")) == expected);
+    }
+
     void overwrite_data()
     {
         QTest::addColumn<bool>("yes");
