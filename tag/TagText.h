@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <locale>
 #include <string>
 
 namespace verandel {
@@ -23,6 +24,11 @@ extern const char* const DispositionKinds[2];
 extern const char* const PictureFlags[2];
 extern const char* const VoiceCodes[3];
 extern const std::string TagTemplate;
+
+// The thousands separator of a locale: one printable ASCII byte, else ','.
+char ThousandSeparatorOf(const std::locale& Locale);
+// The same for the user's locale, ',' when it cannot be opened.
+char LocaleThousandSeparator();
 
 std::string ComposeTagText(const TTagRequest& Request, char ThousandSeparator);
 // Uses the user's locale's thousands separator, ',' when it gives none.

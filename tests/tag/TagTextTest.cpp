@@ -1,0 +1,239 @@
+#include "tag/TagText.h"
+
+#include "text/HenkanFnc.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <locale>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace verandel;
+
+namespace {
+
+const std::string Sp = "\x81\x40"; // U+3000, the full-width space that opens the param lines
+
+TTagRequest Example()
+{
+    return TTagRequest{mmCopy, "movie/sample.amc", 0, "Sample movie", "Sample", 123456, false, 0};
+}
+
+std::vector<std::string> Lines(const std::string& Text)
+{
+    std::vector<std::string> R;
+    std::size_t Start = 0;
+    for (std::size_t Pos; (Pos = Text.find("\r\n", Start)) != std::string::npos; Start = Pos + 2)
+        R.push_back(Text.substr(Start, Pos - Start));
+    R.push_back(Text.substr(Start));
+    return R;
+}
+
+// Single-byte double quotes, walking characters as a browser reading Shift_JIS does.
+int CountQuotes(const std::string& S)
+{
+    int N = 0;
+    for (std::size_t I = 0; I < S.size(); ++I) {
+        const auto C = static_cast<unsigned char>(S[I]);
+        const auto T = I + 1 < S.size() ? static_cast<unsigned char>(S[I + 1]) : 0;
+        if (IsLeadByte(C) && ((T >= 0x40 && T <= 0x7E) || (T >= 0x80 && T <= 0xFC)))
+            ++I;
+        else
+            N += C == '"';
+    }
+    return N;
+}
+
+} // namespace
+
+TEST(TagText, TemplateHasItsSevenLines)
+{
+    const std::vector<std::string> Expected = {
+        "<object data=%s type=\"application/x-mpeg\" copyright=\"%s\" ",
+        "    standby=\"%s (%.nbyte)\">",
+        Sp + "<param name=\"title\" value=\"%s\" valuetype=\"data\" />",
+        Sp + "<param name=\"size\" value=\"%d\" valuetype=\"data\" />",
+        Sp + "<param name=\"disposition\" value=\"%s%s%s\" valuetype=\"data\" />",
+        "</object>",
+        "",
+    };
+    const std::size_t Bytes[] = {57, 27, 52, 51, 62, 9, 0};
+    std::string Joined;
+    for (std::size_t I = 0; I < Expected.size(); ++I) {
+        EXPECT_EQ(Expected[I].size(), Bytes[I]) << "line " << I + 1;
+        Joined += Expected[I] + "\r\n";
+    }
+    EXPECT_EQ(TagTemplate.size(), 272u);
+    EXPECT_EQ(TagTemplate, Joined);
+}
+
+TEST(TagText, WorkedExampleByteForByte)
+{
+    const std::string Expected =
+        "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"no\" \r\n"
+        "    standby=\"Sample movie (123,456byte)\">\r\n" +
+        Sp + "<param name=\"title\" value=\"Sample\" valuetype=\"data\" />\r\n" +
+        Sp + "<param name=\"size\" value=\"123456\" valuetype=\"data\" />\r\n" +
+        Sp + "<param name=\"disposition\" value=\"devdl1q\" valuetype=\"data\" />\r\n"
+        "</object>\r\n"
+        "\r\n";
+    EXPECT_EQ(Expected.size(), 309u);
+    EXPECT_EQ(ComposeTagText(Example(), ','), Expected);
+}
+
+struct TagCase {
+    const char* Name;
+    TTagRequest Request;
+    char Separator;
+    std::string Line1, Line2, Line3, Line4, Line5;
+};
+
+class Tag : public testing::TestWithParam<TagCase> {};
+
+TEST_P(Tag, ComposesLines)
+{
+    const TagCase& C = GetParam();
+    const std::vector<std::string> L = Lines(ComposeTagText(C.Request, C.Separator));
+    const std::vector<std::string> Expected = {C.Line1, C.Line2, Sp + C.Line3, Sp + C.Line4, Sp + C.Line5,
+                                               "</object>", "", ""};
+    EXPECT_EQ(L, Expected);
+}
+
+namespace {
+
+TagCase Case(const char* Name, TTagRequest R, char Sep, std::string L1, std::string L2, std::string L3,
+             std::string L4, std::string L5)
+{
+    return TagCase{Name, std::move(R), Sep, std::move(L1), std::move(L2), std::move(L3), std::move(L4), std::move(L5)};
+}
+
+TTagRequest With(TTagRequest R, void (*Change)(TTagRequest&))
+{
+    Change(R);
+    return R;
+}
+
+const std::string Line1 = "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"no\" ";
+const std::string Title = "<param name=\"title\" value=\"Sample\" valuetype=\"data\" />";
+const std::string Size = "<param name=\"size\" value=\"123456\" valuetype=\"data\" />";
+const std::string Disposition = "<param name=\"disposition\" value=\"devdl1q\" valuetype=\"data\" />";
+
+std::string Standby(const std::string& V) { return "    standby=\"" + V + "\">"; }
+std::string SizeLine(const std::string& V) { return "<param name=\"size\" value=\"" + V + "\" valuetype=\"data\" />"; }
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    TagText, Tag,
+    testing::Values(
+        Case("StreamNoPictureMp3", With(Example(), [](TTagRequest& R) { R.DataKind = 1; R.NoPicture = true; R.Voice = 1; }), ',',
+             "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"yes\" ",
+             Standby("Sample movie (123,456byte)"), Title, Size,
+             "<param name=\"disposition\" value=\"devdl2bm\" valuetype=\"data\" />"),
+        Case("NoPictureNoSound", With(Example(), [](TTagRequest& R) { R.NoPicture = true; R.Voice = 2; }), ',',
+             Line1, Standby("Sample movie (123,456byte)"), Title, Size,
+             "<param name=\"disposition\" value=\"devdl1bn\" valuetype=\"data\" />"),
+        Case("StreamNoSound", With(Example(), [](TTagRequest& R) { R.DataKind = 1; R.Voice = 2; }), ',',
+             "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"yes\" ",
+             Standby("Sample movie (123,456byte)"), Title, Size,
+             "<param name=\"disposition\" value=\"devdl2n\" valuetype=\"data\" />"),
+        Case("EmptyStandby", With(Example(), [](TTagRequest& R) { R.Standby = ""; }), ',',
+             Line1, Standby(" (123,456byte)"), Title, Size, Disposition),
+        Case("SizeZero", With(Example(), [](TTagRequest& R) { R.Size = 0; }), ',',
+             Line1, Standby("Sample movie (0byte)"), Title, SizeLine("0"), Disposition),
+        Case("Size999", With(Example(), [](TTagRequest& R) { R.Size = 999; }), ',',
+             Line1, Standby("Sample movie (999byte)"), Title, SizeLine("999"), Disposition),
+        Case("Size1000", With(Example(), [](TTagRequest& R) { R.Size = 1000; }), ',',
+             Line1, Standby("Sample movie (1,000byte)"), Title, SizeLine("1000"), Disposition),
+        Case("Size1234567", With(Example(), [](TTagRequest& R) { R.Size = 1234567; }), ',',
+             Line1, Standby("Sample movie (1,234,567byte)"), Title, SizeLine("1234567"), Disposition),
+        Case("SizeMax", With(Example(), [](TTagRequest& R) { R.Size = INT32_MAX; }), ',',
+             Line1, Standby("Sample movie (2,147,483,647byte)"), Title, SizeLine("2147483647"), Disposition),
+        Case("SizeNegative", With(Example(), [](TTagRequest& R) { R.Size = -123456; }), ',',
+             Line1, Standby("Sample movie (-123,456byte)"), Title, SizeLine("-123456"), Disposition),
+        Case("SizeMin", With(Example(), [](TTagRequest& R) { R.Size = INT32_MIN; }), ',',
+             Line1, Standby("Sample movie (-2,147,483,648byte)"), Title, SizeLine("-2147483648"), Disposition),
+        Case("DotSeparator", Example(), '.',
+             Line1, Standby("Sample movie (123.456byte)"), Title, Size, Disposition),
+        // Escaping: quotes in the quoted values, unsafe bytes in the unquoted link.
+        Case("LinkWithBlank", With(Example(), [](TTagRequest& R) { R.Link = "../My Documents/x.amc"; }), ',',
+             "<object data=../My%20Documents/x.amc type=\"application/x-mpeg\" copyright=\"no\" ",
+             Standby("Sample movie (123,456byte)"), Title, Size, Disposition),
+        Case("LinkUnsafeBytes", With(Example(), [](TTagRequest& R) { R.Link = std::string("a\"'<>=`#?%\x7F\t\0b", 14); }), ',',
+             "<object data=a%22%27%3C%3E%3D%60%23%3F%25%7F%09%00b type=\"application/x-mpeg\" copyright=\"no\" ",
+             Standby("Sample movie (123,456byte)"), Title, Size, Disposition),
+        // ～ (0x81 0x60) and ソ (0x83 0x5C) keep their second bytes; a lead byte before a
+        // quote is no character, so the quote is still escaped.
+        Case("LinkDoubleByte", With(Example(), [](TTagRequest& R) { R.Link = "\x81\x60\x83\x5C/x&y.amc\x81\""; }), ',',
+             "<object data=\x81\x60\x83\x5C/x&y.amc\x81%22 type=\"application/x-mpeg\" copyright=\"no\" ",
+             Standby("Sample movie (123,456byte)"), Title, Size, Disposition),
+        Case("QuotesInValues", With(Example(), [](TTagRequest& R) { R.Standby = "say \"hi\" & <b>"; R.Title = "\x95\x5C\"q\"\x81\""; }), ',',
+             Line1, Standby("say &quot;hi&quot; & <b> (123,456byte)"),
+             "<param name=\"title\" value=\"\x95\x5C&quot;q&quot;\x81&quot;\" valuetype=\"data\" />", Size, Disposition),
+        Case("JapaneseValues", With(Example(), [](TTagRequest& R) { R.Standby = "\x83\x65\x83\x58\x83\x67"; R.Title = "\x95\x5C\x8E\xA6"; }), ',',
+             Line1, Standby("\x83\x65\x83\x58\x83\x67 (123,456byte)"),
+             "<param name=\"title\" value=\"\x95\x5C\x8E\xA6\" valuetype=\"data\" />", Size, Disposition)),
+    [](const testing::TestParamInfo<TagCase>& I) { return std::string(I.param.Name); });
+
+namespace {
+
+struct FixedSeparator : std::numpunct<char> {
+    explicit FixedSeparator(char C) : Sep(C) {}
+    char do_thousands_sep() const override { return Sep; }
+    std::string do_grouping() const override { return "\3"; }
+    char Sep;
+};
+
+} // namespace
+
+TEST(TagText, ThousandSeparatorOfLocale)
+{
+    struct { char Given, Used; } Cases[] = {{'.', '.'}, {'\'', '\''}, {' ', ' '}, {'\0', ','}, {'\xE2', ','}, {'\xA0', ','}};
+    for (const auto& C : Cases) {
+        const std::locale L(std::locale::classic(), new FixedSeparator(C.Given));
+        EXPECT_EQ(ThousandSeparatorOf(L), C.Used) << int(C.Given);
+    }
+    EXPECT_EQ(ThousandSeparatorOf(std::locale::classic()), ',');
+}
+
+TEST(TagText, UserLocaleFallsBackToComma)
+{
+    const char* Saved = std::getenv("LC_ALL");
+    const std::string Old = Saved ? Saved : "";
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(LocaleThousandSeparator(), ',');
+    EXPECT_EQ(ComposeTagText(Example()), ComposeTagText(Example(), ','));
+    setenv("LC_ALL", "xx_NOWHERE.bogus", 1); // std::locale("") throws for it
+    EXPECT_EQ(LocaleThousandSeparator(), ',');
+    EXPECT_EQ(ComposeTagText(Example()), ComposeTagText(Example(), ','));
+    if (Saved)
+        setenv("LC_ALL", Old.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+}
+
+TEST(TagText, AnyBytesKeepTheMarkupWhole)
+{
+    std::string All;
+    for (int C = 0; C < 256; ++C)
+        All.push_back(static_cast<char>(C));
+    std::mt19937 Random(7);
+    std::string Long(1 << 20, '\0');
+    for (char& C : Long)
+        C = static_cast<char>(Random());
+    const int TemplateQuotes = CountQuotes(TagTemplate);
+    for (const std::string& S : {All, All + "\x81", Long, std::string("\x81"), std::string("\0\"", 2)}) {
+        TTagRequest R = Example();
+        R.Link = R.Standby = R.Title = S;
+        const std::string Text = ComposeTagText(R, ',');
+        EXPECT_EQ(CountQuotes(Text), TemplateQuotes);
+        ASSERT_GE(Text.size(), 13u);
+        EXPECT_EQ(Text.substr(Text.size() - 13), "</object>\r\n\r\n");
+        // The unquoted link ends at the first blank.
+        const std::size_t Data = Text.find("data=") + 5;
+        EXPECT_EQ(Text.compare(Text.find(' ', Data), 7, " type=\""), 0);
+    }
+}

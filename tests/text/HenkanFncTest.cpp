@@ -1,0 +1,294 @@
+#include "text/HenkanFnc.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace verandel;
+
+namespace {
+
+// Converts with glibc's iconv; throws when the text cannot be converted whole.
+std::string Convert(const char* To, const char* From, const std::string& In)
+{
+    iconv_t Cd = iconv_open(To, From);
+    if (Cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("iconv_open ") + From + " -> " + To);
+    std::string Out(In.size() * 4 + 16, '\0');
+    char* InPtr = const_cast<char*>(In.data());
+    std::size_t InLeft = In.size();
+    char* OutPtr = Out.data();
+    std::size_t OutLeft = Out.size();
+    const std::size_t Rc = iconv(Cd, &InPtr, &InLeft, &OutPtr, &OutLeft);
+    iconv_close(Cd);
+    if (Rc == static_cast<std::size_t>(-1) || InLeft != 0)
+        throw std::runtime_error("not convertible");
+    Out.resize(Out.size() - OutLeft);
+    return Out;
+}
+
+// Test texts are written in UTF-8 and compared in CP932.
+std::string Sjis(const std::string& Utf8) { return Convert("CP932", "UTF-8", Utf8); }
+
+std::string SjisOf(const std::vector<char32_t>& CodePoints)
+{
+    std::string Utf32;
+    for (char32_t C : CodePoints)
+        for (int Shift = 0; Shift < 32; Shift += 8)
+            Utf32.push_back(static_cast<char>((C >> Shift) & 0xFF));
+    return Convert("CP932", "UTF-32LE", Utf32);
+}
+
+std::string Hex(const std::string& S)
+{
+    static const char Digits[] = "0123456789ABCDEF";
+    std::string R;
+    for (unsigned char C : S) {
+        R += Digits[C >> 4];
+        R += Digits[C & 15];
+        R += ' ';
+    }
+    return R;
+}
+
+} // namespace
+
+TEST(HenkanFnc, TablesHaveTheirSizesAndTellingEntries)
+{
+    EXPECT_EQ(sizeof HanKanaTable, 58u);
+    EXPECT_EQ(HanSymbols.size(), 39u);
+    EXPECT_EQ(ZenSymbols.size(), 78u);
+    struct { unsigned char Byte, Entry; } Cases[] = {
+        {0xA6, 0x72}, {0xA7, 0x21}, {0xAC, 0x63}, {0xAF, 0x43}, {0xB0, 0x00}, {0xB1, 0x22},
+        {0xB3, 0x26}, {0xB6, 0xAB}, {0xC1, 0xC1}, {0xC2, 0xC4}, {0xC4, 0xC8}, {0xC5, 0x4A},
+        {0xCA, 0xCF}, {0xCE, 0xDB}, {0xDC, 0x6F}, {0xDD, 0x73}, {0xDE, 0x00}, {0xDF, 0x00},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(HanKanaTable[C.Byte - 0xA6], C.Entry) << std::hex << int(C.Byte);
+    int Flagged = 0;
+    for (unsigned char E : HanKanaTable)
+        Flagged += (E & 0x80) != 0;
+    EXPECT_EQ(Flagged, 20);
+}
+
+TEST(HenkanFnc, SymbolToZenMatchesTheUnicodeOfEachPair)
+{
+    struct { unsigned char Byte; std::uint16_t Zen; char32_t Unicode; } Pairs[] = {
+        {0x20, 0x8140, 0x3000}, {0x21, 0x8149, 0xFF01}, {0x22, 0x8168, 0x201D}, {0x23, 0x8194, 0xFF03},
+        {0x24, 0x8190, 0xFF04}, {0x25, 0x8193, 0xFF05}, {0x26, 0x8195, 0xFF06}, {0x27, 0x8166, 0x2019},
+        {0x28, 0x8169, 0xFF08}, {0x29, 0x816A, 0xFF09}, {0x3D, 0x8181, 0xFF1D}, {0x60, 0x8165, 0x2018},
+        {0x7C, 0x8162, 0xFF5C}, {0x2D, 0x817C, 0xFF0D}, {0x5E, 0x814F, 0xFF3E}, {0x5C, 0x818F, 0xFFE5},
+        {0x7E, 0x8150, 0xFFE3}, {0x7B, 0x816F, 0xFF5B}, {0x40, 0x8197, 0xFF20}, {0x5B, 0x816D, 0xFF3B},
+        {0x2B, 0x817B, 0xFF0B}, {0x2A, 0x8196, 0xFF0A}, {0x7D, 0x8170, 0xFF5D}, {0x3B, 0x8147, 0xFF1B},
+        {0x3A, 0x8146, 0xFF1A}, {0x5D, 0x816E, 0xFF3D}, {0x3C, 0x8183, 0xFF1C}, {0x3E, 0x8184, 0xFF1E},
+        {0x3F, 0x8148, 0xFF1F}, {0x5F, 0x8151, 0xFF3F}, {0xA4, 0x8141, 0x3001}, {0xA1, 0x8142, 0x3002},
+        {0xA5, 0x8145, 0x30FB}, {0x2C, 0x8143, 0xFF0C}, {0x2E, 0x8144, 0xFF0E}, {0x2F, 0x815E, 0xFF0F},
+        {0xB0, 0x815B, 0x30FC}, {0xA2, 0x8175, 0x300C}, {0xA3, 0x8176, 0x300D},
+    };
+    for (const auto& P : Pairs) {
+        EXPECT_EQ(SymbolToZen(P.Byte), P.Zen) << std::hex << int(P.Byte);
+        EXPECT_EQ(CodeToStr(P.Zen), SjisOf({P.Unicode})) << std::hex << int(P.Byte);
+    }
+    for (unsigned char C : {0x00, 0x30, 0x41, 0x7F, 0x80, 0xA0, 0xB1, 0xDE, 0xFF})
+        EXPECT_EQ(SymbolToZen(C), C);
+}
+
+TEST(HenkanFnc, LeadBytesAndCodeToStr)
+{
+    for (int C = 0; C < 256; ++C)
+        EXPECT_EQ(IsLeadByte(static_cast<unsigned char>(C)), (C >= 0x81 && C <= 0x9F) || (C >= 0xE0 && C <= 0xFC)) << C;
+    EXPECT_EQ(CodeToStr(0x82A0), "\x82\xA0");
+    EXPECT_EQ(CodeToStr(0x0041), std::string("\0A", 2));
+}
+
+TEST(HenkanFnc, JisToSjisWorkedExamples)
+{
+    EXPECT_EQ(JisToSjis(0x2422), 0x82A0); // あ
+    EXPECT_EQ(JisToSjis(0x2522), 0x8341); // ア
+    EXPECT_EQ(JisToSjis(0x2330), 0x824F); // ０
+}
+
+TEST(HenkanFnc, JisToSjisAgreesWithIconvOverTheWholeGrid)
+{
+    int Matched = 0;
+    for (int J1 = 0x21; J1 <= 0x7E; ++J1) {
+        for (int J2 = 0x21; J2 <= 0x7E; ++J2) {
+            // EUC-JP carries the JIS code with the high bits set.
+            const std::string Euc{static_cast<char>(J1 | 0x80), static_cast<char>(J2 | 0x80)};
+            std::string Reference;
+            try {
+                Reference = Convert("SHIFT_JIS", "EUC-JP", Euc);
+            } catch (const std::runtime_error&) {
+                continue; // an unassigned cell
+            }
+            ASSERT_EQ(Reference.size(), 2u);
+            const std::uint16_t Jis = static_cast<std::uint16_t>(J1 << 8 | J2);
+            EXPECT_EQ(CodeToStr(JisToSjis(Jis)), Reference) << std::hex << Jis;
+            ++Matched;
+        }
+    }
+    // JIS X 0208 assigns 6879 cells.
+    EXPECT_GE(Matched, 6879);
+}
+
+// Every half-width character U+FF61..U+FF9F alone and before each mark, against Unicode's
+// compatibility mapping (NFKC). The mapping composes voiced forms that CP932 cannot hold or
+// that only the twenty flagged kana take; where it leaves a combining mark, the converter
+// writes the spacing mark ゛ or ゜ instead. Punctuation and the marks themselves never combine.
+TEST(HenkanFnc, HalfWidthKatakanaFollowCompatibilityMapping)
+{
+    struct Row { char32_t Half, Nfkc, WithVoiced, WithSemiVoiced; }; // 0: NFKC leaves kana + mark
+    const Row Rows[] = {
+        {0xFF61, 0x3002, 0, 0},           {0xFF62, 0x300C, 0, 0},           {0xFF63, 0x300D, 0, 0},
+        {0xFF64, 0x3001, 0, 0},           {0xFF65, 0x30FB, 0, 0},           {0xFF66, 0x30F2, 0x30FA, 0},
+        {0xFF67, 0x30A1, 0, 0},           {0xFF68, 0x30A3, 0, 0},           {0xFF69, 0x30A5, 0, 0},
+        {0xFF6A, 0x30A7, 0, 0},           {0xFF6B, 0x30A9, 0, 0},           {0xFF6C, 0x30E3, 0, 0},
+        {0xFF6D, 0x30E5, 0, 0},           {0xFF6E, 0x30E7, 0, 0},           {0xFF6F, 0x30C3, 0, 0},
+        {0xFF70, 0x30FC, 0, 0},           {0xFF71, 0x30A2, 0, 0},           {0xFF72, 0x30A4, 0, 0},
+        {0xFF73, 0x30A6, 0x30F4, 0},      {0xFF74, 0x30A8, 0, 0},           {0xFF75, 0x30AA, 0, 0},
+        {0xFF76, 0x30AB, 0x30AC, 0},      {0xFF77, 0x30AD, 0x30AE, 0},      {0xFF78, 0x30AF, 0x30B0, 0},
+        {0xFF79, 0x30B1, 0x30B2, 0},      {0xFF7A, 0x30B3, 0x30B4, 0},      {0xFF7B, 0x30B5, 0x30B6, 0},
+        {0xFF7C, 0x30B7, 0x30B8, 0},      {0xFF7D, 0x30B9, 0x30BA, 0},      {0xFF7E, 0x30BB, 0x30BC, 0},
+        {0xFF7F, 0x30BD, 0x30BE, 0},      {0xFF80, 0x30BF, 0x30C0, 0},      {0xFF81, 0x30C1, 0x30C2, 0},
+        {0xFF82, 0x30C4, 0x30C5, 0},      {0xFF83, 0x30C6, 0x30C7, 0},      {0xFF84, 0x30C8, 0x30C9, 0},
+        {0xFF85, 0x30CA, 0, 0},           {0xFF86, 0x30CB, 0, 0},           {0xFF87, 0x30CC, 0, 0},
+        {0xFF88, 0x30CD, 0, 0},           {0xFF89, 0x30CE, 0, 0},           {0xFF8A, 0x30CF, 0x30D0, 0x30D1},
+        {0xFF8B, 0x30D2, 0x30D3, 0x30D4}, {0xFF8C, 0x30D5, 0x30D6, 0x30D7}, {0xFF8D, 0x30D8, 0x30D9, 0x30DA},
+        {0xFF8E, 0x30DB, 0x30DC, 0x30DD}, {0xFF8F, 0x30DE, 0, 0},           {0xFF90, 0x30DF, 0, 0},
+        {0xFF91, 0x30E0, 0, 0},           {0xFF92, 0x30E1, 0, 0},           {0xFF93, 0x30E2, 0, 0},
+        {0xFF94, 0x30E4, 0, 0},           {0xFF95, 0x30E6, 0, 0},           {0xFF96, 0x30E8, 0, 0},
+        {0xFF97, 0x30E9, 0, 0},           {0xFF98, 0x30EA, 0, 0},           {0xFF99, 0x30EB, 0, 0},
+        {0xFF9A, 0x30EC, 0, 0},           {0xFF9B, 0x30ED, 0, 0},           {0xFF9C, 0x30EF, 0x30F7, 0},
+        {0xFF9D, 0x30F3, 0, 0},           {0xFF9E, 0x3099, 0, 0},           {0xFF9F, 0x309A, 0, 0},
+    };
+    const auto IsFlagged = [](unsigned char B) { return (B >= 0xB6 && B <= 0xC4) || (B >= 0xCA && B <= 0xCE); };
+    const auto IsPunctuation = [](char32_t U) { return U <= 0xFF65 || U == 0xFF70; };
+    const std::string Marks[] = {"\xDE", "\xDF"};
+    for (const Row& R : Rows) {
+        const std::string Half(1, static_cast<char>(R.Half - 0xFF61 + 0xA1));
+        const bool IsMark = R.Half >= 0xFF9E;
+        const std::string Alone = IsMark ? Half : SjisOf({R.Nfkc});
+        for (int M = 0; M < 2; ++M) {
+            const char32_t Composed = M == 0 ? R.WithVoiced : R.WithSemiVoiced;
+            std::string Expected;
+            if (IsMark || IsPunctuation(R.Half))
+                Expected = Alone + Marks[M];
+            else if (Composed != 0 && IsFlagged(static_cast<unsigned char>(Half[0])))
+                Expected = SjisOf({Composed});
+            else
+                Expected = SjisOf({R.Nfkc, M == 0 ? char32_t(0x309B) : char32_t(0x309C)});
+            const std::string In = Half + Marks[M];
+            EXPECT_EQ(Hex(HanKanaToZen(In)), Hex(Expected)) << "U+" << std::hex << std::uint32_t(R.Half) << " mark " << M;
+            EXPECT_EQ(Hex(HanToZen(In)), Hex(Expected)) << "U+" << std::hex << std::uint32_t(R.Half) << " mark " << M;
+        }
+        EXPECT_EQ(Hex(HanKanaToZen(Half)), Hex(Alone)) << "U+" << std::hex << std::uint32_t(R.Half);
+        EXPECT_EQ(Hex(HanToZen(Half)), Hex(Alone)) << "U+" << std::hex << std::uint32_t(R.Half);
+    }
+}
+
+struct ConversionCase {
+    const char* Name;
+    std::string In;       // CP932
+    std::string Kana;     // expected HanKanaToZen
+    std::string Full;     // expected HanToZen
+};
+
+class Conversion : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Conversion, BothFunctions)
+{
+    const ConversionCase& C = GetParam();
+    EXPECT_EQ(Hex(HanKanaToZen(C.In)), Hex(C.Kana));
+    EXPECT_EQ(Hex(HanToZen(C.In)), Hex(C.Full));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HenkanFnc, Conversion,
+    testing::Values(
+        ConversionCase{"VoicedKa", Sjis("ｶﾞｷﾞｸﾞ"), Sjis("ガギグ"), Sjis("ガギグ")},
+        ConversionCase{"SemiVoicedHa", Sjis("ﾊﾟﾋﾟﾌﾟ"), Sjis("パピプ"), Sjis("パピプ")},
+        ConversionCase{"VoicedHa", Sjis("ﾊﾞﾋﾞ"), Sjis("バビ"), Sjis("バビ")},
+        ConversionCase{"VoicedTsu", Sjis("ﾂﾞ"), Sjis("ヅ"), Sjis("ヅ")},
+        ConversionCase{"Data", Sjis("ﾃﾞｰﾀ"), Sjis("データ"), Sjis("データ")},
+        ConversionCase{"WaWoN", Sjis("ﾜｦﾝ"), Sjis("ワヲン"), Sjis("ワヲン")},
+        ConversionCase{"Small", Sjis("ｯｬｭｮ"), Sjis("ッャュョ"), Sjis("ッャュョ")},
+        ConversionCase{"UnflaggedU", Sjis("ｳﾞ"), Sjis("ウ゛"), Sjis("ウ゛")},
+        ConversionCase{"UnflaggedA", Sjis("ｱﾞ"), Sjis("ア゛"), Sjis("ア゛")},
+        ConversionCase{"SemiVoicedKa", Sjis("ｶﾟｻﾟﾄﾟ"), Sjis("カ゜サ゜ト゜"), Sjis("カ゜サ゜ト゜")},
+        ConversionCase{"Punctuation", Sjis("｢ｱ｣､｡･ｰ"), Sjis("「ア」、。・ー"), Sjis("「ア」、。・ー")},
+        ConversionCase{"LeadingMark", Sjis("ﾞｱ"), Sjis("ﾞア"), Sjis("ﾞア")},
+        ConversionCase{"MarkAfterLong", Sjis("ｰﾞ"), Sjis("ーﾞ"), Sjis("ーﾞ")},
+        ConversionCase{"FileName", Sjis("ﾃｽﾄ.amc"), Sjis("テスト.amc"), Sjis("テスト．ａｍｃ")},
+        ConversionCase{"AsciiKanji", Sjis("abc 表ソあ"), Sjis("abc 表ソあ"), Sjis("ａｂｃ　表ソあ")},
+        ConversionCase{"Empty", "", "", ""},
+        ConversionCase{"Symbols", Sjis("movie_01 \\~\"'`"), Sjis("movie_01 \\~\"'`"),
+                       Sjis("ｍｏｖｉｅ＿０１　￥￣”’‘")},
+        ConversionCase{"Untouched", std::string("\x80\xA0\xFD\xFE\xFF\x01\x7F\0", 8),
+                       std::string("\x80\xA0\xFD\xFE\xFF\x01\x7F\0", 8),
+                       std::string("\x80\xA0\xFD\xFE\xFF\x01\x7F\0", 8)},
+        // A trail byte with an ASCII value stays part of its character.
+        ConversionCase{"TrailBackslash", "\x83\x5C\xB1", "\x83\x5C\x83\x41", "\x83\x5C\x83\x41"},
+        ConversionCase{"TrailNotAMark", "\x83\xDE\xDE", "\x83\xDE\xDE", "\x83\xDE\xDE"},
+        ConversionCase{"LeadAtEnd", "\xB1\x81", "\x83\x41\x81", "\x83\x41\x81"},
+        ConversionCase{"KanaAtEnd", "a\xB6", "a\x83\x4A", "\x82\x81\x83\x4A"}),
+    [](const testing::TestParamInfo<ConversionCase>& I) { return std::string(I.param.Name); });
+
+namespace {
+
+// Walks S as the converters do and reports any single-byte character in [Lo, Hi].
+bool HasSingleByteIn(const std::string& S, unsigned char Lo, unsigned char Hi)
+{
+    for (std::size_t I = 0; I < S.size();) {
+        const auto C = static_cast<unsigned char>(S[I]);
+        if (IsLeadByte(C)) {
+            I += 2;
+            continue;
+        }
+        if (C >= Lo && C <= Hi)
+            return true;
+        ++I;
+    }
+    return false;
+}
+
+void CheckAnyBytes(const std::string& In)
+{
+    const std::string Kana = HanKanaToZen(In);
+    const std::string Full = HanToZen(In);
+    // Every kana and half-width punctuation is widened; what stays is stable.
+    ASSERT_FALSE(HasSingleByteIn(Kana, 0xA1, 0xDD)) << Hex(In);
+    ASSERT_FALSE(HasSingleByteIn(Full, 0xA1, 0xDD)) << Hex(In);
+    ASSERT_FALSE(HasSingleByteIn(Full, 0x20, 0x7E)) << Hex(In);
+    ASSERT_EQ(HanKanaToZen(Kana), Kana) << Hex(In);
+    ASSERT_EQ(HanToZen(Full), Full) << Hex(In);
+    ASSERT_GE(Kana.size(), In.size());
+    ASSERT_GE(Full.size(), In.size());
+}
+
+} // namespace
+
+TEST(HenkanFnc, AnyByteStringIsConverted)
+{
+    for (int A = 0; A < 256; ++A) {
+        CheckAnyBytes(std::string(1, static_cast<char>(A)));
+        for (int B = 0; B < 256; ++B)
+            CheckAnyBytes(std::string{static_cast<char>(A), static_cast<char>(B)});
+    }
+    std::mt19937 Random(20240229);
+    std::string Long(1 << 20, '\0');
+    for (char& C : Long)
+        C = static_cast<char>(Random());
+    CheckAnyBytes(Long);
+    CheckAnyBytes(Long + "\x81");
+    for (int C = 0; C < 256; ++C) {
+        const auto B = static_cast<unsigned char>(C);
+        EXPECT_EQ(SymbolToZen(B) <= 0xFF, HanSymbols.find(static_cast<char>(B)) == std::string::npos);
+    }
+    for (std::uint32_t Code = 0; Code <= 0xFFFF; ++Code)
+        ASSERT_EQ(CodeToStr(JisToSjis(static_cast<std::uint16_t>(Code))).size(), 2u);
+}
