@@ -1,0 +1,62 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace verandel {
+
+// An INI file held in memory: read whole when created, written whole by UpdateFile.
+// Lines are bytes in the system's code page and pass through unchanged. Section and key
+// names compare without regard to letter case.
+class TMemIniFile {
+public:
+    // Reads the file when it exists; a missing file gives an empty store. A file that
+    // exists but cannot be read raises EComponentError.
+    explicit TMemIniFile(const QString& fileName);
+
+    const QString& FileName() const { return FFileName; }
+
+    // The first section of that name holds a line with that name.
+    bool ValueExists(const QByteArray& section, const QByteArray& name) const;
+    // The value of the first line with that name, or def when there is none.
+    QByteArray ReadString(const QByteArray& section, const QByteArray& name,
+                          const QByteArray& def = {}) const;
+    // Replaces the first line with that name, or appends one (and the section when missing).
+    void WriteString(const QByteArray& section, const QByteArray& name, const QByteArray& value);
+    // Removes the first line with that name.
+    void DeleteKey(const QByteArray& section, const QByteArray& name);
+    // The lines of the first section of that name, verbatim, in file order.
+    QList<QByteArray> ReadSectionLines(const QByteArray& section) const;
+    // The names of those lines (text before the first "=", empty for a line without one).
+    QList<QByteArray> ReadSection(const QByteArray& section) const;
+    QList<QByteArray> SectionNames() const;
+
+    // Rewrites the file whole with CR LF line ends, through a temporary file renamed over
+    // the old one; raises EComponentError naming the file and the reason when that fails.
+    void UpdateFile() const;
+
+    // The text UpdateFile writes.
+    QByteArray Text() const;
+    // Replaces the whole content by the given text, read by the file rules.
+    void SetText(const QByteArray& text);
+
+    // The part before the first "=", empty for a line without one; the value is the rest.
+    static QByteArray LineName(const QByteArray& line);
+    static QByteArray LineValue(const QByteArray& line);
+    // Case-insensitive comparison of names in the system's code page.
+    static bool SameName(const QByteArray& a, const QByteArray& b);
+
+private:
+    struct TSection {
+        QByteArray Name;
+        QList<QByteArray> Lines;
+    };
+    const TSection* Find(const QByteArray& section) const;
+    TSection* Find(const QByteArray& section);
+    static qsizetype IndexOfName(const TSection& s, const QByteArray& name);
+
+    QString FFileName;
+    QList<TSection> FSections;
+};
+
+} // namespace verandel
