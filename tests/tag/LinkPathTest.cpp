@@ -17,6 +17,8 @@ struct LinkCase {
     std::string PageDir, MoviePath, Result;
 };
 
+void PrintTo(const LinkCase& C, std::ostream* Os) { *Os << C.Name; }
+
 // The cases are written with "\"; each also runs with "/" as the separator.
 std::string WithSeparator(std::string S, char Delimiter)
 {

@@ -91,6 +91,8 @@ struct TagCase {
     std::string Line1, Line2, Line3, Line4, Line5;
 };
 
+void PrintTo(const TagCase& C, std::ostream* Os) { *Os << C.Name; }
+
 class Tag : public testing::TestWithParam<TagCase> {};
 
 TEST_P(Tag, ComposesLines)

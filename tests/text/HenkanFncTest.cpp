@@ -198,6 +198,8 @@ struct ConversionCase {
     std::string Full;     // expected HanToZen
 };
 
+void PrintTo(const ConversionCase& C, std::ostream* Os) { *Os << C.Name; }
+
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, BothFunctions)
