@@ -204,6 +204,11 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
     for (int i = 0; i < 2; ++i)
         ui->rg_type->Button(i)->setFocusPolicy(Qt::NoFocus);
     ui->gb_type->setFocusPolicy(Qt::NoFocus);
+    // The sound buttons are made after the form's tab order was set.
+    QWidget::setTabOrder(ui->standby_history, ui->rg_voice->Button(0));
+    QWidget::setTabOrder(ui->rg_voice->Button(0), ui->rg_voice->Button(1));
+    QWidget::setTabOrder(ui->rg_voice->Button(1), ui->rg_voice->Button(2));
+    QWidget::setTabOrder(ui->rg_voice->Button(2), ui->cbx_nopic);
 
     ui->filename_history->setAttribute(Qt::WA_InputMethodEnabled, false);
     ui->mem_tag->setAttribute(Qt::WA_InputMethodEnabled, false);

@@ -1,0 +1,98 @@
+#include "app/Unit2.h"
+
+#include "components/LtLabel.h"
+#include "ui_Unit2.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QStyle>
+
+namespace verandel {
+
+namespace {
+
+const QString kAuthor = QStringLiteral(VERANDEL_AUTHOR);
+const QString kHomePage = QStringLiteral(VERANDEL_HOMEPAGE);
+const QString kMail = QStringLiteral(VERANDEL_MAIL);
+
+QFont FormFont()
+{
+    QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
+    f.setPixelSize(12);
+    return f;
+}
+
+void SetLinkLooks(TLightLabel* Label, const QColor& BtnFace)
+{
+    const QFont plain = FormFont();
+    QFont underlined = plain;
+    underlined.setUnderline(true);
+
+    Label->SetLightColor(BtnFace);
+    Label->SetLightFont({underlined, Qt::blue});
+    Label->SetDefaultColor(BtnFace);
+    Label->SetDefaultFont({plain, Qt::blue});
+    Label->SetClickColor(BtnFace);
+    Label->SetClickFont({plain, Qt::red});
+    Label->SetLightEnabled(true);
+    Label->SetDefaultEnabled(true);
+    Label->SetClickEnabled(true);
+}
+
+// The supplied texts may be longer than the places drawn for them: widen, never clip.
+void FitWidth(QLabel* Label)
+{
+    const int needed = Label->sizeHint().width();
+    if (needed > Label->width())
+        Label->resize(needed, Label->height());
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget* Owner)
+    : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , ui(std::make_unique<Ui::Form2>())
+{
+    ui->setupUi(this);
+
+    const QColor btnFace = palette().color(QPalette::Button);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, btnFace);
+    setPalette(pal);
+    setFont(FormFont());
+
+    ui->LightLabel1->setText(QStringLiteral("url: ") + kHomePage);
+    ui->LightLabel1->SetJumpType(TLightLabel::jtHome);
+    ui->LightLabel1->SetJumpTo(kHomePage);
+    SetLinkLooks(ui->LightLabel1, btnFace);
+
+    ui->LightLabel2->setText(QStringLiteral("mailto: ") + kMail);
+    ui->LightLabel2->SetJumpType(TLightLabel::jtMail);
+    ui->LightLabel2->SetJumpTo(kMail);
+    SetLinkLooks(ui->LightLabel2, btnFace);
+
+    ui->Label2->setText(QStringLiteral("作者：") + kAuthor);
+
+    for (QLabel* label : {static_cast<QLabel*>(ui->LightLabel1), static_cast<QLabel*>(ui->LightLabel2), ui->Label2})
+        FitWidth(label);
+
+    // Centred on the screen rather than over the owner.
+    QScreen* screen = Owner ? Owner->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    // No cancel: only the OK button closes the dialog.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace verandel

@@ -1,0 +1,41 @@
+#pragma once
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/Unit1.h"
+#include "platform/Dialogs.h"
+#include "ui_Unit1.h"
+
+namespace verandel::test {
+
+// Every dialog goes through the seam; each test gets its own settings file.
+inline void InitAppTests()
+{
+    QApplication::setApplicationName(QStringLiteral("Verandel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Verandel"));
+    DialogSeam::SetEnabled(true);
+}
+
+inline QString WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+    return path;
+}
+
+inline QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QString Sep()
+{
+    return QStringLiteral("/");
+}
+
+} // namespace verandel::test

@@ -1,0 +1,470 @@
+#include "AppTestSupport.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "platform/MenuItem.h"
+#include "platform/RadioGroup.h"
+#include "tag/LinkPath.h"
+
+using namespace verandel;
+using namespace verandel::test;
+
+namespace {
+const char* const Rule1 = "コピー元ファイルを選択してください";
+const char* const Rule2 = "コピー後のファイル名を入力・選択してください";
+const char* const Rule3 = "htmlディレクトリを選択してください";
+const char* const Rule4 = "ezMovieディレクトリを選択してください";
+const char* const Rule6 = "ezMovieファイルを選択してください";
+const char* const Rule7 = "データフォルダに保存されるファイル名を入力・選択してください";
+const char* const Rule8 = "ダウンロードリンクに表示されるメッセージを入力・選択してください";
+const char* const Rule9 = "ショートストリーミングでは140kより大きいファイルは設定できません";
+const char* const Rule10 = "「映像=なし」「音声=なし」は同時に選択できません";
+const char* const NotSjis = "Shift_JISで表せない文字が含まれています";
+} // namespace
+
+class TestUnit1 : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<TMainForm> form;
+    Ui::MainForm* ui = nullptr;
+
+    // A web site with a page folder and a movie folder, and a source movie outside it.
+    QString site, html, movies, source;
+
+    void takeIn(const QString& path)
+    {
+        DialogSeam::QueueAnswer(path);
+        form->bbtn_fileopenClick();
+    }
+
+    void fillCopyPage(const QByteArray& movie = QByteArray(1234, 'x'))
+    {
+        source = WriteFile(dir.filePath(QStringLiteral("src/Clip01.amc")), movie);
+        takeIn(source);
+        ui->edt_html->setText(html);
+        ui->edt_ezmovie->setText(movies);
+        DialogSeam::TakeRecords();
+    }
+
+    QList<DialogSeam::Record> make()
+    {
+        DialogSeam::TakeRecords();
+        form->bbtn_makeClick();
+        return DialogSeam::TakeRecords();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        InitAppTests();
+        QVERIFY(dir.isValid());
+        site = dir.filePath(QStringLiteral("site"));
+        QVERIFY(QDir().mkpath(site + QStringLiteral("/html")));
+        QVERIFY(QDir().mkpath(site + QStringLiteral("/movie")));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("src"))));
+        html = site + QStringLiteral("/html/");
+        movies = site + QStringLiteral("/movie/");
+    }
+
+    void init()
+    {
+        DialogSeam::Clear();
+        form = std::make_unique<TMainForm>(nullptr, dir.filePath(QStringLiteral("settings.ini")));
+        ui = form->ui;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        QFile::remove(dir.filePath(QStringLiteral("settings.ini")));
+        QDir(movies).removeRecursively();
+        QDir().mkpath(movies);
+    }
+
+    void startUpState()
+    {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Verandel"));
+        QCOMPARE(form->objectName(), QStringLiteral("MainForm"));
+        QCOMPARE(ui->centralwidget->size(), QSize(458, 484));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
+        QCOMPARE(ui->pgc_page->currentWidget(), ui->TS_copy);
+        QVERIFY(ui->edt_html->text().isEmpty() && ui->edt_ezmovie->text().isEmpty());
+        QVERIFY(form->HisCount10->isChecked());
+        QCOMPARE(form->MI_HisCount->Tag(), 10);
+        QVERIFY(form->MI_LowerCase->isChecked());
+        QVERIFY(!form->MI_AlwaysTop->isChecked());
+        QCOMPARE(ui->rg_type->ItemIndex(), 0);
+        QCOMPARE(ui->rg_voice->ItemIndex(), 0);
+        QVERIFY(ui->rg_type->isHidden());
+        QCOMPARE(form->Close1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QCOMPARE(ui->edt_html->toolTip(),
+                 QStringLiteral("このタグを貼り付けるhtmlファイルがある、\nディレクトリを指定してください"));
+        QVERIFY(ui->bbtn_fileopen->toolTip().isEmpty());
+        QCOMPARE(form->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(form->font().pixelSize(), 12);
+        QVERIFY(!ui->filename_history->testAttribute(Qt::WA_InputMethodEnabled));
+        QVERIFY(ui->dltitle_history->testAttribute(Qt::WA_InputMethodEnabled));
+        // The direct page is shown again as the copy page on the next show.
+        ui->pgc_page->setCurrentWidget(ui->ts_file);
+        form->hide();
+        form->show();
+        QCOMPARE(ui->pgc_page->currentWidget(), ui->TS_copy);
+    }
+
+    void enterMovesToNextTabStop_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("copy name skips the html field") << "filename_history" << "bbtn_diropenhtml";
+        QTest::newRow("html folder button skips the movie field") << "bbtn_diropenhtml" << "bbtn_diropenmovie";
+        QTest::newRow("standby skips the hidden kind and the speed buttons") << "standby_history" << "";
+        QTest::newRow("memo moves on") << "mem_tag" << "bbtn_close";
+        QTest::newRow("make button to the memo") << "bbtn_make" << "mem_tag";
+    }
+    void enterMovesToNextTabStop()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        auto* start = form->findChild<QWidget*>(from);
+        QVERIFY(start);
+        start->setFocus();
+        QCOMPARE(QApplication::focusWidget() == start || start->isAncestorOf(QApplication::focusWidget()), true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY(now);
+        if (to.isEmpty()) {
+            // the first radio button of the sound group
+            QCOMPARE(now->parentWidget(), static_cast<QWidget*>(ui->rg_voice));
+        } else {
+            QCOMPARE(now->objectName(), to);
+        }
+        QVERIFY(!ui->mem_tag->toPlainText().contains(QLatin1Char('\n')));
+        QVERIFY(ui->filename_history->currentText().isEmpty());
+    }
+
+    void enterInTheMemoAddsNoLineBreak()
+    {
+        ui->mem_tag->setPlainText(QStringLiteral("abc"));
+        ui->mem_tag->setFocus();
+        QTest::keyClick(ui->mem_tag, Qt::Key_Return);
+        QCOMPARE(ui->mem_tag->toPlainText(), QStringLiteral("abc"));
+    }
+
+    void dataKindButtons()
+    {
+        QTest::mouseClick(ui->sb_ssm, Qt::LeftButton);
+        QCOMPARE(ui->rg_type->ItemIndex(), 1);
+        QVERIFY(ui->sb_ssm->isChecked() && !ui->sb_dl->isChecked());
+        QTest::mouseClick(ui->sb_dl, Qt::LeftButton);
+        QCOMPARE(ui->rg_type->ItemIndex(), 0);
+        QTest::mouseClick(ui->sb_dl, Qt::LeftButton);
+        QVERIFY(ui->sb_dl->isChecked() && !ui->sb_ssm->isChecked());
+        QCOMPARE(ui->rg_type->ItemIndex(), 0);
+    }
+
+    void menuOptions()
+    {
+        form->MI_AlwaysTop->trigger();
+        QVERIFY(form->MI_AlwaysTop->isChecked());
+        QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(form->isVisible());
+        form->MI_AlwaysTop->trigger();
+        QVERIFY(!form->MI_AlwaysTop->isChecked());
+        QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
+
+        form->MI_LowerCase->trigger();
+        QVERIFY(!form->MI_LowerCase->isChecked());
+        form->MI_LowerCase->trigger();
+        QVERIFY(form->MI_LowerCase->isChecked());
+    }
+
+    void closeWays()
+    {
+        QVERIFY(form->isVisible());
+        QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!form->isVisible());
+        form->show();
+        QTest::mouseClick(ui->bbtn_close, Qt::LeftButton);
+        QVERIFY(!form->isVisible());
+    }
+
+    // Each rule fails alone: start from inputs that pass and break one thing.
+    void inputRules_data()
+    {
+        QTest::addColumn<bool>("copyPage");
+        QTest::addColumn<QString>("breakWhat");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("1 source") << true << "orgfile" << Rule1 << "bbtn_fileopen";
+        QTest::newRow("2 copy name blank") << true << "filename:   \t" << Rule2 << "filename_history";
+        QTest::newRow("2 copy name with a folder") << true << "filename:../x.amc" << Rule2 << "filename_history";
+        QTest::newRow("2 copy name with a backslash") << true << "filename:a\\x.amc" << Rule2 << "filename_history";
+        QTest::newRow("2 copy name dot-dot") << true << "filename:.." << Rule2 << "filename_history";
+        QTest::newRow("3 html") << true << "html" << Rule3 << "bbtn_diropenhtml";
+        QTest::newRow("4 movie folder") << true << "ezmovie" << Rule4 << "bbtn_diropenmovie";
+        QTest::newRow("5 direct html") << false << "html_direct" << Rule3 << "BitBtn2";
+        QTest::newRow("6 direct movie") << false << "ezmovie_direct" << Rule6 << "bbtn_OpenMVFile";
+        QTest::newRow("7 title blank") << true << "title: " << Rule7 << "dltitle_history";
+        QTest::newRow("8 standby blank") << false << "standby:" << Rule8 << "standby_history";
+        QTest::newRow("9 stream too big") << true << "stream:140001" << Rule9 << "bbtn_make";
+        QTest::newRow("10 neither picture nor sound") << true << "nopicnovoice" << Rule10 << "rg_voice";
+        QTest::newRow("sjis title") << true << "title:caf\u00e9" << NotSjis << "dltitle_history";
+        QTest::newRow("sjis movie folder") << true << "ezmovie:/tmp/\u00e9/" << NotSjis << "bbtn_diropenmovie";
+        QTest::newRow("sjis direct file") << false << "ezmovie_direct:/tmp/\u00e9.amc" << NotSjis << "bbtn_OpenMVFile";
+    }
+    void inputRules()
+    {
+        QFETCH(bool, copyPage);
+        QFETCH(QString, breakWhat);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+
+        fillCopyPage(QByteArray(140000, 'x'));
+        ui->edt_html_direct->setText(html);
+        ui->edt_ezmovie_direct->setText(source);
+        if (!copyPage) {
+            DialogSeam::QueueAnswer(source);
+            form->bbtn_OpenMVFileClick();
+            ui->pgc_page->setCurrentWidget(ui->ts_file);
+        }
+        ui->sb_ssm->click();
+        QCOMPARE(ui->rg_type->ItemIndex(), 1);
+        // 140000 bytes pass the streaming limit; only the broken input fails.
+        QVERIFY2(form->CheckInputs(), qPrintable(DialogSeam::TakeRecords().value(0).Text));
+
+        const QString value = breakWhat.section(QLatin1Char(':'), 1);
+        const QString what = breakWhat.section(QLatin1Char(':'), 0, 0);
+        if (what == QLatin1String("orgfile"))
+            ui->edt_orgfile->clear();
+        else if (what == QLatin1String("filename"))
+            ui->filename_history->setEditText(value);
+        else if (what == QLatin1String("html"))
+            ui->edt_html->clear();
+        else if (what == QLatin1String("ezmovie"))
+            ui->edt_ezmovie->setText(value);
+        else if (what == QLatin1String("html_direct"))
+            ui->edt_html_direct->clear();
+        else if (what == QLatin1String("ezmovie_direct"))
+            ui->edt_ezmovie_direct->setText(value);
+        else if (what == QLatin1String("title"))
+            ui->dltitle_history->setEditText(value);
+        else if (what == QLatin1String("standby"))
+            ui->standby_history->setEditText(value);
+        else if (what == QLatin1String("stream"))
+            takeIn(WriteFile(dir.filePath(QStringLiteral("src/big.amc")), QByteArray(value.toInt(), 'b')));
+        else if (what == QLatin1String("nopicnovoice")) {
+            ui->sb_dl->click();
+            ui->cbx_nopic->setChecked(true);
+            ui->rg_voice->SetItemIndex(2);
+        }
+
+        ui->mem_tag->setPlainText(QStringLiteral("old tag"));
+        ui->bbtn_make->setFocus();
+        const auto records = make();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Caption, QStringLiteral("情報"));
+        QCOMPARE(records[0].Type, int(mtInformation));
+        QCOMPARE(records[0].Text, message);
+        QCOMPARE(QApplication::focusWidget()->objectName().isEmpty()
+                     ? QApplication::focusWidget()->parentWidget()->objectName()
+                     : QApplication::focusWidget()->objectName(),
+                 focus);
+        QCOMPARE(ui->mem_tag->toPlainText(), QStringLiteral("old tag"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(!QFile::exists(movies + QStringLiteral("clip01.amc")));
+    }
+
+    void ruleOrder()
+    {
+        // Source and copy name missing: only the first message.
+        ui->filename_history->setEditText(QString());
+        auto records = make();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Text, QString::fromUtf8(Rule1));
+
+        // The direct page ignores the copy page's empty fields.
+        fillCopyPage(QByteArray(150000, 'x'));
+        ui->edt_orgfile->clear();
+        ui->edt_html_direct->setText(html);
+        ui->edt_ezmovie_direct->setText(source);
+        ui->pgc_page->setCurrentWidget(ui->ts_file);
+        QVERIFY(form->CheckInputs());
+
+        // Streaming too big and no picture without sound: the size rule speaks first.
+        DialogSeam::QueueAnswer(source);
+        form->bbtn_OpenMVFileClick();
+        ui->sb_ssm->click();
+        ui->cbx_nopic->setChecked(true);
+        ui->rg_voice->SetItemIndex(2);
+        records = make();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Text, QString::fromUtf8(Rule9));
+        // A download of any size passes the size rule.
+        ui->sb_dl->click();
+        ui->rg_voice->SetItemIndex(1);
+        QVERIFY(form->CheckInputs());
+    }
+
+    void makeCopyPage()
+    {
+        const QByteArray movie(123456, 'm');
+        fillCopyPage(movie);
+        QCOMPARE(ui->edt_orgfile->text(), source.toLower());
+        QCOMPARE(ui->filename_history->currentText(), QStringLiteral("clip01.amc"));
+        ui->dltitle_history->setEditText(QStringLiteral("サンプル"));
+        ui->standby_history->setEditText(QStringLiteral("Sample movie"));
+
+        const auto records = make();
+        QVERIFY2(records.isEmpty(), qPrintable(records.value(0).Text));
+        QCOMPARE(ReadFile(movies + QStringLiteral("clip01.amc")), movie);
+
+        const QString expected = QStringLiteral(
+            "<object data=../movie/clip01.amc type=\"application/x-mpeg\" copyright=\"no\" \r\n"
+            "    standby=\"Sample movie (123,456byte)\">\r\n"
+            "\u3000<param name=\"title\" value=\"サンプル\" valuetype=\"data\" />\r\n"
+            "\u3000<param name=\"size\" value=\"123456\" valuetype=\"data\" />\r\n"
+            "\u3000<param name=\"disposition\" value=\"devdl1q\" valuetype=\"data\" />\r\n"
+            "</object>\r\n\r\n");
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+        QCOMPARE(ui->mem_tag->toPlainText(), QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QVERIFY(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("</object>\r\n\r\n")));
+    }
+
+    void makeDirectPage()
+    {
+        fillCopyPage();
+        const QString onSite = WriteFile(movies + QStringLiteral("direct.amc"), QByteArray(1000, 'd'));
+        ui->edt_html_direct->setText(site + QStringLiteral("/"));
+        DialogSeam::QueueAnswer(onSite);
+        form->bbtn_OpenMVFileClick();
+        QCOMPARE(ui->edt_ezmovie_direct->text(), onSite);
+        ui->pgc_page->setCurrentWidget(ui->ts_file);
+        ui->sb_ssm->click();
+        ui->cbx_nopic->setChecked(true);
+        ui->rg_voice->SetItemIndex(1);
+        const auto records = make();
+        QVERIFY2(records.isEmpty(), qPrintable(records.value(0).Text));
+        const QString tag = QGuiApplication::clipboard()->text();
+        QVERIFY(tag.startsWith(QStringLiteral("<object data=movie/direct.amc type=\"application/x-mpeg\" copyright=\"yes\" \r\n")));
+        QVERIFY(tag.contains(QStringLiteral("standby=\"direct (1,000byte)\"")));
+        QVERIFY(tag.contains(QStringLiteral("value=\"devdl2bm\"")));
+        // Nothing is copied on the direct page.
+        QCOMPARE(QDir(movies).entryList(QDir::Files), QStringList{QStringLiteral("direct.amc")});
+    }
+
+    void overwriteAnsweredBothWays()
+    {
+        fillCopyPage(QByteArray(500, 'n'));
+        WriteFile(movies + QStringLiteral("clip01.amc"), "old");
+
+        DialogSeam::QueueAnswer(false);
+        auto records = make();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Kind, QStringLiteral("question"));
+        QVERIFY(records[0].Text.contains(QStringLiteral("clip01.amc")));
+        QCOMPARE(ReadFile(movies + QStringLiteral("clip01.amc")), QByteArray("old"));
+        // The tag is made whatever the answer.
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("clip01.amc")));
+
+        DialogSeam::QueueAnswer(true);
+        records = make();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(ReadFile(movies + QStringLiteral("clip01.amc")), QByteArray(500, 'n'));
+    }
+
+    void copyOntoItself()
+    {
+        fillCopyPage(QByteArray(700, 's'));
+        ui->edt_ezmovie->setText(dir.filePath(QStringLiteral("src")) + QStringLiteral("/./"));
+        ui->filename_history->setEditText(QStringLiteral("Clip01.amc"));
+        const auto records = make();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Caption, QStringLiteral("エラー"));
+        QCOMPARE(ReadFile(source), QByteArray(700, 's'));
+    }
+
+    void unwritableDestination()
+    {
+        fillCopyPage();
+        const QString missing = dir.filePath(QStringLiteral("gone")) + QStringLiteral("/");
+        ui->edt_ezmovie->setText(missing);
+        ui->edt_html->setText(missing);
+        const auto records = make();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Caption, QStringLiteral("エラー"));
+        QVERIFY(records[0].Text.contains(QStringLiteral("clip01.amc")));
+        QVERIFY(!QFileInfo::exists(missing));
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("<object data=clip01.amc ")));
+    }
+
+    void folderChooser()
+    {
+        DialogSeam::QueueAnswer(site + QStringLiteral("/html"));
+        QTest::mouseClick(ui->bbtn_diropenhtml, Qt::LeftButton);
+        QCOMPARE(ui->edt_html->text(), html);
+        QCOMPARE(ui->edt_ezmovie->text(), html);
+        QCOMPARE(ui->edt_html_direct->text(), html);
+        auto records = DialogSeam::TakeRecords();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Kind, QStringLiteral("folder"));
+        QCOMPARE(records[0].Caption, QStringLiteral("フォルダを選択してください。"));
+        QVERIFY(records[0].Text.isEmpty());
+
+        // The movie button changes only the movie folder, opened at its folder without the separator.
+        DialogSeam::QueueAnswer(site + QStringLiteral("/movie/"));
+        QTest::mouseClick(ui->bbtn_diropenmovie, Qt::LeftButton);
+        QCOMPARE(ui->edt_ezmovie->text(), movies);
+        QCOMPARE(ui->edt_html->text(), html);
+        records = DialogSeam::TakeRecords();
+        QCOMPARE(records[0].Text, site + QStringLiteral("/html"));
+
+        // The direct page's button opens at the copy page's html folder and fills all three.
+        ui->pgc_page->setCurrentWidget(ui->ts_file);
+        DialogSeam::QueueAnswer(site);
+        QTest::mouseClick(ui->BitBtn2, Qt::LeftButton);
+        QCOMPARE(DialogSeam::TakeRecords()[0].Text, site + QStringLiteral("/html"));
+        QCOMPARE(ui->edt_html_direct->text(), site + QStringLiteral("/"));
+        QCOMPARE(ui->edt_ezmovie->text(), site + QStringLiteral("/"));
+
+        // A root folder keeps its one separator; cancelling changes nothing.
+        DialogSeam::QueueAnswer(QStringLiteral("/"));
+        form->bbtn_diropenmovieClick();
+        QCOMPARE(ui->edt_ezmovie->text(), QStringLiteral("/"));
+        DialogSeam::QueueAnswer(QString());
+        form->bbtn_diropenhtmlClick();
+        QCOMPARE(ui->edt_html->text(), site + QStringLiteral("/"));
+    }
+
+    void stripTrailingDelimiter_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("one removed") << "/web/site/" << "/web/site";
+        QTest::newRow("only one") << "/web//" << "/web/";
+        QTest::newRow("none") << "/web" << "/web";
+        QTest::newRow("kanji with 0x5C byte") << "/表" << "/表";
+        QTest::newRow("empty") << "" << "";
+    }
+    void stripTrailingDelimiter()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(StripTrailingDelimiter(in), out);
+    }
+};
+
+QTEST_MAIN(TestUnit1)
+#include "tst_Unit1.moc"
