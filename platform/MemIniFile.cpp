@@ -85,13 +85,19 @@ QByteArray TMemIniFile::Text() const
 void TMemIniFile::UpdateFile() const
 {
     QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile commits a file cut short by a full disk as a success.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         Fail(QStringLiteral("Cannot create"), FFileName, file.errorString());
     const QByteArray text = Text();
-    if (file.write(text) != text.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        Fail(QStringLiteral("Cannot write"), FFileName, reason);
+    qint64 done = 0;
+    while (done < text.size()) {
+        const qint64 n = file.write(text.constData() + done, text.size() - done);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            Fail(QStringLiteral("Cannot write"), FFileName, reason);
+        }
+        done += n;
     }
     if (!file.commit())
         Fail(QStringLiteral("Cannot write"), FFileName, file.errorString());

@@ -1,0 +1,947 @@
+#include "components/SaveProp.h"
+
+#include "platform/ComponentError.h"
+#include "platform/Dialogs.h"
+#include "platform/MemIniFile.h"
+#include "platform/ObjectText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMetaProperty>
+#include <QPlatformSurfaceEvent>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QWidget>
+
+namespace verandel {
+
+namespace {
+
+const QString kPlacementSection = QStringLiteral("WindowPlacement");
+
+QByteArray Bytes(const QString& s)
+{
+    return s.toLocal8Bit();
+}
+
+QString Text(const QByteArray& b)
+{
+    return QString::fromLocal8Bit(b);
+}
+
+TValueKind KindOf(const QMetaProperty& p)
+{
+    if (!p.isValid())
+        return vkNone;
+    if (p.isEnumType())
+        return vkOrd;
+    const QMetaType t = p.metaType();
+    switch (t.id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::QChar:
+        return vkOrd;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return vkFloat;
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return vkStr;
+    default:
+        break;
+    }
+    return (t.flags() & QMetaType::PointerToQObject) ? vkObject : vkNone;
+}
+
+// Only a-z and A-Z are folded; every other character compares exactly.
+bool SameTextAscii(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= 'A' && x <= 'Z')
+            x = char16_t(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char16_t(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+QWidget* OwnerForm(const QObject* owner)
+{
+    auto* w = qobject_cast<QWidget*>(const_cast<QObject*>(owner));
+    return (w && w->isWindow()) ? w : nullptr;
+}
+
+QWidget* RequireForm(const QObject* owner)
+{
+    QWidget* form = OwnerForm(owner);
+    if (!form)
+        throw EComponentError("SaveProp: the owner is not a top-level window");
+    return form;
+}
+
+int ParseOrdText(const QByteArray& raw)
+{
+    QString s = Text(raw);
+    if (s.size() > 2 && (s.startsWith(QLatin1String("0x")) || s.startsWith(QLatin1String("0X"))))
+        s = QLatin1Char('$') + s.mid(2);
+    int value = 0;
+    return TryParseStoreInt(s, value) ? value : 0;
+}
+
+QByteArray FloatText(double value)
+{
+    QString s = QString::number(value, 'g', 15);
+    const QString sep = QLocale().decimalPoint();
+    if (sep != QLatin1String("."))
+        s.replace(QLatin1Char('.'), sep);
+    return Bytes(s);
+}
+
+double ParseFloatText(const QByteArray& raw)
+{
+    QString s = Text(raw).trimmed();
+    if (s.isEmpty())
+        return 0.0;
+    const QString sep = QLocale().decimalPoint();
+    if (sep != QLatin1String("."))
+        s.replace(sep, QLatin1String("."));
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+} // namespace
+
+bool TryParseStoreInt(const QString& text, int& value)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    const QStringView rest = QStringView(text).mid(i);
+    qsizetype hexStart = -1;
+    if (rest.startsWith(QLatin1String("0x")) || rest.startsWith(QLatin1String("0X")))
+        hexStart = i + 2;
+    else if (rest.startsWith(QLatin1Char('$')) || rest.startsWith(QLatin1Char('x'))
+             || rest.startsWith(QLatin1Char('X')))
+        hexStart = i + 1;
+    if (hexStart >= 0) {
+        const qsizetype digits = n - hexStart;
+        if (digits < 1 || digits > 8)
+            return false;
+        quint32 v = 0;
+        for (qsizetype k = hexStart; k < n; ++k) {
+            const char16_t c = text[k].unicode();
+            int d;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return false;
+            v = (v << 4) | quint32(d);
+        }
+        value = static_cast<qint32>(v);
+        return true;
+    }
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    if (i >= n)
+        return false;
+    qint64 v = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+        if (v > qint64(INT32_MAX) + 1)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT32_MAX || v < INT32_MIN)
+        return false;
+    value = int(v);
+    return true;
+}
+
+bool HasPublishedProp(const QObject* component, const QString& propName)
+{
+    return component && FindProperty(component->metaObject(), propName).isValid();
+}
+
+// ---------------------------------------------------------------- TProp
+
+TProp::TProp(TProps* collection) : FCollection(collection) {}
+
+void TProp::Assign(const TProp& source)
+{
+    SetCompo(source.Compo());
+    SetPropName(source.PropName());
+    SetSectionName(source.SectionName());
+    SetKeyName(source.KeyName());
+    Enabled = source.Enabled;
+}
+
+QString TProp::GetDisplayName() const
+{
+    if (FCompo && !FPropName.isEmpty())
+        return FCompo->objectName() + QLatin1Char('.') + FPropName;
+    return QStringLiteral("TProp");
+}
+
+bool TProp::IsValid() const
+{
+    return FCompo && !FPropName.isEmpty() && Enabled && HasPublishedProp(FCompo, FPropName);
+}
+
+bool TProp::GetSectionKey(QString& section, QString& key) const
+{
+    section.clear();
+    key.clear();
+    if (!IsValid())
+        return false;
+    if (!FSectionName.isEmpty())
+        section = FSectionName;
+    else if (!FCompo->objectName().isEmpty())
+        section = FCompo->objectName();
+    else
+        section = QString::fromLatin1(FCompo->metaObject()->className()).section(QLatin1String("::"), -1);
+    if (!FUniqueKey.isEmpty())
+        key = FUniqueKey;
+    else if (!FKeyName.isEmpty())
+        key = FKeyName;
+    else
+        key = FPropName;
+    return true;
+}
+
+void TProp::Refresh()
+{
+    FUniqueKey.clear();
+    FValueKind = vkNone;
+    QString section, key;
+    if (!GetSectionKey(section, key))
+        return;
+    FValueKind = KindOf(FindProperty(FCompo->metaObject(), FPropName));
+    if (FValueKind == vkNone)
+        return;
+    QString candidate = key;
+    for (int n = 1; FCollection && !FCollection->IsUnique(this, section, candidate); ++n)
+        candidate = key + QString::number(n);
+    FUniqueKey = candidate;
+}
+
+void TProp::SetCompo(QObject* value)
+{
+    if (value == FCompo)
+        return;
+    FCompo = value;
+    if (FCompo && !HasPublishedProp(FCompo, FPropName))
+        FPropName.clear();
+    if (FCompo && FCollection && FCollection->GetOwner())
+        FCollection->GetOwner()->FreeNotification(FCompo);
+    Refresh();
+}
+
+void TProp::SetPropName(const QString& value)
+{
+    if (value == FPropName)
+        return;
+    FPropName = value;
+    Refresh();
+}
+
+void TProp::SetSectionName(const QString& value)
+{
+    if (value == FSectionName)
+        return;
+    FSectionName = value;
+    Refresh();
+}
+
+void TProp::SetKeyName(const QString& value)
+{
+    if (value == FKeyName)
+        return;
+    FKeyName = value;
+    Refresh();
+}
+
+int TProp::GetOrdValue() const
+{
+    if (!IsValid())
+        return 0;
+    const QMetaProperty p = FindProperty(FCompo->metaObject(), FPropName);
+    if (KindOf(p) == vkObject)
+        return 0;
+    return int(ReadIntegral(FCompo, p));
+}
+
+void TProp::SetOrdValue(int value)
+{
+    if (!IsValid())
+        return;
+    WriteIntegral(FCompo, FindProperty(FCompo->metaObject(), FPropName), value);
+}
+
+QString TProp::GetStrValue() const
+{
+    if (!IsValid())
+        return QString();
+    const QVariant v = FindProperty(FCompo->metaObject(), FPropName).read(FCompo);
+    if (v.metaType().id() == QMetaType::QByteArray)
+        return Text(v.toByteArray());
+    return v.toString();
+}
+
+void TProp::SetStrValue(const QString& value)
+{
+    if (!IsValid())
+        return;
+    const QMetaProperty p = FindProperty(FCompo->metaObject(), FPropName);
+    if (p.metaType().id() == QMetaType::QByteArray)
+        p.write(FCompo, Bytes(value));
+    else
+        p.write(FCompo, value);
+}
+
+double TProp::GetFloatValue() const
+{
+    if (!IsValid())
+        return 0.0;
+    return FindProperty(FCompo->metaObject(), FPropName).read(FCompo).toDouble();
+}
+
+void TProp::SetFloatValue(double value)
+{
+    if (!IsValid())
+        return;
+    const QMetaProperty p = FindProperty(FCompo->metaObject(), FPropName);
+    if (p.metaType().id() == QMetaType::Float)
+        p.write(FCompo, float(value));
+    else
+        p.write(FCompo, value);
+}
+
+QObject* TProp::GetObjectValue() const
+{
+    if (!IsValid())
+        return nullptr;
+    return FindProperty(FCompo->metaObject(), FPropName).read(FCompo).value<QObject*>();
+}
+
+// ---------------------------------------------------------------- TProps
+
+TProps::TProps(TCustomSaveProps* saveProps) : FSaveProps(saveProps) {}
+
+TProps::~TProps() = default;
+
+TProp* TProps::Add()
+{
+    FItems.push_back(std::make_unique<TProp>(this));
+    return FItems.back().get();
+}
+
+TProp* TProps::Add(QObject* compo, const QString& propName, const QString& sectionName,
+                   const QString& keyName)
+{
+    TProp* p = Add();
+    p->SetPropName(propName);
+    p->SetSectionName(sectionName);
+    p->SetKeyName(keyName);
+    p->SetCompo(compo);
+    return p;
+}
+
+void TProps::Delete(int index)
+{
+    FItems.erase(FItems.begin() + index);
+}
+
+void TProps::Clear()
+{
+    FItems.clear();
+}
+
+void TProps::Assign(const TProps& source)
+{
+    if (&source == this)
+        return;
+    Clear();
+    for (const auto& item : source.FItems)
+        Add()->Assign(*item);
+}
+
+bool TProps::IsUnique(const TProp* prop, const QString& section, const QString& key) const
+{
+    for (const auto& item : FItems) {
+        if (item.get() == prop)
+            continue;
+        QString s, k;
+        if (item->GetSectionKey(s, k) && SameTextAscii(s, section) && SameTextAscii(k, key))
+            return false;
+    }
+    return true;
+}
+
+QString TProps::GetAttr(int index) const
+{
+    switch (index) {
+    case 0: return QStringLiteral("Property");
+    case 1: return QStringLiteral("Section");
+    case 2: return QStringLiteral("Key");
+    default: return QString();
+    }
+}
+
+QString TProps::GetItemAttr(int index, int itemIndex) const
+{
+    if (itemIndex < 0 || itemIndex >= Count())
+        return QString();
+    const TProp* item = Items(itemIndex);
+    QString section, key;
+    item->GetSectionKey(section, key);
+    switch (index) {
+    case 0: return item->GetDisplayName();
+    case 1: return section;
+    case 2: return key;
+    default: return QString();
+    }
+}
+
+// ---------------------------------------------------------------- TCustomSaveProps
+
+TCustomSaveProps::TCustomSaveProps(QObject* owner)
+    : QObject(owner), FProps(std::make_unique<TProps>(this))
+{
+    SetAutoSave(true);
+}
+
+TCustomSaveProps::~TCustomSaveProps()
+{
+    if (FHooked && parent())
+        parent()->removeEventFilter(this);
+}
+
+void TCustomSaveProps::SetAutoSave(bool value)
+{
+    if (value == FAutoSave)
+        return;
+    FAutoSave = value;
+    QObject* owner = parent();
+    if (!owner)
+        return;
+    if (auto* w = qobject_cast<QWidget*>(owner)) {
+        if (value) {
+            w->installEventFilter(this);
+            FHooked = true;
+            FOwnerHasWindow = w->internalWinId() != 0;
+        } else {
+            if (FHooked)
+                w->removeEventFilter(this);
+            FHooked = false;
+        }
+        return;
+    }
+    if (value)
+        FreeNotification(owner);
+}
+
+void TCustomSaveProps::SetRestorePlacement(TRestorePlacement value)
+{
+    if (value.Contains(TRestoreKind::Enabled) && !OwnerForm(parent()))
+        throw EComponentError("Owner が TForm でないと設定できません");
+    FRestorePlacement = value;
+}
+
+void TCustomSaveProps::FreeNotification(QObject* component)
+{
+    connect(component, &QObject::destroyed, this, &TCustomSaveProps::ComponentDestroyed,
+            Qt::UniqueConnection);
+}
+
+void TCustomSaveProps::ComponentDestroyed(QObject* component)
+{
+    Notification(component);
+}
+
+void TCustomSaveProps::Notification(QObject* component)
+{
+    if (!component)
+        return;
+    QObject* owner = parent();
+    if (component == owner && !qobject_cast<QWidget*>(owner) && FAutoSave)
+        SaveReportingErrors();
+    for (int i = 0; i < FProps->Count(); ++i)
+        if (FProps->Items(i)->Compo() == component)
+            FProps->Items(i)->SetCompo(nullptr);
+}
+
+void TCustomSaveProps::SaveReportingErrors()
+{
+    // Called from event delivery and destruction, where an exception must not escape.
+    try {
+        Save();
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+bool TCustomSaveProps::eventFilter(QObject* watched, QEvent* event)
+{
+    if (FHooked && watched == parent()) {
+        bool destroying = false;
+        if (event->type() == QEvent::PlatformSurface) {
+            const auto type = static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType();
+            destroying = type == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed;
+            if (type == QPlatformSurfaceEvent::SurfaceCreated)
+                FOwnerHasWindow = true;
+        } else if (event->type() == QEvent::WinIdChange) {
+            // Re-creating a window announces the old one's end only by its id going to 0.
+            const bool hasWindow = static_cast<QWidget*>(watched)->internalWinId() != 0;
+            destroying = !hasWindow;
+            if (hasWindow)
+                FOwnerHasWindow = true;
+        }
+        if (destroying && FOwnerHasWindow) {
+            FOwnerHasWindow = false;
+            SaveReportingErrors();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TCustomSaveProps::Loaded()
+{
+    if (AutoLoad)
+        Load();
+}
+
+void TCustomSaveProps::Load()
+{
+    if (OnBeforeLoad) {
+        try {
+            OnBeforeLoad(this);
+        } catch (...) {
+        }
+    }
+    BeginRead();
+    FLoading = true;
+    try {
+        for (int i = 0; i < FProps->Count(); ++i) {
+            TProp* p = FProps->Items(i);
+            QString section, key;
+            if (!p->GetSectionKey(section, key))
+                continue;
+            switch (p->ValueKind()) {
+            case vkOrd:
+                if (ValueExists(section, key))
+                    p->SetOrdValue(ReadOrd(section, key));
+                break;
+            case vkStr:
+                if (ValueExists(section, key))
+                    p->SetStrValue(ReadStr(section, key));
+                break;
+            case vkFloat:
+                if (ValueExists(section, key))
+                    p->SetFloatValue(ReadFloat(section, key));
+                break;
+            case vkObject:
+                ReadObject(section, key, p->GetObjectValue());
+                break;
+            case vkNone:
+                break;
+            }
+        }
+        if (OnFindOrdValue || OnFindStrValue)
+            for (const QString& section : FFindKeys)
+                FindValues(section);
+        if (FRestorePlacement.Contains(TRestoreKind::Enabled)) {
+            TPlacementValues values{};
+            bool all = true;
+            for (int i = 0; i < 5 && all; ++i) {
+                const QString key = PlacementKey(i);
+                all = ValueExists(kPlacementSection, key);
+                if (all)
+                    values[std::size_t(i)] = ReadOrd(kPlacementSection, key);
+            }
+            if (all)
+                SetPlacement(values);
+        }
+        if (OnAfterLoad)
+            OnAfterLoad(this);
+    } catch (...) {
+        FLoading = false;
+        EndRead();
+        throw;
+    }
+    FLoading = false;
+    EndRead();
+}
+
+void TCustomSaveProps::Save()
+{
+    if (FLoading)
+        return;
+    BeginWrite();
+    try {
+        FSaving = true;
+        try {
+            for (int i = 0; i < FProps->Count(); ++i) {
+                TProp* p = FProps->Items(i);
+                QString section, key;
+                if (!p->GetSectionKey(section, key))
+                    continue;
+                switch (p->ValueKind()) {
+                case vkOrd: WriteOrd(section, key, p->GetOrdValue()); break;
+                case vkStr: WriteStr(section, key, p->GetStrValue()); break;
+                case vkFloat: WriteFloat(section, key, p->GetFloatValue()); break;
+                case vkObject: WriteObject(section, key, p->GetObjectValue()); break;
+                case vkNone: break;
+                }
+            }
+            if (FRestorePlacement.Contains(TRestoreKind::Enabled)) {
+                TPlacementValues values{};
+                GetPlacement(values);
+                for (int i = 0; i < 5; ++i)
+                    WriteOrd(kPlacementSection, PlacementKey(i), values[std::size_t(i)]);
+            }
+        } catch (...) {
+            FSaving = false;
+            throw;
+        }
+        FSaving = false;
+        if (OnAfterSave)
+            OnAfterSave(this);
+    } catch (...) {
+        try {
+            EndWrite();
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+    EndWrite();
+}
+
+QString TCustomSaveProps::PlacementKey(int index) const
+{
+    static const char* const names[] = {"Left", "Top", "Right", "Bottom", "State"};
+    const QString owner = parent() ? parent()->objectName() : QString();
+    return (index >= 0 && index < 5) ? owner + QLatin1String(names[index]) : owner;
+}
+
+void TCustomSaveProps::GetPlacement(TPlacementValues& values) const
+{
+    const QWidget* form = RequireForm(parent());
+    const QRect r = form->normalGeometry().isValid() ? form->normalGeometry() : form->geometry();
+    values[0] = r.left();
+    values[1] = r.top();
+    values[2] = r.left() + r.width();
+    values[3] = r.top() + r.height();
+    if (form->isMinimized())
+        values[4] = 1;
+    else if (form->isMaximized())
+        values[4] = 2;
+    else
+        values[4] = 0;
+}
+
+void TCustomSaveProps::SetPlacement(const TPlacementValues& values)
+{
+    QWidget* form = RequireForm(parent());
+    const QRect r(QPoint(values[0], values[1]), QSize(values[2] - values[0], values[3] - values[1]));
+    bool onScreen = false;
+    if (r.isValid())
+        for (const QScreen* screen : QGuiApplication::screens())
+            onScreen = onScreen || screen->availableGeometry().intersects(r);
+    int state = values[4];
+    if (state < 0 || state > 2 || (state == 1 && !FRestorePlacement.Contains(TRestoreKind::AllowMinimize))
+        || (state == 2 && !FRestorePlacement.Contains(TRestoreKind::AllowMaximize)))
+        state = 0;
+    const Qt::WindowStates keep =
+        form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    // The rectangle is the normal one: set it while the window is in its normal state.
+    if (onScreen) {
+        form->setWindowState(keep);
+        form->setGeometry(r);
+    }
+    const Qt::WindowStates target =
+        keep | (state == 1 ? Qt::WindowMinimized : state == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+    form->setWindowState(target);
+}
+
+void TCustomSaveProps::CheckDuplicate(const QString& section, const QString& key) const
+{
+    if (FSaving)
+        return;
+    if (!FProps->IsUnique(nullptr, section, key))
+        throw EComponentError(QStringLiteral("セクション名 %1 とキー名 %2 の組み合わせが重複しています")
+                                  .arg(section, key)
+                                  .toStdString());
+}
+
+// ---------------------------------------------------------------- TIniSaveProps
+
+TIniSaveProps::TIniSaveProps(QObject* owner) : TCustomSaveProps(owner) {}
+
+TIniSaveProps::~TIniSaveProps()
+{
+    FIniFile.reset();
+}
+
+QString TIniSaveProps::GetIniFileName() const
+{
+    if (!FileName.isEmpty())
+        return FileName;
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    const QString suffix = exe.suffix();
+    const QString base = suffix.isEmpty() ? exe.fileName() : exe.fileName().chopped(suffix.size() + 1);
+    const QString name = base + QStringLiteral(".ini");
+    const QString beside = QDir(exe.absolutePath()).filePath(name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    // A probe file answers for every system, whatever its permission model says.
+    QTemporaryFile probe(QDir(exe.absolutePath()).filePath(QStringLiteral("probe-XXXXXX")));
+    if (probe.open())
+        return beside;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}
+
+void TIniSaveProps::RequireOpen(const char* operation) const
+{
+    if (!FIniFile)
+        throw EComponentError(std::string("SaveProp: ") + operation
+                              + " needs an open store (call it inside Load or Save)");
+}
+
+void TIniSaveProps::BeginRead()
+{
+    if (!FIniFile)
+        FIniFile = std::make_unique<TMemIniFile>(GetIniFileName());
+    ++FOpenCount;
+}
+
+void TIniSaveProps::BeginWrite()
+{
+    BeginRead();
+}
+
+void TIniSaveProps::EndRead()
+{
+    --FOpenCount;
+    if (FOpenCount <= 0 && FIniFile)
+        FIniFile.reset();
+}
+
+void TIniSaveProps::EndWrite()
+{
+    --FOpenCount;
+    if (FOpenCount <= 0 && FIniFile) {
+        FIniFile->UpdateFile(); // on failure the copy stays for the next opening
+        FIniFile.reset();
+    }
+}
+
+template <class F>
+void TIniSaveProps::Writing(F&& body)
+{
+    BeginWrite();
+    try {
+        body();
+    } catch (...) {
+        try {
+            EndWrite();
+        } catch (...) {
+        }
+        throw;
+    }
+    EndWrite();
+}
+
+bool TIniSaveProps::ValueExists(const QString& section, const QString& key)
+{
+    BeginRead();
+    const bool exists = FIniFile->ValueExists(Bytes(section), Bytes(key));
+    EndRead();
+    return exists;
+}
+
+int TIniSaveProps::ReadOrd(const QString& section, const QString& key)
+{
+    BeginRead();
+    const int v = ParseOrdText(FIniFile->ReadString(Bytes(section), Bytes(key)));
+    EndRead();
+    return v;
+}
+
+QString TIniSaveProps::ReadStr(const QString& section, const QString& key)
+{
+    BeginRead();
+    const QString v = Text(FIniFile->ReadString(Bytes(section), Bytes(key)));
+    EndRead();
+    return v;
+}
+
+double TIniSaveProps::ReadFloat(const QString& section, const QString& key)
+{
+    BeginRead();
+    const double v = ParseFloatText(FIniFile->ReadString(Bytes(section), Bytes(key)));
+    EndRead();
+    return v;
+}
+
+void TIniSaveProps::WriteOrd(const QString& section, const QString& key, int value)
+{
+    CheckDuplicate(section, key);
+    Writing([&] { FIniFile->WriteString(Bytes(section), Bytes(key), QByteArray::number(value)); });
+}
+
+void TIniSaveProps::WriteStr(const QString& section, const QString& key, const QString& value)
+{
+    CheckDuplicate(section, key);
+    Writing([&] { FIniFile->WriteString(Bytes(section), Bytes(key), Bytes(value)); });
+}
+
+void TIniSaveProps::WriteFloat(const QString& section, const QString& key, double value)
+{
+    CheckDuplicate(section, key);
+    Writing([&] { FIniFile->WriteString(Bytes(section), Bytes(key), FloatText(value)); });
+}
+
+void TIniSaveProps::WriteObject(const QString& section, const QString& key, QObject* obj)
+{
+    RequireOpen("WriteObject");
+    if (!obj)
+        return;
+    QList<QByteArray> lines = ObjectToStream(obj).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() >= 2) {
+        lines.removeFirst();
+        lines.removeLast();
+    }
+    const QByteArray sec = Bytes(section);
+    const QByteArray base = Bytes(key);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        FIniFile->WriteString(sec, base + QByteArray::number(i), lines[i]);
+}
+
+void TIniSaveProps::ReadObject(const QString& section, const QString& key, QObject* obj)
+{
+    RequireOpen("ReadObject");
+    if (!obj)
+        return;
+    const QByteArray sec = Bytes(section);
+    const QByteArray base = Bytes(key);
+    QList<QByteArray> lines = FIniFile->ReadSectionLines(sec);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QByteArray name = TMemIniFile::LineName(lines[i]);
+        if (name.startsWith(base))
+            lines[i] = FIniFile->ReadString(sec, name);
+        else
+            lines.removeAt(i);
+    }
+    if (lines.isEmpty())
+        return;
+    QByteArray text = "object TStreamingDummy\n";
+    for (const QByteArray& line : lines)
+        text += Text(line).toUtf8() + '\n';
+    text += "end\n";
+    StreamToObject(obj, text);
+}
+
+void TIniSaveProps::FindValues(const QString& section)
+{
+    RequireOpen("FindValues");
+    const QByteArray sec = Bytes(section);
+    const QList<QByteArray> lines = FIniFile->ReadSectionLines(sec);
+    bool Continue = true;
+    for (const QByteArray& line : lines) {
+        const QByteArray name = TMemIniFile::LineName(line);
+        if (name.isEmpty())
+            continue;
+        const QByteArray value = FIniFile->ReadString(sec, name);
+        if (value.isEmpty())
+            continue;
+        if (OnFindOrdValue) {
+            QString s = Text(value).toLower();
+            if (s.startsWith(QLatin1String("0x")))
+                s = QLatin1Char('$') + s.mid(2);
+            int number = 0;
+            if (TryParseStoreInt(s, number)) {
+                OnFindOrdValue(this, section, Text(name), number, Continue);
+                if (!Continue)
+                    break;
+                continue;
+            }
+        }
+        if (OnFindStrValue)
+            OnFindStrValue(this, section, Text(name), Text(value), Continue);
+        if (!Continue)
+            break;
+    }
+}
+
+void TIniSaveProps::Save()
+{
+    if (FLoading)
+        return;
+    Writing([&] {
+        for (int i = 0; i < Props().Count(); ++i) {
+            TProp* p = Props().Items(i);
+            QString section, key;
+            if (p->ValueKind() != vkObject || !p->GetSectionKey(section, key))
+                continue;
+            const QByteArray sec = Bytes(section);
+            for (const QByteArray& name : FIniFile->ReadSection(sec))
+                FIniFile->DeleteKey(sec, name);
+        }
+        TCustomSaveProps::Save();
+    });
+}
+
+// ---------------------------------------------------------------- streaming
+
+QByteArray ObjectToStream(QObject* obj)
+{
+    TStreamingDummy dummy;
+    dummy.Obj = obj;
+    return ObjectToText(&dummy).join(QLatin1Char('\n')).toUtf8() + '\n';
+}
+
+void StreamToObject(QObject* obj, const QByteArray& stream)
+{
+    TStreamingDummy dummy;
+    dummy.Obj = obj;
+    QStringList lines = QString::fromUtf8(stream).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    TextToObject(lines, &dummy);
+}
+
+} // namespace verandel

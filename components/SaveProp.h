@@ -1,0 +1,293 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace verandel {
+
+class TMemIniFile;
+class TCustomSaveProps;
+class TProps;
+
+// How a bound value travels through the store.
+enum TValueKind : std::uint8_t { vkNone, vkOrd, vkStr, vkFloat, vkObject };
+
+// True when the component has a property of that name, letters in any case.
+bool HasPublishedProp(const QObject* component, const QString& propName);
+
+// One binding: a property of a component, stored under a section and key.
+class TProp {
+public:
+    explicit TProp(TProps* collection);
+    TProp(const TProp&) = delete;
+    TProp& operator=(const TProp&) = delete;
+
+    // Copies the component and names through their setters, then Enabled.
+    void Assign(const TProp& source);
+    // "<component name>.<PropName>", or "TProp" while either is missing.
+    QString GetDisplayName() const;
+    bool IsValid() const;
+    // The effective section and key; false (both empty) when the binding is not valid.
+    bool GetSectionKey(QString& section, QString& key) const;
+    // Recomputes the value kind and the unique key.
+    void Refresh();
+
+    // Read or write the bound property; they do nothing (0, empty) while the binding is not valid.
+    int GetOrdValue() const;
+    void SetOrdValue(int value);
+    QString GetStrValue() const;
+    void SetStrValue(const QString& value);
+    double GetFloatValue() const;
+    void SetFloatValue(double value);
+    // The object an object-valued property holds.
+    QObject* GetObjectValue() const;
+
+    QObject* Compo() const { return FCompo; }
+    void SetCompo(QObject* value);
+    const QString& PropName() const { return FPropName; }
+    void SetPropName(const QString& value);
+    const QString& SectionName() const { return FSectionName; }
+    void SetSectionName(const QString& value);
+    const QString& KeyName() const { return FKeyName; }
+    void SetKeyName(const QString& value);
+    // Takes part in loading and saving; setting it refreshes nothing.
+    bool Enabled = true;
+
+    const QString& UniqueKey() const { return FUniqueKey; }
+    TValueKind ValueKind() const { return FValueKind; }
+    TProps* Collection() const { return FCollection; }
+
+private:
+    TProps* FCollection;
+    QObject* FCompo = nullptr;
+    QString FPropName;
+    QString FSectionName;
+    QString FKeyName;
+    QString FUniqueKey;
+    TValueKind FValueKind = vkNone;
+};
+
+// The bindings of one settings component, in order.
+class TProps {
+public:
+    explicit TProps(TCustomSaveProps* saveProps);
+    TProps(const TProps&) = delete;
+    TProps& operator=(const TProps&) = delete;
+    ~TProps();
+
+    TProp* Add();
+    // A new binding; the names are set before the component, as a form description does.
+    TProp* Add(QObject* compo, const QString& propName, const QString& sectionName = {},
+               const QString& keyName = {});
+    int Count() const { return int(FItems.size()); }
+    TProp* Items(int index) const { return FItems.at(std::size_t(index)).get(); }
+    TProp* operator[](int index) const { return Items(index); }
+    void Delete(int index);
+    void Clear();
+    // Replaces the items by copies of the source's items.
+    void Assign(const TProps& source);
+
+    // No other valid binding than prop uses that section and key (ASCII letters in any case).
+    bool IsUnique(const TProp* prop, const QString& section, const QString& key) const;
+    TCustomSaveProps* GetOwner() const { return FSaveProps; }
+
+    // The columns a list of the bindings shows: "Property", "Section", "Key".
+    int GetAttrCount() const { return 3; }
+    QString GetAttr(int index) const;
+    QString GetItemAttr(int index, int itemIndex) const;
+
+private:
+    TCustomSaveProps* FSaveProps;
+    std::vector<std::unique_ptr<TProp>> FItems;
+};
+
+enum class TRestoreKind : std::uint8_t { Enabled, AllowMinimize, AllowMaximize };
+
+// A set of TRestoreKind: bit 0 Enabled, bit 1 AllowMinimize, bit 2 AllowMaximize.
+class TRestorePlacement {
+public:
+    constexpr TRestorePlacement() = default;
+    constexpr TRestorePlacement(std::initializer_list<TRestoreKind> kinds)
+    {
+        for (TRestoreKind k : kinds)
+            FBits = std::uint8_t(FBits | (1u << unsigned(k)));
+    }
+    constexpr bool Contains(TRestoreKind k) const { return (FBits >> unsigned(k)) & 1u; }
+    constexpr std::uint8_t Bits() const { return FBits; }
+    constexpr bool operator==(const TRestorePlacement&) const = default;
+
+private:
+    std::uint8_t FBits = 0;
+};
+
+// Left, Top, Right, Bottom of the normal rectangle, then State (0 normal, 1 minimized, 2 maximized).
+using TPlacementValues = std::array<int, 5>;
+
+using TNotifyEvent = std::function<void(QObject* sender)>;
+using TFindOrdValueEvent = std::function<void(QObject* sender, const QString& section,
+                                              const QString& key, int value, bool& Continue)>;
+using TFindStrValueEvent = std::function<void(QObject* sender, const QString& section,
+                                              const QString& key, const QString& value,
+                                              bool& Continue)>;
+
+// Saves the bound properties and the owner window's placement into a store and loads them
+// back; hands the values of the FindKeys sections to the find events. The owner is the parent.
+class TCustomSaveProps : public QObject {
+    Q_OBJECT
+public:
+    explicit TCustomSaveProps(QObject* owner);
+    ~TCustomSaveProps() override;
+
+    TProps& Props() { return *FProps; }
+    const TProps& Props() const { return *FProps; }
+    void SetProps(const TProps& value) { FProps->Assign(value); }
+
+    bool AutoLoad = true;
+    bool AutoSave() const { return FAutoSave; }
+    // Hooks the owner: a widget owner saves when its native window is about to be destroyed,
+    // any other owner when it is destroyed.
+    void SetAutoSave(bool value);
+
+    QStringList& FindKeys() { return FFindKeys; }
+    const QStringList& FindKeys() const { return FFindKeys; }
+    void SetFindKeys(const QStringList& value) { FFindKeys = value; }
+
+    TRestorePlacement RestorePlacement() const { return FRestorePlacement; }
+    // Raises EComponentError for a set with Enabled unless the owner is a top-level widget.
+    void SetRestorePlacement(TRestorePlacement value);
+
+    TFindOrdValueEvent OnFindOrdValue;
+    TFindStrValueEvent OnFindStrValue;
+    TNotifyEvent OnBeforeLoad;
+    TNotifyEvent OnAfterLoad;
+    TNotifyEvent OnAfterSave;
+
+    // Called by the owner once its properties are set: loads when AutoLoad is on.
+    virtual void Loaded();
+
+    // The store.
+    virtual int ReadOrd(const QString& section, const QString& key) = 0;
+    virtual QString ReadStr(const QString& section, const QString& key) = 0;
+    virtual double ReadFloat(const QString& section, const QString& key) = 0;
+    virtual void WriteOrd(const QString& section, const QString& key, int value) = 0;
+    virtual void WriteStr(const QString& section, const QString& key, const QString& value) = 0;
+    virtual void WriteFloat(const QString& section, const QString& key, double value) = 0;
+    virtual void ReadObject(const QString& section, const QString& key, QObject* obj) = 0;
+    virtual void WriteObject(const QString& section, const QString& key, QObject* obj) = 0;
+    virtual void FindValues(const QString& section) = 0;
+    virtual void BeginRead() = 0;
+    virtual void EndRead() = 0;
+    virtual void BeginWrite() = 0;
+    virtual void EndWrite() = 0;
+    virtual void Load();
+    virtual void Save();
+    virtual bool ValueExists(const QString& section, const QString& key) = 0;
+
+    // The owner's name followed by Left, Top, Right, Bottom or State.
+    QString PlacementKey(int index) const;
+    void GetPlacement(TPlacementValues& values) const;
+    void SetPlacement(const TPlacementValues& values);
+
+    // Raises EComponentError when a valid binding uses that section and key, except
+    // during Save's own pass over the bindings and the placement.
+    void CheckDuplicate(const QString& section, const QString& key) const;
+
+    // Asks for a notification when the component is destroyed (bindings then drop it).
+    void FreeNotification(QObject* component);
+
+    int OpenCount() const { return FOpenCount; }
+    bool Loading() const { return FLoading; }
+    bool Saving() const { return FSaving; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The component is being destroyed.
+    virtual void Notification(QObject* component);
+
+    int FOpenCount = 0;
+    bool FLoading = false;
+    bool FSaving = false;
+
+private slots:
+    void ComponentDestroyed(QObject* component);
+
+private:
+    void SaveReportingErrors();
+
+    std::unique_ptr<TProps> FProps;
+    QStringList FFindKeys;
+    bool FAutoSave = false;
+    TRestorePlacement FRestorePlacement;
+    bool FHooked = false;          // the event filter sits on a widget owner
+    bool FOwnerHasWindow = false;  // its native window exists
+};
+
+// The settings store over an INI file.
+class TIniSaveProps : public TCustomSaveProps {
+    Q_OBJECT
+public:
+    explicit TIniSaveProps(QObject* owner);
+    ~TIniSaveProps() override;
+
+    // Path of the file; empty means GetIniFileName's default.
+    QString FileName;
+
+    // FileName, or the executable's path with ".ini" when that file exists or its folder is
+    // writable, else the same name in the per-user configuration folder (created).
+    QString GetIniFileName() const;
+
+    int ReadOrd(const QString& section, const QString& key) override;
+    QString ReadStr(const QString& section, const QString& key) override;
+    double ReadFloat(const QString& section, const QString& key) override;
+    void WriteOrd(const QString& section, const QString& key, int value) override;
+    void WriteStr(const QString& section, const QString& key, const QString& value) override;
+    void WriteFloat(const QString& section, const QString& key, double value) override;
+    // These three need an open store (inside Load or Save).
+    void ReadObject(const QString& section, const QString& key, QObject* obj) override;
+    void WriteObject(const QString& section, const QString& key, QObject* obj) override;
+    void FindValues(const QString& section) override;
+    void BeginRead() override;
+    void EndRead() override;
+    void BeginWrite() override;
+    void EndWrite() override;
+    // Empties the sections of object bindings first, so that a shrunken object leaves no lines.
+    void Save() override;
+    bool ValueExists(const QString& section, const QString& key) override;
+
+    // The open in-memory copy, or null while the store is closed.
+    TMemIniFile* IniFile() const { return FIniFile.get(); }
+
+private:
+    void RequireOpen(const char* operation) const;
+    template <class F>
+    void Writing(F&& body);
+
+    std::unique_ptr<TMemIniFile> FIniFile;
+};
+
+// Carries one object through the text form: its properties appear as "Obj.<name>".
+class TStreamingDummy : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* Obj MEMBER Obj)
+public:
+    QObject* Obj = nullptr;
+};
+
+// The text form of a TStreamingDummy holding obj, as bytes (ASCII, LF line ends).
+QByteArray ObjectToStream(QObject* obj);
+// Sets obj's properties from such a text; raises EObjectTextError naming the line.
+void StreamToObject(QObject* obj, const QByteArray& stream);
+
+// Integer syntax of the store: leading blanks, then a signed decimal within 32 bits or
+// "$", "x", "X", "0x", "0X" and one to eight hex digits; nothing may follow.
+bool TryParseStoreInt(const QString& text, int& value);
+
+} // namespace verandel
