@@ -692,9 +692,12 @@ void TMainForm::N301Click(QObject* Sender)
         return;
     item->setChecked(true);
     MI_HisCount->SetTag(item->Tag());
-    for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history})
+    for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history}) {
+        const QString text = box->currentText();
         while (box->count() > item->Tag())
             box->removeItem(box->count() - 1);
+        box->setEditText(text);
+    }
 }
 
 void TMainForm::filename_historyKeyDown(QObject* Sender, int Key)
