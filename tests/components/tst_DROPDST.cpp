@@ -1,0 +1,255 @@
+#include <QtTest>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include "components/DROPDST.h"
+#include "platform/ComponentError.h"
+#include "platform/Dialogs.h"
+
+#include <memory>
+
+using namespace verandel;
+
+namespace {
+struct TDropCall {
+    QObject* Sender;
+    QStringList Files;
+    QPoint At;
+};
+
+// Mime data as a file manager offers it: the URLs and the same as text.
+std::unique_ptr<QMimeData> urlDrag(const QList<QUrl>& urls)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    QStringList text;
+    for (const QUrl& u : urls)
+        text << u.toString();
+    data->setText(text.join('\n'));
+    return data;
+}
+
+struct TDragResult {
+    bool Entered;
+    bool Dropped;
+};
+
+// Enter, move and drop at Pos, as the window system would deliver them to Target.
+TDragResult dragAndDrop(QWidget* target, const QMimeData* data, QPoint pos)
+{
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
+    move.setAccepted(false);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(pos), actions, data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QCoreApplication::sendEvent(target, &drop);
+    return {enter.isAccepted() && move.isAccepted(), drop.isAccepted()};
+}
+
+QUrl local(const QString& path) { return QUrl::fromLocalFile(path); }
+} // namespace
+
+class TestDropDst : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> form;
+    QLineEdit* edit = nullptr;
+    QComboBox* combo = nullptr;
+    QPlainTextEdit* memo = nullptr;
+    QLineEdit* panelEdit = nullptr;
+    TDropDst* drop = nullptr;
+    QList<TDropCall> calls;
+
+    QStringList childTexts() const
+    {
+        return {edit->text(), combo->currentText(), memo->toPlainText(), panelEdit->text()};
+    }
+
+private slots:
+    void initTestCase() { DialogSeam::SetEnabled(true); }
+
+    void init()
+    {
+        DialogSeam::Clear();
+        calls.clear();
+        form = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(form.get());
+        layout->addWidget(edit = new QLineEdit);
+        combo = new QComboBox;
+        combo->setEditable(true);
+        layout->addWidget(combo);
+        layout->addWidget(memo = new QPlainTextEdit);
+        auto* panel = new QFrame;
+        auto* panelLayout = new QVBoxLayout(panel);
+        panelLayout->addWidget(panelEdit = new QLineEdit);
+        layout->addWidget(panel);
+
+        drop = new TDropDst(form.get());
+        drop->SetTarget(htForm);
+        drop->OnFileDrop = [this](QObject* sender, const QStringList& files, int x, int y) {
+            calls.append({sender, files, QPoint(x, y)});
+        };
+        drop->Loaded();
+        form->resize(300, 300);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup() { form.reset(); }
+
+    // Without the drop target, this drag would change a line edit's text.
+    void childrenTakeSuchDragsByThemselves()
+    {
+        QLineEdit alone;
+        auto data = urlDrag({local("/tmp/a.amc")});
+        QVERIFY(dragAndDrop(&alone, data.get(), QPoint(2, 2)).Dropped);
+        QVERIFY(!alone.text().isEmpty());
+    }
+
+    void filesReachTheFormWherever_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QStringList>("files");
+        const QList<QUrl> three{local("/tmp/c.amc"), local("/tmp/a b/映像1.amc"), local("/tmp/b")};
+        const QStringList names{"/tmp/c.amc", "/tmp/a b/映像1.amc", "/tmp/b"};
+        QTest::newRow("form") << "form" << three << names;
+        QTest::newRow("line edit") << "edit" << three << names;
+        QTest::newRow("editable combo") << "combo" << three << names;
+        QTest::newRow("memo") << "memo" << three << names;
+        QTest::newRow("edit on a panel") << "panel" << three << names;
+        QTest::newRow("edit added later") << "late" << three << names;
+        QTest::newRow("remote ones skipped")
+            << "edit" << QList<QUrl>{QUrl("https://example.org/x.amc"), local("/tmp/d.amc")}
+            << QStringList{"/tmp/d.amc"};
+    }
+    void filesReachTheFormWherever()
+    {
+        QFETCH(QString, where);
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QStringList, files);
+        QWidget* target = form.get();
+        if (where == "edit")
+            target = edit;
+        else if (where == "combo")
+            target = combo->lineEdit();
+        else if (where == "memo")
+            target = memo->viewport();
+        else if (where == "panel")
+            target = panelEdit;
+        else if (where == "late") {
+            target = new QLineEdit(form.get());
+            target->move(40, 50);
+            target->show();
+        }
+        auto data = urlDrag(urls);
+        const TDragResult r = dragAndDrop(target, data.get(), QPoint(5, 7));
+        QVERIFY(r.Entered);
+        QVERIFY(r.Dropped);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].Sender, static_cast<QObject*>(drop));
+        QCOMPARE(calls[0].Files, files);
+        QCOMPARE(calls[0].At, form->mapFromGlobal(target->mapToGlobal(QPoint(5, 7))));
+        QCOMPARE(childTexts(), QStringList({"", "", "", ""}));
+        if (where == "late")
+            QCOMPARE(static_cast<QLineEdit*>(target)->text(), QString());
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text on the form") << "form" << "text";
+        QTest::newRow("text on a line edit") << "edit" << "text";
+        QTest::newRow("remote url on the combo") << "combo" << "remote";
+        QTest::newRow("files, AcceptDrop off, form") << "form" << "off";
+        QTest::newRow("files, AcceptDrop off, memo") << "memo" << "off";
+    }
+    void refused()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, kind);
+        QWidget* target = where == "edit"    ? static_cast<QWidget*>(edit)
+                        : where == "combo" ? combo->lineEdit()
+                        : where == "memo"  ? memo->viewport()
+                                           : form.get();
+        std::unique_ptr<QMimeData> data;
+        if (kind == "text") {
+            data = std::make_unique<QMimeData>();
+            data->setText("/tmp/a.amc");
+        } else if (kind == "remote") {
+            data = urlDrag({QUrl("https://example.org/a.amc")});
+        } else {
+            data = urlDrag({local("/tmp/a.amc")});
+            drop->SetAcceptDrop(false);
+            QVERIFY(!form->acceptDrops());
+        }
+        const TDragResult r = dragAndDrop(target, data.get(), QPoint(3, 3));
+        QVERIFY(!r.Entered);
+        QVERIFY(!r.Dropped);
+        QVERIFY(calls.isEmpty());
+        QCOMPARE(childTexts(), QStringList({"", "", "", ""}));
+    }
+
+    void acceptDropBackOnAndAfterRecreation()
+    {
+        auto data = urlDrag({local("/tmp/a.amc")});
+        drop->SetAcceptDrop(false);
+        QVERIFY(!dragAndDrop(form.get(), data.get(), QPoint(1, 1)).Dropped);
+        drop->SetAcceptDrop(true);
+        QVERIFY(form->acceptDrops());
+        QVERIFY(dragAndDrop(edit, data.get(), QPoint(1, 1)).Dropped);
+
+        form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(drop->HookHandle(), form->internalWinId());
+        QVERIFY(form->acceptDrops());
+        QVERIFY(dragAndDrop(form.get(), data.get(), QPoint(1, 1)).Dropped);
+        QCOMPARE(calls.size(), 2);
+    }
+
+    void throwingHandlerIsReportedThenNextDropWorks()
+    {
+        bool fail = true;
+        drop->OnFileDrop = [&](QObject*, const QStringList& files, int, int) {
+            if (fail) {
+                fail = false;
+                throw EComponentError("読めません");
+            }
+            calls.append({nullptr, files, {}});
+        };
+        auto data = urlDrag({local("/tmp/a.amc")});
+        QVERIFY(dragAndDrop(edit, data.get(), QPoint(1, 1)).Dropped);
+        const auto records = DialogSeam::TakeRecords();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Kind, QStringLiteral("message"));
+        QCOMPARE(records[0].Type, int(mtError));
+        QCOMPARE(records[0].Text, QStringLiteral("読めません"));
+
+        QVERIFY(dragAndDrop(form.get(), data.get(), QPoint(1, 1)).Dropped);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].Files, QStringList({"/tmp/a.amc"}));
+        QVERIFY(DialogSeam::TakeRecords().isEmpty());
+        QCOMPARE(edit->text(), QString());
+    }
+
+    void childrenAreTheirOwnOnceTheTargetIsGone()
+    {
+        delete drop;
+        auto data = urlDrag({local("/tmp/a.amc")});
+        QVERIFY(dragAndDrop(edit, data.get(), QPoint(2, 2)).Dropped);
+        QVERIFY(!edit->text().isEmpty());
+        QVERIFY(calls.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDropDst)
+#include "tst_DROPDST.moc"
