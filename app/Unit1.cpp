@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "app/Unit2.h"
 #include "platform/MenuItem.h"
 #include "platform/RadioGroup.h"
 #include "platform/ShellCopyFile.h"
@@ -401,7 +402,11 @@ void TMainForm::MI_LowerCaseClick()
     MI_LowerCase->setChecked(!MI_LowerCase->isChecked());
 }
 
-void TMainForm::MI_AboutClick() {}
+void TMainForm::MI_AboutClick()
+{
+    auto dialog = std::make_unique<TForm2>(this);
+    dialog->exec();
+}
 
 void TMainForm::sb_dlClick(QObject* Sender)
 {

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -189,6 +190,25 @@ private slots:
         QVERIFY(!form->MI_LowerCase->isChecked());
         form->MI_LowerCase->trigger();
         QVERIFY(form->MI_LowerCase->isChecked());
+    }
+
+    void aboutDialogIsBuiltPerShowing()
+    {
+        for (int i = 0; i < 2; ++i) {
+            QPointer<QWidget> shown;
+            QString name;
+            QTimer::singleShot(0, this, [&shown, &name] {
+                shown = QApplication::activeModalWidget();
+                if (shown) {
+                    name = shown->objectName();
+                    QTest::keyClick(shown, Qt::Key_Return);
+                }
+            });
+            form->MI_About->trigger();
+            QCOMPARE(name, QStringLiteral("Form2"));
+            QVERIFY(shown.isNull());
+            QVERIFY(form->findChildren<QDialog*>().isEmpty());
+        }
     }
 
     void closeWays()
