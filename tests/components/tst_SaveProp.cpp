@@ -552,7 +552,6 @@ void tst_SaveProp::loadOnEmptyStoreThenSave()
     form.setObjectName("MainForm");
     form.setGeometry(30, 40, 200, 100);
     auto* sp = new TIniSaveProps(&form);
-    sp->AutoSave(); // the hook is on; the form is never shown here
     sp->FileName = dir.filePath("s.ini");
     sp->SetRestorePlacement(kAll);
     TTarget t("t");
