@@ -18,6 +18,7 @@
 #include <QStyle>
 
 #include "app/Unit2.h"
+#include "components/DROPDST.h"
 #include "platform/MenuItem.h"
 #include "platform/RadioGroup.h"
 #include "platform/ShellCopyFile.h"
@@ -249,6 +250,13 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
     connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { bbtn_diropenhtmlClick(); });
     connect(ui->bbtn_diropenmovie, &QPushButton::clicked, this, [this] { bbtn_diropenmovieClick(); });
 
+    DropDst1 = new TDropDst(this);
+    DropDst1->setObjectName(QStringLiteral("DropDst1"));
+    DropDst1->SetTarget(htForm);
+    DropDst1->OnFileDrop = [this](QObject* Sender, const QStringList& Files, int X, int Y) {
+        DropDst1FileDrop(Sender, Files, X, Y);
+    };
+
     // The window sees every key before the focused control.
     qApp->installEventFilter(this);
 
@@ -261,6 +269,7 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
         move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
 
     Q_UNUSED(SettingsFile);
+    DropDst1->Loaded();
     FormCreate();
 }
 

@@ -3,8 +3,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRegularExpression>
 
+#include "components/DROPDST.h"
 #include "platform/MenuItem.h"
 #include "platform/RadioGroup.h"
 #include "platform/Sjis.h"
@@ -307,6 +309,58 @@ private slots:
         QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("(1,000byte)")));
         QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("value=\"1000\"")));
         QVERIFY(DialogSeam::TakeRecords().isEmpty());
+    }
+
+    // Files dropped anywhere on the window reach the page's intake; no control takes them.
+    void dropOnTheWindow_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("form") << "centralwidget";
+        QTest::newRow("editable combo") << "filename_history";
+        QTest::newRow("memo") << "mem_tag";
+        QTest::newRow("title box") << "dltitle_history";
+    }
+    void dropOnTheWindow()
+    {
+        QFETCH(QString, target);
+        const QString first = WriteFile(dir.filePath(QStringLiteral("Drop.AMC")), QByteArray(42, 'd'));
+        const QString second = WriteFile(dir.filePath(QStringLiteral("other.amc")), "x");
+        auto* widget = form->findChild<QWidget*>(target);
+        QVERIFY(widget);
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+            widget = box->lineEdit();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &drop);
+        QCOMPARE(ui->edt_orgfile->text(), first.toLower());
+        QCOMPARE(form->FileSizeOf(0).Size, 42);
+        QCOMPARE(ui->dltitle_history->currentText(), QStringLiteral("drop"));
+        QCOMPARE(ui->filename_history->currentText(), QStringLiteral("drop.amc"));
+        QVERIFY(ui->mem_tag->toPlainText().isEmpty());
+
+        // On the direct page the path goes in as dropped; only the first file counts.
+        ui->pgc_page->setCurrentWidget(ui->ts_file);
+        QDragEnterEvent enterAgain(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &enterAgain);
+        QDropEvent again(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &again);
+        QCOMPARE(ui->edt_ezmovie_direct->text(), first);
+        QCOMPARE(form->FileSizeOf(1).Size, 42);
+    }
+
+    void dropIgnoresOtherFiles()
+    {
+        form->DropDst1FileDrop(form->DropDst1, {dir.filePath(QStringLiteral("a.mp4")), dir.filePath(QStringLiteral("b.amc"))}, 0, 0);
+        QVERIFY(ui->edt_orgfile->text().isEmpty());
+        QVERIFY(DialogSeam::TakeRecords().isEmpty());
+        const QString mixed = WriteFile(dir.filePath(QStringLiteral("x.Amc")), "1");
+        form->DropDst1FileDrop(form->DropDst1, {mixed}, 0, 0);
+        QCOMPARE(ui->edt_orgfile->text(), mixed.toLower());
     }
 
     void textWidthKind_data()
