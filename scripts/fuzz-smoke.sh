@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time from the
+# committed seed corpus (copied, so the tree stays untouched). Fails on any finding.
+# FUZZ_SECONDS sets the time per target (default 20).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-20}
+build=build-fuzz
+targets=(HenkanFnc LinkPath TagText MemIniFile ObjectText)
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVERANDEL_FUZZ=ON >/dev/null || exit 1
+cmake --build "$build" --target fuzz_targets -j2 >/dev/null || {
+  cmake --build "$build" --target fuzz_targets -j1 2>&1 | tail -30
+  exit 1
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for t in "${targets[@]}"; do
+  mkdir -p "$work/$t/corpus" "$work/$t/findings"
+  cp tests/fuzz/corpus/"$t"/* "$work/$t/corpus/"
+  log="$work/$t/log"
+  ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
+    "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$work/$t/findings/" "$work/$t/corpus" >"$log" 2>&1
+  rc=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
+  if ((rc == 0)); then
+    printf 'fuzz %-11s ok       %8s runs in %ss, %s\n' "$t" "${runs:-?}" "$seconds" "${cov:-cov: ?}"
+  else
+    status=1
+    printf 'fuzz %-11s FINDING  exit %d after %s runs\n' "$t" "$rc" "${runs:-?}"
+    grep -E 'ERROR|SUMMARY|check failed|runtime error' "$log" | head -5 | sed 's/^/    /'
+    for f in "$work/$t/findings"/*; do
+      [[ -e "$f" ]] || continue
+      mkdir -p "$build/fuzz-findings/$t"
+      cp "$f" "$build/fuzz-findings/$t/"
+      echo "    input kept in $build/fuzz-findings/$t/$(basename "$f")"
+    done
+  fi
+done
+exit $status
