@@ -19,6 +19,8 @@
 
 #include "app/Unit2.h"
 #include "components/DROPDST.h"
+#include "components/SaveProp.h"
+#include "platform/MemIniFile.h"
 #include "platform/MenuItem.h"
 #include "platform/RadioGroup.h"
 #include "platform/ShellCopyFile.h"
@@ -268,7 +270,28 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
 
-    Q_UNUSED(SettingsFile);
+    IniSaveProps1 = new TIniSaveProps(this);
+    IniSaveProps1->setObjectName(QStringLiteral("IniSaveProps1"));
+    IniSaveProps1->FileName = SettingsFile;
+    IniSaveProps1->AutoLoad = false;
+    IniSaveProps1->SetAutoSave(false);
+    IniSaveProps1->SetRestorePlacement(
+        {TRestoreKind::Enabled, TRestoreKind::AllowMinimize, TRestoreKind::AllowMaximize});
+    IniSaveProps1->SetFindKeys({QStringLiteral("filename_history"), QStringLiteral("dltitle_history"),
+                                QStringLiteral("standby_history")});
+    TProps& props = IniSaveProps1->Props();
+    props.Add(ui->edt_html, QStringLiteral("Text"), QStringLiteral("dirs"), QStringLiteral("html_dir"));
+    props.Add(ui->edt_ezmovie, QStringLiteral("Text"), QStringLiteral("dirs"), QStringLiteral("movie_dir"));
+    props.Add(MI_HisCount, QStringLiteral("Tag"), QStringLiteral("History"), QStringLiteral("Count"));
+    props.Add(MI_AlwaysTop, QStringLiteral("Checked"), QStringLiteral("AlwaysTop"));
+    props.Add(MI_LowerCase, QStringLiteral("Checked"), QStringLiteral("LowerCase"));
+    IniSaveProps1->OnAfterLoad = [this](QObject* Sender) { IniSaveProps1AfterLoad(Sender); };
+    IniSaveProps1->OnAfterSave = [this](QObject* Sender) { IniSaveProps1AfterSave(Sender); };
+    IniSaveProps1->OnFindStrValue = [this](QObject* Sender, const QString& Section, const QString& Key,
+                                           const QString& Value, bool& Continue) {
+        IniSaveProps1FindStrValue(Sender, Section, Key, Value, Continue);
+    };
+
     DropDst1->Loaded();
     FormCreate();
 }
@@ -358,13 +381,25 @@ int TMainForm::ActivePage() const
     return ui->pgc_page->currentWidget() == ui->TS_copy ? 0 : 1;
 }
 
-void TMainForm::FormCreate() {}
+void TMainForm::FormCreate()
+{
+    try {
+        IniSaveProps1->Load();
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
 
 void TMainForm::FormDestroy()
 {
     if (FDestroyed)
         return;
     FDestroyed = true;
+    try {
+        IniSaveProps1->Save();
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
 }
 
 void TMainForm::FormShow()
@@ -775,8 +810,55 @@ void TMainForm::filename_historyExit(QObject* Sender)
         AddHistory(ui->standby_history, ui->standby_history->currentText());
 }
 
-void TMainForm::IniSaveProps1AfterLoad(QObject*) {}
-void TMainForm::IniSaveProps1AfterSave(QObject*) {}
-void TMainForm::IniSaveProps1FindStrValue(QObject*, const QString&, const QString&, const QString&, bool&) {}
+void TMainForm::IniSaveProps1AfterLoad(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    ui->edt_html_direct->setText(ui->edt_html->text());
+    const QString name = QStringLiteral("HisCount") + QString::number(MI_HisCount->Tag());
+    if (auto* item = findChild<TMenuItem*>(name, Qt::FindDirectChildrenOnly))
+        item->setChecked(true);
+    // A list longer than the limit (an older file, a lowered limit) is cut, the first entries kept.
+    const int limit = qMax(0, HistoryLimit());
+    for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history})
+        while (box->count() > limit)
+            box->removeItem(box->count() - 1);
+    ApplyAlwaysTop();
+}
+
+void TMainForm::IniSaveProps1AfterSave(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history}) {
+        // Keys of an earlier, longer list must not come back at the next start.
+        if (TMemIniFile* ini = IniSaveProps1->IniFile()) {
+            const QByteArray section = box->objectName().toLocal8Bit();
+            for (const QByteArray& key : ini->ReadSection(section))
+                ini->DeleteKey(section, key);
+        }
+        for (int i = 0; i < box->count(); ++i)
+            IniSaveProps1->WriteStr(box->objectName(), QStringLiteral("Items") + QString::number(i), box->itemText(i));
+    }
+}
+
+void TMainForm::IniSaveProps1FindStrValue(QObject* Sender, const QString& Section, const QString& Key,
+                                          const QString& Value, bool& Continue)
+{
+    Q_UNUSED(Sender);
+    Q_UNUSED(Key);
+    Q_UNUSED(Continue);
+    for (const QString& findKey : IniSaveProps1->FindKeys()) {
+        if (findKey != Section)
+            continue;
+        for (QComboBox* box : findChildren<QComboBox*>())
+            if (box->objectName().compare(Section, Qt::CaseInsensitive) == 0) {
+                // Loading selects no entry: the edit text stays as it was.
+                const QString text = box->currentText();
+                box->addItem(Value);
+                box->setCurrentIndex(-1);
+                box->setEditText(text);
+                break;
+            }
+    }
+}
 
 } // namespace verandel

@@ -56,7 +56,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 
-    void cleanup() { form.reset(); }
+    void cleanup()
+    {
+        form.reset();
+        QFile::remove(dir.filePath(QStringLiteral("settings.ini")));
+    }
 
     void addHistory_data()
     {

@@ -1,0 +1,227 @@
+#include "AppTestSupport.h"
+
+#include <QComboBox>
+#include <QScreen>
+#include <sys/resource.h>
+#include <csignal>
+
+#include "platform/MenuItem.h"
+
+using namespace verandel;
+using namespace verandel::test;
+
+namespace {
+QStringList Items(QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+QList<QByteArray> SectionsOf(const QByteArray& text)
+{
+    QList<QByteArray> sections;
+    for (const QByteArray& line : text.split('\n'))
+        if (line.startsWith('['))
+            sections << line.trimmed();
+    return sections;
+}
+} // namespace
+
+class TestUnit1Settings : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString ini;
+
+    std::unique_ptr<TMainForm> start()
+    {
+        auto form = std::make_unique<TMainForm>(nullptr, ini);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            qWarning("window not exposed");
+        return form;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        InitAppTests();
+        QVERIFY(dir.isValid());
+    }
+
+    void init()
+    {
+        DialogSeam::Clear();
+        ini = dir.filePath(QStringLiteral("verandel.ini"));
+        QFile::remove(ini);
+    }
+
+    void firstStartUsesDefaults()
+    {
+        auto form = start();
+        QVERIFY(form->ui->edt_html->text().isEmpty());
+        QVERIFY(form->ui->edt_ezmovie->text().isEmpty());
+        QVERIFY(form->HisCount10->isChecked());
+        QVERIFY(form->MI_LowerCase->isChecked());
+        QVERIFY(!form->MI_AlwaysTop->isChecked());
+        QCOMPARE(form->ui->filename_history->count(), 0);
+        const QRect screen = form->screen()->availableGeometry();
+        QVERIFY(qAbs(form->geometry().center().x() - screen.center().x()) <= 2);
+        form.reset();
+        const QByteArray text = ReadFile(ini);
+        QCOMPARE(SectionsOf(text), (QList<QByteArray>{"[dirs]", "[History]", "[AlwaysTop]", "[LowerCase]", "[WindowPlacement]"}));
+        QVERIFY(text.contains("html_dir=\r\n"));
+        QVERIFY(text.contains("Count=10\r\n"));
+        QVERIFY(text.contains("MainFormState=0\r\n"));
+        QVERIFY(DialogSeam::TakeRecords().isEmpty());
+    }
+
+    void runThenRestart()
+    {
+        {
+            auto form = start();
+            form->ui->edt_html->setText(QStringLiteral("/srv/www/"));
+            form->ui->edt_ezmovie->setText(QStringLiteral("/srv/www/movie/"));
+            form->HisCount5->trigger();
+            form->MI_AlwaysTop->trigger();
+            form->MI_LowerCase->trigger();
+            form->ui->filename_history->addItems({QStringLiteral("b.amc"), QStringLiteral("a.amc")});
+            form->ui->dltitle_history->addItems({QStringLiteral("x=y"), QStringLiteral("  lead")});
+            form->ui->standby_history->addItems({QStringLiteral("スタンバイ")});
+            form->move(40, 30);
+        }
+        const QByteArray text = ReadFile(ini);
+        QVERIFY(text.contains("[dltitle_history]\r\nItems0=x=y\r\nItems1=  lead\r\n"));
+        QVERIFY(text.contains("[AlwaysTop]\r\nChecked=1\r\n"));
+        QCOMPARE(text.count("\r\n"), text.count('\n'));
+
+        auto form = start();
+        QCOMPARE(form->ui->edt_html->text(), QStringLiteral("/srv/www/"));
+        QCOMPARE(form->ui->edt_html_direct->text(), QStringLiteral("/srv/www/"));
+        QCOMPARE(form->ui->edt_ezmovie->text(), QStringLiteral("/srv/www/movie/"));
+        QCOMPARE(form->MI_HisCount->Tag(), 5);
+        QVERIFY(form->HisCount5->isChecked() && !form->HisCount10->isChecked());
+        QVERIFY(form->MI_AlwaysTop->isChecked());
+        QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!form->MI_LowerCase->isChecked());
+        QCOMPARE(Items(form->ui->filename_history), (QStringList{"b.amc", "a.amc"}));
+        QCOMPARE(Items(form->ui->dltitle_history), (QStringList{"x=y", "  lead"}));
+        QCOMPARE(Items(form->ui->standby_history), QStringList{QStringLiteral("スタンバイ")});
+        // Loading selects no entry.
+        QVERIFY(form->ui->filename_history->currentText().isEmpty());
+        QCOMPARE(form->pos(), QPoint(40, 30));
+    }
+
+    void exampleFileRoundTrip()
+    {
+        const QByteArray example =
+            "[dirs]\r\nhtml_dir=C:\\www\\\r\nmovie_dir=C:\\www\\movie\\\r\n\r\n"
+            "[History]\r\nCount=10\r\n\r\n[AlwaysTop]\r\nChecked=0\r\n\r\n[LowerCase]\r\nChecked=1\r\n\r\n"
+            "[WindowPlacement]\r\nMainFormLeft=280\r\nMainFormTop=110\r\nMainFormRight=744\r\nMainFormBottom=640\r\n"
+            "MainFormState=0\r\n\r\n"
+            "[filename_history]\r\nItems0=clip02.amc\r\nItems1=clip01.amc\r\n\r\n"
+            "[dltitle_history]\r\nItems0=Second clip\r\nItems1=First clip\r\n\r\n"
+            "[standby_history]\r\nItems0=Second clip\r\nItems1=First clip\r\n\r\n";
+        WriteFile(ini, example);
+        {
+            auto form = start();
+            QCOMPARE(form->ui->edt_html->text(), QStringLiteral("C:\\www\\"));
+            QCOMPARE(Items(form->ui->filename_history), (QStringList{"clip02.amc", "clip01.amc"}));
+            QCOMPARE(Items(form->ui->standby_history), (QStringList{"Second clip", "First clip"}));
+            QVERIFY(form->HisCount10->isChecked());
+        }
+        const QByteArray saved = ReadFile(ini);
+        QCOMPARE(SectionsOf(saved), SectionsOf(example));
+        auto withoutPlacement = [](QByteArray t) {
+            QList<QByteArray> lines = t.split('\n');
+            lines.removeIf([](const QByteArray& l) { return l.startsWith("MainForm"); });
+            return lines;
+        };
+        QCOMPARE(withoutPlacement(saved), withoutPlacement(example));
+        QCOMPARE(saved.count("\r\n"), saved.count('\n'));
+    }
+
+    void loweredLimitHolds()
+    {
+        QByteArray file = "[History]\r\nCount=5\r\n[filename_history]\r\n";
+        for (int i = 0; i < 8; ++i)
+            file += "Items" + QByteArray::number(i) + "=f" + QByteArray::number(i) + "\r\n";
+        file += "[standby_history]\r\nItems0=\r\nKeyless\r\nOther=kept\r\n";
+        WriteFile(ini, file);
+        {
+            auto form = start();
+            QCOMPARE(Items(form->ui->filename_history), (QStringList{"f0", "f1", "f2", "f3", "f4"}));
+            QCOMPARE(Items(form->ui->standby_history), QStringList{"kept"});
+            form->HisCount0->trigger();
+        }
+        auto form = start();
+        QCOMPARE(form->MI_HisCount->Tag(), 0);
+        QCOMPARE(form->ui->filename_history->count(), 0);
+        QVERIFY(!ReadFile(ini).contains("Items"));
+    }
+
+    void unknownCountTicksNothing()
+    {
+        WriteFile(ini, "[history]\r\ncount=7\r\n[DIRS]\r\nHTML_DIR=/x/\r\n");
+        auto form = start();
+        QCOMPARE(form->MI_HisCount->Tag(), 7);
+        QVERIFY(form->HisCount10->isChecked());
+        QCOMPARE(form->ui->edt_html->text(), QStringLiteral("/x/"));
+    }
+
+    void placementStates()
+    {
+        WriteFile(ini, "[WindowPlacement]\r\nMainFormLeft=10\r\nMainFormTop=20\r\nMainFormRight=500\r\n"
+                       "MainFormBottom=560\r\nMainFormState=2\r\n");
+        {
+            auto form = start();
+            QVERIFY(form->windowState() & Qt::WindowMaximized);
+        }
+        // One key missing: the window stays centred.
+        WriteFile(ini, "[WindowPlacement]\r\nMainFormLeft=10\r\nMainFormTop=20\r\nMainFormRight=500\r\nMainFormState=0\r\n");
+        auto form = start();
+        const QRect screen = form->screen()->availableGeometry();
+        QVERIFY(qAbs(form->geometry().center().x() - screen.center().x()) <= 2);
+    }
+
+    // A save that cannot be written is reported; the old file stays whole and is read next time.
+    void failedSaveKeepsTheOldFile()
+    {
+        {
+            auto form = start();
+            form->ui->edt_html->setText(QStringLiteral("/old/"));
+        }
+        const QByteArray old = ReadFile(ini);
+        QVERIFY(old.size() > 100);
+        {
+            auto form = start();
+            form->ui->edt_html->setText(QStringLiteral("/new/"));
+            for (int i = 0; i < 20; ++i)
+                form->ui->dltitle_history->addItem(QString(50, QLatin1Char('t')) + QString::number(i));
+            DialogSeam::TakeRecords();
+            struct rlimit saved {};
+            getrlimit(RLIMIT_FSIZE, &saved);
+            auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = saved;
+            small.rlim_cur = 64;
+            setrlimit(RLIMIT_FSIZE, &small);
+            form.reset();
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        const auto records = DialogSeam::TakeRecords();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Type, int(mtError));
+        QCOMPARE(records[0].Caption, QStringLiteral("Verandel"));
+        QVERIFY(records[0].Text.contains(QStringLiteral("verandel.ini")));
+        QCOMPARE(ReadFile(ini), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("verandel.ini")});
+        auto form = start();
+        QCOMPARE(form->ui->edt_html->text(), QStringLiteral("/old/"));
+    }
+};
+
+QTEST_MAIN(TestUnit1Settings)
+#include "tst_Unit1Settings.moc"
