@@ -1,0 +1,166 @@
+#include <QtTest>
+#include "platform/MemIniFile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+using namespace verandel;
+
+namespace {
+constexpr int Lines = 100000;
+
+// A settings text as UpdateFile writes it; the versions differ in every line and in length.
+QByteArray Version(const QByteArray& tag)
+{
+    QByteArray text = "[dirs]\r\nhtml_dir=/srv/" + tag + "/\r\n\r\n[filename_history]\r\n";
+    text.reserve(Lines * (24 + tag.size()));
+    for (int i = 0; i < Lines; ++i)
+        text += "Items" + QByteArray::number(i) + '=' + tag + '-' + QByteArray::number(i) + ".amc\r\n";
+    return text + "\r\n";
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+void save(const QString& path, const QByteArray& text)
+{
+    TMemIniFile ini(path);
+    ini.SetText(text);
+    ini.UpdateFile();
+}
+
+void sleepMicroseconds(long us)
+{
+    timespec t{us / 1000000, (us % 1000000) * 1000};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+const char* describe(const QByteArray& found, const QByteArray& a, const QByteArray& b)
+{
+    if (found == a)
+        return "old";
+    if (found == b)
+        return "new";
+    return "neither";
+}
+} // namespace
+
+class TestSaveKill : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void killedSaveLeavesOldOrNewFile()
+    {
+        const QString path = dir.filePath("verandel.ini");
+        const QByteArray versions[2] = {Version("old"), Version("newer")};
+        {
+            // The versions are in the form UpdateFile writes, so a whole file compares equal.
+            TMemIniFile probe(path);
+            probe.SetText(versions[1]);
+            QCOMPARE(probe.Text(), versions[1]);
+        }
+
+        // How long one flush takes here, so that the kills spread over it.
+        long flushUs = 0;
+        for (int i = 1; i >= 0; --i) {
+            TMemIniFile ini(path);
+            ini.SetText(versions[i]);
+            const auto t0 = std::chrono::steady_clock::now();
+            ini.UpdateFile();
+            flushUs = std::max(flushUs, long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 std::chrono::steady_clock::now() - t0).count()));
+        }
+        QCOMPARE(readFile(path), versions[0]);
+
+        const unsigned seed = std::random_device{}();
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> jitter(0.0, 1.0);
+        const int rounds = 30;
+        int current = 0, killed = 0, kept = 0, replaced = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const int next = 1 - current;
+            int ready[2];
+            QCOMPARE(::pipe(ready), 0);
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                ::close(ready[0]);
+                TMemIniFile ini(path);
+                ini.SetText(versions[next]);
+                const char go = 1;
+                if (::write(ready[1], &go, 1) != 1)
+                    ::_exit(100);
+                try {
+                    ini.UpdateFile();
+                } catch (...) {
+                    ::_exit(101);
+                }
+                ::_exit(0);
+            }
+            ::close(ready[1]);
+            char go = 0;
+            const ssize_t got = ::read(ready[0], &go, 1);
+            ::close(ready[0]);
+            // Stratified random delays from the start of the flush to a little past its end.
+            const long delay = long((round + jitter(random)) / rounds * 1.3 * double(flushUs));
+            if (got == 1)
+                sleepMicroseconds(delay);
+            ::kill(child, SIGKILL);
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY2(got == 1, "child did not reach the flush");
+            const bool wasKilled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            QVERIFY2(wasKilled || (WIFEXITED(status) && WEXITSTATUS(status) == 0),
+                     qPrintable(QString("round %1: child status %2").arg(round).arg(status)));
+            killed += wasKilled;
+
+            const QByteArray found = readFile(path);
+            const QString where = QString("round %1, kill after %2 us of a %3 us flush, seed %4: file is %5 (%6 bytes)")
+                                      .arg(round).arg(delay).arg(flushUs).arg(seed)
+                                      .arg(describe(found, versions[current], versions[next]))
+                                      .arg(found.size());
+            QVERIFY2(found == versions[current] || found == versions[next], qPrintable(where));
+            QVERIFY2(wasKilled || found == versions[next], qPrintable(where));
+            if (found == versions[next]) {
+                ++replaced;
+                current = next;
+            } else {
+                ++kept;
+            }
+            QVERIFY2(entries(dir.path()) == QStringList{"verandel.ini"},
+                     qPrintable(where + ": " + entries(dir.path()).join(", ")));
+        }
+        qInfo("%d rounds, flush %ld us: %d killed, %d kept the old file, %d have the new one",
+              rounds, flushUs, killed, kept, replaced);
+        QVERIFY2(killed > 0, "no save was interrupted");
+
+        // The next save and the next start work on what was left.
+        const QByteArray last = Version("last");
+        save(path, last);
+        QCOMPARE(readFile(path), last);
+        const TMemIniFile reread(path);
+        QCOMPARE(reread.ReadString("filename_history", "Items99999"), QByteArray("last-99999.amc"));
+        QCOMPARE(entries(dir.path()), QStringList{"verandel.ini"});
+    }
+};
+
+QTEST_MAIN(TestSaveKill)
+#include "tst_SaveKill.moc"
