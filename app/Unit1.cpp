@@ -655,6 +655,21 @@ void TMainForm::MeasureSize(int page, const QString& path)
     ShowMessage(this, mtError, ErrorCaption, SizeError);
 }
 
+void TMainForm::TakeInSource(const QString& path)
+{
+    FSourcePath = path;
+    ui->edt_orgfile->setText(LowerCaseRule(path));
+    TakeInProposals(ui->edt_orgfile->text(), true);
+    MeasureSize(0, path);
+}
+
+void TMainForm::TakeInDirectMovie(const QString& path)
+{
+    ui->edt_ezmovie_direct->setText(path);
+    TakeInProposals(path, false);
+    MeasureSize(1, path);
+}
+
 void TMainForm::bbtn_fileopenClick()
 {
     const QString current = ui->edt_orgfile->text();
@@ -662,13 +677,8 @@ void TMainForm::bbtn_fileopenClick()
         OpenDialog1.InitialDir = FolderPart(current);
         OpenDialog1.FileName = NamePart(current);
     }
-    if (!OpenDialog1.Execute(this))
-        return;
-    const QString chosen = OpenDialog1.FileName;
-    FSourcePath = chosen;
-    ui->edt_orgfile->setText(LowerCaseRule(chosen));
-    TakeInProposals(ui->edt_orgfile->text(), true);
-    MeasureSize(0, chosen);
+    if (OpenDialog1.Execute(this))
+        TakeInSource(OpenDialog1.FileName);
 }
 
 void TMainForm::bbtn_OpenMVFileClick()
@@ -680,12 +690,8 @@ void TMainForm::bbtn_OpenMVFileClick()
     } else {
         OpenDialog1.InitialDir = FolderPart(ui->edt_ezmovie->text());
     }
-    if (!OpenDialog1.Execute(this))
-        return;
-    const QString chosen = OpenDialog1.FileName;
-    ui->edt_ezmovie_direct->setText(chosen);
-    TakeInProposals(chosen, false);
-    MeasureSize(1, chosen);
+    if (OpenDialog1.Execute(this))
+        TakeInDirectMovie(OpenDialog1.FileName);
 }
 
 void TMainForm::DropDst1FileDrop(QObject* Sender, const QStringList& Files, int X, int Y)
@@ -700,25 +706,28 @@ void TMainForm::DropDst1FileDrop(QObject* Sender, const QStringList& Files, int 
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || name.mid(dot).toLower() != QLatin1String(".amc"))
         return;
-    if (ActivePage() == 0) {
-        FSourcePath = path;
-        ui->edt_orgfile->setText(LowerCaseRule(path));
-        TakeInProposals(ui->edt_orgfile->text(), true);
-        MeasureSize(0, path);
-    } else {
-        ui->edt_ezmovie_direct->setText(path);
-        TakeInProposals(path, false);
-        MeasureSize(1, path);
-    }
+    if (ActivePage() == 0)
+        TakeInSource(path);
+    else
+        TakeInDirectMovie(path);
+}
+
+// The chosen folder with its final separator, as the link and the copy expect; empty on cancel.
+static QString ChooseFolderFrom(const QString& start)
+{
+    QString path = start;
+    if (!BrowseFolder(path))
+        return QString();
+    if (!path.endsWith(NativeSeparator()))
+        path += NativeSeparator();
+    return path;
 }
 
 void TMainForm::bbtn_diropenhtmlClick()
 {
-    QString path = ui->edt_html->text();
-    if (!BrowseFolder(path))
+    const QString path = ChooseFolderFrom(ui->edt_html->text());
+    if (path.isEmpty())
         return;
-    if (!path.endsWith(NativeSeparator()))
-        path += NativeSeparator();
     ui->edt_html->setText(path);
     ui->edt_ezmovie->setText(path);
     ui->edt_html_direct->setText(path);
@@ -726,12 +735,9 @@ void TMainForm::bbtn_diropenhtmlClick()
 
 void TMainForm::bbtn_diropenmovieClick()
 {
-    QString path = ui->edt_ezmovie->text();
-    if (!BrowseFolder(path))
-        return;
-    if (!path.endsWith(NativeSeparator()))
-        path += NativeSeparator();
-    ui->edt_ezmovie->setText(path);
+    const QString path = ChooseFolderFrom(ui->edt_ezmovie->text());
+    if (!path.isEmpty())
+        ui->edt_ezmovie->setText(path);
 }
 
 void TMainForm::N301Click(QObject* Sender)

@@ -101,6 +101,8 @@ private:
     bool FormKeyPress(QWidget* target);
     int ActivePage() const;
     void Inform(const QString& message, QWidget* focus);
+    void TakeInSource(const QString& path);
+    void TakeInDirectMovie(const QString& path);
     void TakeInProposals(const QString& path, bool proposeCopyName);
     void MeasureSize(int page, const QString& path);
     QString LowerCaseRule(const QString& path) const;

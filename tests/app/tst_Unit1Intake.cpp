@@ -15,14 +15,6 @@ using namespace verandel;
 using namespace verandel::test;
 
 namespace {
-QStringList Items(QComboBox* box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
 void SetItems(QComboBox* box, const QStringList& items)
 {
     box->clear();

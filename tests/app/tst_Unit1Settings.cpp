@@ -11,14 +11,6 @@ using namespace verandel;
 using namespace verandel::test;
 
 namespace {
-QStringList Items(QComboBox* box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
 QList<QByteArray> SectionsOf(const QByteArray& text)
 {
     QList<QByteArray> sections;
