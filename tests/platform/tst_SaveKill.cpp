@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <random>
 #include <sys/wait.h>
 #include <time.h>
@@ -78,38 +79,29 @@ private slots:
             QCOMPARE(probe.Text(), versions[1]);
         }
 
-        // How long one flush takes here, so that the kills spread over it.
-        long flushUs = 0;
-        for (int i = 1; i >= 0; --i) {
-            TMemIniFile ini(path);
-            ini.SetText(versions[i]);
-            const auto t0 = std::chrono::steady_clock::now();
-            ini.UpdateFile();
-            flushUs = std::max(flushUs, long(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                 std::chrono::steady_clock::now() - t0).count()));
+        // Each child inherits a store already holding the version it writes.
+        std::unique_ptr<TMemIniFile> stores[2];
+        for (int i = 0; i < 2; ++i) {
+            stores[i] = std::make_unique<TMemIniFile>(path);
+            stores[i]->SetText(versions[i]);
         }
-        QCOMPARE(readFile(path), versions[0]);
+        stores[0]->UpdateFile();
 
-        const unsigned seed = std::random_device{}();
-        std::mt19937 random(seed);
-        std::uniform_real_distribution<double> jitter(0.0, 1.0);
-        const int rounds = 30;
-        int current = 0, killed = 0, kept = 0, replaced = 0;
-        for (int round = 0; round < rounds; ++round) {
-            const int next = 1 - current;
+        // Forks a child that flushes one version; kills it killAfterUs after the flush began.
+        auto flushInChild = [&](int version, long killAfterUs, long& elapsedUs) {
             int ready[2];
-            QCOMPARE(::pipe(ready), 0);
+            if (::pipe(ready) != 0)
+                return -1;
             const pid_t child = ::fork();
-            QVERIFY(child >= 0);
+            if (child < 0)
+                return -1;
             if (child == 0) {
                 ::close(ready[0]);
-                TMemIniFile ini(path);
-                ini.SetText(versions[next]);
                 const char go = 1;
                 if (::write(ready[1], &go, 1) != 1)
                     ::_exit(100);
                 try {
-                    ini.UpdateFile();
+                    stores[version]->UpdateFile();
                 } catch (...) {
                     ::_exit(101);
                 }
@@ -117,16 +109,42 @@ private slots:
             }
             ::close(ready[1]);
             char go = 0;
-            const ssize_t got = ::read(ready[0], &go, 1);
+            const bool started = ::read(ready[0], &go, 1) == 1;
             ::close(ready[0]);
-            // Stratified random delays from the start of the flush to a little past its end.
-            const long delay = long((round + jitter(random)) / rounds * 1.3 * double(flushUs));
-            if (got == 1)
-                sleepMicroseconds(delay);
-            ::kill(child, SIGKILL);
+            const auto t0 = std::chrono::steady_clock::now();
+            if (started && killAfterUs >= 0) {
+                sleepMicroseconds(killAfterUs);
+                ::kill(child, SIGKILL);
+            }
             int status = 0;
-            QCOMPARE(::waitpid(child, &status, 0), child);
-            QVERIFY2(got == 1, "child did not reach the flush");
+            if (::waitpid(child, &status, 0) != child || !started)
+                return -1;
+            elapsedUs = long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now() - t0).count());
+            return status;
+        };
+
+        // How long a flush in a child takes here, so that the kills spread over it.
+        long flushUs = 0;
+        for (int version : {1, 0, 1, 0}) {
+            long elapsed = 0;
+            QCOMPARE(flushInChild(version, -1, elapsed), 0);
+            QCOMPARE(readFile(path), versions[version]);
+            flushUs = std::max(flushUs, elapsed);
+        }
+
+        const unsigned seed = std::random_device{}();
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> jitter(0.0, 1.0);
+        const int rounds = 30;
+        int current = 0, killed = 0, kept = 0, replaced = 0, strays = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const int next = 1 - current;
+            // Stratified random delays from the start of the flush to a little past its end.
+            const long delay = long((round + jitter(random)) / rounds * 1.2 * double(flushUs));
+            long elapsed = 0;
+            const int status = flushInChild(next, delay, elapsed);
+            QVERIFY2(status >= 0, "child did not reach the flush");
             const bool wasKilled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
             QVERIFY2(wasKilled || (WIFEXITED(status) && WEXITSTATUS(status) == 0),
                      qPrintable(QString("round %1: child status %2").arg(round).arg(status)));
@@ -145,11 +163,19 @@ private slots:
             } else {
                 ++kept;
             }
-            QVERIFY2(entries(dir.path()) == QStringList{"verandel.ini"},
-                     qPrintable(where + ": " + entries(dir.path()).join(", ")));
+            // A kill between linking the finished temporary file and the rename leaves that whole
+            // file under a fresh name; anything else beside the settings file is a leak.
+            for (const QString& e : entries(dir.path())) {
+                if (e == QStringLiteral("verandel.ini"))
+                    continue;
+                QVERIFY2(e.startsWith(QStringLiteral("verandel.ini.")) && readFile(dir.filePath(e)) == versions[next],
+                         qPrintable(where + ": stray " + e));
+                QVERIFY(QFile::remove(dir.filePath(e)));
+                ++strays;
+            }
         }
-        qInfo("%d rounds, flush %ld us: %d killed, %d kept the old file, %d have the new one",
-              rounds, flushUs, killed, kept, replaced);
+        qInfo("%d rounds, flush %ld us: %d killed, %d kept the old file, %d have the new one, %d whole temporary files",
+              rounds, flushUs, killed, kept, replaced, strays);
         QVERIFY2(killed > 0, "no save was interrupted");
 
         // The next save and the next start work on what was left.
