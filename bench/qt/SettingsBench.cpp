@@ -1,0 +1,149 @@
+// Load and save of a settings file with many history lines: the INI store the main window
+// uses (TIniSaveProps over TMemIniFile), driven the way the main window drives it, against
+// QSettings in INI format on the same entries. Each iteration starts from the same file.
+#include "components/SaveProp.h"
+#include "platform/MemIniFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using namespace verandel;
+
+namespace {
+
+const QString Section = QStringLiteral("filename_history");
+std::unique_ptr<QTemporaryDir> Dir;
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+
+QByteArray SettingsText(int lines)
+{
+    QByteArray text = "[dirs]\r\nhtml_dir=/home/user/site/pages\r\nmovie_dir=/home/user/site/movie\r\n\r\n"
+                      "[History]\r\nCount=10\r\n\r\n[filename_history]\r\n";
+    for (int i = 0; i < lines; ++i)
+        text += "Items" + QByteArray::number(i) + "=\xE5\x8B\x95\xE7\x94\xBB_" + QByteArray::number(i) + ".amc\r\n";
+    return text + "\r\n";
+}
+
+QString Fresh(const QString& name, const QByteArray& text)
+{
+    const QString path = Dir->filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void Report(benchmark::State& state, double load, double save)
+{
+    state.counters["load_ms"] = benchmark::Counter(load * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["save_ms"] = benchmark::Counter(save * 1000, benchmark::Counter::kAvgIterations);
+}
+
+void IniSaveProps(benchmark::State& state)
+{
+    const QByteArray text = SettingsText(int(state.range(0)));
+    double load = 0, save = 0;
+    for (auto _ : state) {
+        const QString path = Fresh(QStringLiteral("ours.ini"), text);
+        QObject owner;
+        owner.setObjectName(QStringLiteral("MainForm"));
+        TIniSaveProps store(&owner);
+        store.FileName = path;
+        store.SetFindKeys({Section});
+        QStringList items;
+        store.OnFindStrValue = [&](QObject*, const QString&, const QString&, const QString& value, bool&) {
+            items.append(value);
+        };
+        // As the main window does after its own bindings: the old keys go, the list is written anew.
+        store.OnAfterSave = [&](QObject*) {
+            TMemIniFile* ini = store.IniFile();
+            const QByteArray section = Section.toLocal8Bit();
+            for (const QByteArray& key : ini->ReadSection(section))
+                ini->DeleteKey(section, key);
+            for (int i = 0; i < items.size(); ++i)
+                store.WriteStr(Section, QStringLiteral("Items") + QString::number(i), items[i]);
+        };
+        const auto t0 = Clock::now();
+        store.Load();
+        const auto t1 = Clock::now();
+        store.Save();
+        const auto t2 = Clock::now();
+        if (items.size() != state.range(0)) {
+            state.SkipWithError("entries lost");
+            break;
+        }
+        load += Seconds(t0, t1);
+        save += Seconds(t1, t2);
+        state.SetIterationTime(Seconds(t0, t2));
+    }
+    Report(state, load, save);
+}
+
+void QSettingsIni(benchmark::State& state)
+{
+    const QByteArray text = SettingsText(int(state.range(0)));
+    double load = 0, save = 0;
+    for (auto _ : state) {
+        const QString path = Fresh(QStringLiteral("qsettings.ini"), text);
+        const auto t0 = Clock::now();
+        QSettings settings(path, QSettings::IniFormat);
+        settings.beginGroup(Section);
+        const qsizetype count = settings.childKeys().size();
+        QStringList items;
+        for (qsizetype i = 0; i < count; ++i)
+            items.append(settings.value(QStringLiteral("Items") + QString::number(i)).toString());
+        const auto t1 = Clock::now();
+        settings.remove(QString());
+        for (int i = 0; i < items.size(); ++i)
+            settings.setValue(QStringLiteral("Items") + QString::number(i), items[i]);
+        settings.endGroup();
+        settings.sync();
+        const auto t2 = Clock::now();
+        if (items.size() != state.range(0) || settings.status() != QSettings::NoError) {
+            state.SkipWithError("entries lost");
+            break;
+        }
+        load += Seconds(t0, t1);
+        save += Seconds(t1, t2);
+        state.SetIterationTime(Seconds(t0, t2));
+    }
+    Report(state, load, save);
+}
+
+} // namespace
+
+// --lines=N sets the smaller file (default 100000); the larger has twice as many lines.
+int main(int argc, char** argv)
+{
+    int lines = 100000;
+    int n = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--lines=", 8) == 0)
+            lines = std::atoi(argv[i] + 8);
+        else
+            argv[n++] = argv[i];
+    }
+    argc = n;
+    for (auto* b : {benchmark::RegisterBenchmark("IniSaveProps", IniSaveProps),
+                    benchmark::RegisterBenchmark("QSettingsIni", QSettingsIni)})
+        b->Arg(lines)->Arg(2 * lines)->UseManualTime()->Unit(benchmark::kMillisecond);
+    QCoreApplication app(argc, argv);
+    Dir = std::make_unique<QTemporaryDir>();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Dir.reset();
+    return 0;
+}

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Benchmarks against the tools users compare us with, each measured side by side with its
+# reference in the same run. Prints: figure, ours, reference, ratio, goal.
+#   scripts/bench.sh          full run (the settings figure at SETTINGS_LINES, default 100000)
+#   scripts/bench.sh --quick  a smoke run of every figure in well under a minute
+set -euo pipefail
+cd "$(dirname "$0")/.."
+quick=0
+[[ ${1:-} == --quick ]] && quick=1
+build=build-bench
+if ((quick)); then
+  runs=3 text_mb=10 lines=${SETTINGS_LINES:-2000} copy_reps=2
+else
+  runs=20 text_mb=100 lines=${SETTINGS_LINES:-100000} copy_reps=5
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2 --target verandel bench_empty_window bench_startup_launch bench_hankana \
+  bench_copy bench_settings >/dev/null
+bin=$PWD/$build/bench/qt
+
+# Work files on the disk of the build folder.
+work=$(mktemp -d -p "$PWD/$build" bench.XXXXXX)
+xvfb_pid=
+cleanup() {
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+rows=()
+row() { rows+=("$(printf '%-34s %14s %14s %8s  %s' "$@")"); }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# Column of a Google Benchmark CSV row whose name starts with $2.
+gb() { awk -F, -v n="\"$2" -v c="$3" 'index($0, n) == 1 { print $c; exit }' "$1"; }
+gb_col() { grep -m1 '^name,' "$1" | tr ',' '\n' | grep -nx "$2" | cut -d: -f1; }
+
+# ---- start-up and peak memory, under a private X server
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$work/app"
+cp "$build/app/verandel" "$work/app/"
+# Settings as after some use: folders, options and full history lists, loaded at start.
+{
+  printf '[dirs]\r\nhtml_dir=%s\r\nmovie_dir=%s\r\n\r\n[History]\r\nCount=10\r\n\r\n' "$work/site" "$work/site/movie"
+  printf '[AlwaysTop]\r\nChecked=0\r\n\r\n[LowerCase]\r\nChecked=1\r\n\r\n'
+  for s in filename_history dltitle_history standby_history; do
+    printf '[%s]\r\n' "$s"
+    for i in $(seq 0 9); do printf 'Items%d=動画 %s %d\r\n' "$i" "$s" "$i"; done
+    printf '\r\n'
+  done
+} >"$work/app/verandel.ini"
+hyperfine -N -w 2 -r "$runs" --export-csv "$work/startup.csv" \
+  -n ours "$bin/bench_startup_launch Verandel $work/app/verandel" \
+  -n reference "$bin/bench_startup_launch EmptyWindow $bin/bench_empty_window" >/dev/null
+start_ours=$(awk -F, '$1 == "ours" { print $2 * 1000 }' "$work/startup.csv")
+start_ref=$(awk -F, '$1 == "reference" { print $2 * 1000 }' "$work/startup.csv")
+row "start-up to window, quit (ms)" "$(printf %.1f "$start_ours")" "$(printf %.1f "$start_ref")" \
+  "$(ratio "$start_ours" "$start_ref")" "<= 1.30"
+maxrss() { # median peak resident set of the program in KiB over 5 runs
+  for _ in 1 2 3 4 5; do /usr/bin/time -f %M "$bin/bench_startup_launch" "$@" 2>&1 >/dev/null | tail -1; done |
+    sort -n | sed -n 3p
+}
+rss_ours=$(maxrss Verandel "$work/app/verandel")
+rss_ref=$(maxrss EmptyWindow "$bin/bench_empty_window")
+row "peak memory (MiB)" "$(awk -v k="$rss_ours" 'BEGIN{printf "%.1f", k/1024}')" \
+  "$(awk -v k="$rss_ref" 'BEGIN{printf "%.1f", k/1024}')" "$(ratio "$rss_ours" "$rss_ref")" "<= 1.30"
+kill "$xvfb_pid" 2>/dev/null
+xvfb_pid=
+unset DISPLAY
+
+# ---- make with a copy: ShellCopyFile against cp, 50 MB, same folder
+"$bin/bench_copy" --dir="$work" --benchmark_repetitions="$copy_reps" --benchmark_enable_random_interleaving=true \
+  --benchmark_out="$work/copy.csv" --benchmark_out_format=csv >/dev/null 2>&1
+c=$(gb_col "$work/copy.csv" bytes_per_second)
+med() { awk -F, -v n="\"$2" -v c="$c" 'index($0, n) == 1 && index($0, "_median") { print $c / 1048576; exit }' "$1"; }
+copy_ours=$(med "$work/copy.csv" ShellCopy)
+copy_cp=$(med "$work/copy.csv" Cp/plain)
+copy_sync=$(med "$work/copy.csv" Cp/then_fdatasync)
+row "copy 50 MB (MiB/s)" "$(printf %.0f "$copy_ours")" "$(printf %.0f "$copy_cp")" \
+  "$(ratio "$copy_ours" "$copy_cp")" ">= 0.90 (cp)"
+row "  against cp + fdatasync (MiB/s)" "$(printf %.0f "$copy_ours")" "$(printf %.0f "$copy_sync")" \
+  "$(ratio "$copy_ours" "$copy_sync")" "(for reference)"
+
+# ---- width conversion: HanKanaToZen against nkf on the same Shift-JIS text
+"$bin/bench_hankana" --make "$text_mb" "$work/sjis.txt"
+hyperfine -N -w 1 -r "$(( quick ? 2 : 5 ))" --export-csv "$work/kana.csv" \
+  -n ours "$bin/bench_hankana $work/sjis.txt $work/ours.txt" \
+  -n nkf "bash -c 'nkf -S -s -X -m0 $work/sjis.txt >$work/nkf.txt'" >/dev/null
+cmp -s "$work/ours.txt" "$work/nkf.txt" || { echo "width conversion: our result differs from nkf's" >&2; exit 1; }
+kana_ours=$(awk -F, '$1 == "ours" { print $2 }' "$work/kana.csv")
+kana_nkf=$(awk -F, '$1 == "nkf" { print $2 }' "$work/kana.csv")
+row "widen kana, $text_mb MB (s)" "$(printf %.3f "$kana_ours")" "$(printf %.3f "$kana_nkf")" \
+  "$(ratio "$kana_ours" "$kana_nkf")" "< 1.00 (same bytes)"
+rm -f "$work"/*.txt
+
+# ---- settings store: TIniSaveProps against QSettings (INI), N and 2N history lines
+"$bin/bench_settings" --lines="$lines" --benchmark_out="$work/settings.csv" --benchmark_out_format=csv \
+  >/dev/null 2>&1
+t=$(gb_col "$work/settings.csv" real_time)
+for n in "$lines" "$((2 * lines))"; do
+  ours=$(gb "$work/settings.csv" "IniSaveProps/$n/" "$t")
+  ref=$(gb "$work/settings.csv" "QSettingsIni/$n/" "$t")
+  row "settings load+save, $n lines (ms)" "$(printf %.1f "$ours")" "$(printf %.1f "$ref")" \
+    "$(ratio "$ours" "$ref")" "< 1.00"
+  eval "ours_$n=$ours ref_$n=$ref"
+done
+eval "o1=\$ours_$lines o2=\$ours_$((2 * lines)) r1=\$ref_$lines r2=\$ref_$((2 * lines))"
+row "settings: time(2N) / time(N)" "$(ratio "$o2" "$o1")" "$(ratio "$r2" "$r1")" "" "about 2 (linear)"
+
+printf '%-34s %14s %14s %8s  %s\n' figure ours reference ratio goal
+printf '%s\n' "${rows[@]}"
+echo "machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(free -g | awk '/^Mem:/ { print $2 " GiB" }')," \
+  "load average $(cut -d' ' -f1-3 /proc/loadavg)"
