@@ -5,13 +5,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace verandel {
 
@@ -23,6 +27,16 @@ int fail(const QString& file, const QString& reason)
                 QStringLiteral("「%1」をコピーできませんでした。\n%2").arg(file, reason));
     return ShellCopyFailed;
 }
+
+bool askReplace(const QString& destination)
+{
+    return AskYesNo(QApplication::activeWindow(), QStringLiteral("ファイルの上書き確認"),
+                    QStringLiteral("「%1」は既に存在します。\n置き換えますか?").arg(destination));
+}
+
+const QString sameFile = QStringLiteral("コピー元とコピー先が同じファイルです。");
+
+#ifdef Q_OS_UNIX
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -83,6 +97,61 @@ int copyData(int in, int out)
     }
 }
 
+#ifdef __linux__
+constexpr int NotSupported = -1;
+
+// For a target that does not exist yet. The copy goes into an unnamed file in the target's
+// folder that gets its name only when complete, so a failure or a kill leaves nothing behind.
+// No old content is at stake, so unlike the replacement it does not wait for the disk.
+// Returns 0, NotSupported, or an errno value (EEXIST: a file took the name meanwhile).
+int copyToNewFile(int in, const QString& destination)
+{
+    static const bool procFd = ::access("/proc/self/fd", X_OK) == 0;
+    if (!procFd)
+        return NotSupported;
+    const QByteArray folder = QFile::encodeName(QFileInfo(destination).absolutePath());
+    // The mode is reduced by the umask as for any new file.
+    const int out = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (out < 0)
+        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? NotSupported : errno;
+    const QByteArray target = QFile::encodeName(destination);
+    int error = copyData(in, out);
+    if (!error) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(out);
+        // Never replaces: fails with EEXIST if the name is taken.
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
+            error = errno;
+    }
+    if (::close(out) != 0 && errno != EINTR && !error) {
+        error = errno;
+        ::unlink(target.constData());
+    }
+    return error;
+}
+#endif
+
+#else
+
+bool copyData(QFile& in, QSaveFile& out, QString& reason)
+{
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            reason = in.errorString();
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (out.write(buffer.constData(), n) != n) {
+            reason = out.errorString();
+            return false;
+        }
+    }
+}
+
+#endif
+
 } // namespace
 
 int ShellCopyFile(const QString& Source, const QString& Destination)
@@ -93,29 +162,59 @@ int ShellCopyFile(const QString& Source, const QString& Destination)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(Source, in.errorString());
+
+#ifdef Q_OS_UNIX
     struct stat from;
     if (::fstat(in.handle(), &from) != 0)
         return fail(Source, systemReason(errno));
 
+    const QByteArray target = QFile::encodeName(destination);
     struct stat to;
-    if (::stat(QFile::encodeName(destination).constData(), &to) == 0) {
+    if (::stat(target.constData(), &to) == 0) {
         // Same inode also catches other spellings, symbolic and hard links.
         if (to.st_dev == from.st_dev && to.st_ino == from.st_ino)
-            return fail(Source, QStringLiteral("コピー元とコピー先が同じファイルです。"));
+            return fail(Source, sameFile);
         if (S_ISDIR(to.st_mode))
             return fail(Destination, systemReason(EISDIR));
-        if (!AskYesNo(QApplication::activeWindow(), QStringLiteral("ファイルの上書き確認"),
-                      QStringLiteral("「%1」は既に存在します。\n置き換えますか?").arg(Destination)))
+        if (!askReplace(Destination))
             return ShellCopyDeclined;
     }
+#ifdef __linux__
+    else if (struct stat entry; ::lstat(target.constData(), &entry) != 0) {
+        const int result = copyToNewFile(in.handle(), destination);
+        if (result == 0)
+            return 0;
+        if (result != NotSupported)
+            return fail(Destination, systemReason(result));
+    }
+#endif
+#else
+    const QFileInfo to(destination);
+    if (to.exists()) {
+        if (to.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+            return fail(Source, sameFile);
+        // A folder is refused by QSaveFile below, without a question.
+        if (!to.isDir() && !askReplace(Destination))
+            return ShellCopyDeclined;
+    }
+#endif
 
+    // The new content reaches the disk before it takes the name, so a crash leaves any old
+    // file whole.
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly))
         return fail(Destination, out.errorString());
+#ifdef Q_OS_UNIX
     if (int error = copyData(in.handle(), out.handle())) {
         out.cancelWriting();
         return fail(Destination, systemReason(error));
     }
+#else
+    if (QString reason; !copyData(in, out, reason)) {
+        out.cancelWriting();
+        return fail(Destination, reason);
+    }
+#endif
     if (!out.commit())
         return fail(Destination, out.errorString());
     return 0;

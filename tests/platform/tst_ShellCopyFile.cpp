@@ -2,7 +2,12 @@
 #include "platform/Dialogs.h"
 #include "platform/ShellCopyFile.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +29,17 @@ void writeFile(const QString& path, const QByteArray& data)
     QFile f(path);
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
     QCOMPARE(f.write(data), qint64(data.size()));
+}
+
+bool sameContent(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 20) != fb.read(1 << 20))
+            return false;
+    return true;
 }
 
 QByteArray readFile(const QString& path)
@@ -180,11 +196,19 @@ private slots:
         QVERIFY(DialogSeam::TakeRecords().isEmpty());
     }
 
-    void runningOutOfSpaceKeepsOldTarget()
+    void runningOutOfSpaceLeavesNoPartialFile_data()
     {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("old target") << true;
+        QTest::newRow("new target") << false;
+    }
+    void runningOutOfSpaceLeavesNoPartialFile()
+    {
+        QFETCH(bool, targetExists);
         const QByteArray old("the old target");
         writeFile(path("big.amc"), sample(1024 * 1024));
-        writeFile(path("target.amc"), old);
+        if (targetExists)
+            writeFile(path("target.amc"), old);
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
@@ -196,16 +220,116 @@ private slots:
             DialogSeam::QueueAnswer(true);
             const int result = ShellCopyFile(path("big.amc"), path("target.amc"));
             const auto records = DialogSeam::TakeRecords();
-            const bool errorShown = records.size() == 2 && records[1].Type == mtError
-                                    && records[1].Text.contains(path("target.amc"));
+            const qsizetype box = targetExists ? 1 : 0; // after the question, if one is due
+            const bool errorShown = records.size() == box + 1 && records[box].Type == mtError
+                                    && records[box].Text.contains(path("target.amc"));
             ::_exit(result == 0 ? 0 : errorShown ? 42 : 101);
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 42); // failed, with the error box
-        QCOMPARE(readFile(path("target.amc")), old);
-        QCOMPARE(entries(dir.path()), QStringList({"big.amc", "target.amc"}));
+        if (targetExists) {
+            QCOMPARE(readFile(path("target.amc")), old);
+            QCOMPARE(entries(dir.path()), QStringList({"big.amc", "target.amc"}));
+        } else {
+            QCOMPARE(entries(dir.path()), QStringList({"big.amc"}));
+        }
+    }
+
+    // A new copy is published without waiting for the disk; a kill at any moment must still
+    // leave either nothing or the whole copy under the name, and no stray file.
+    void killedNewFileCopyLeavesNothing()
+    {
+        const int blocks = 200;
+        {
+            QFile f(path("big.amc"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray block = sample(1024 * 1024);
+            for (int i = 0; i < blocks; ++i) {
+                std::memcpy(block.data(), &i, sizeof i); // no two blocks alike
+                QCOMPARE(f.write(block), qint64(block.size()));
+            }
+        }
+        // One whole copy to learn how long it takes here (and to have the source cached).
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(ShellCopyFile(path("big.amc"), path("target.amc")), 0);
+        const qint64 copyMs = std::max<qint64>(clock.elapsed(), 5);
+        QVERIFY(sameContent(path("big.amc"), path("target.amc")));
+        QVERIFY(QFile::remove(path("target.amc")));
+
+        int killedMidway = 0;
+        QString log;
+        for (int round = 0; round < 6; ++round) {
+            int started[2];
+            QCOMPARE(::pipe(started), 0);
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                ::close(started[0]);
+                const char go = 1;
+                if (::write(started[1], &go, 1) != 1)
+                    ::_exit(100);
+                ::_exit(ShellCopyFile(path("big.amc"), path("target.amc")) == 0 ? 0 : 101);
+            }
+            ::close(started[1]);
+            char go = 0;
+            QCOMPARE(::read(started[0], &go, 1), ssize_t(1));
+            ::close(started[0]);
+            const qint64 delayUs = QRandomGenerator::global()->bounded(copyMs * 1000);
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            const bool named = QFile::exists(path("target.amc"));
+            log += QStringLiteral(" %1us:%2%3").arg(delayUs).arg(WIFSIGNALED(status) ? "killed" : "exited")
+                       .arg(named ? "+named" : "");
+            if (WIFEXITED(status))
+                QVERIFY2(WEXITSTATUS(status) == 0, qPrintable(log));
+            if (named) {
+                QVERIFY2(sameContent(path("big.amc"), path("target.amc")), qPrintable(log));
+                QVERIFY(QFile::remove(path("target.amc")));
+            } else {
+                QVERIFY2(WIFSIGNALED(status), qPrintable(log));
+                ++killedMidway;
+            }
+            QVERIFY2(entries(dir.path()) == QStringList({"big.amc"}), qPrintable(log));
+        }
+        QVERIFY2(killedMidway > 0, qPrintable(log));
+    }
+
+    // The source is a pipe, so the copy is still running when another file takes the name.
+    void nameTakenDuringCopyIsKept()
+    {
+        const int probe = ::open(QFile::encodeName(dir.path()).constData(), O_TMPFILE | O_WRONLY, 0600);
+        if (probe < 0)
+            QSKIP("no unnamed files here: the copy takes the replacing path");
+        ::close(probe);
+        ::signal(SIGPIPE, SIG_IGN);
+        QCOMPARE(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+        // More than a pipe holds: the write returns only once the copy has begun reading.
+        const QByteArray data = sample(1024 * 1024);
+        const QByteArray target = QFile::encodeName(path("target.amc"));
+        const QByteArray fifo = QFile::encodeName(path("pipe"));
+        bool written = false;
+        std::thread writer([&] {
+            const int fd = ::open(fifo.constData(), O_WRONLY);
+            if (fd < 0)
+                return;
+            written = ::write(fd, data.constData(), size_t(data.size())) == ssize_t(data.size());
+            const int other = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            written = written && other >= 0 && ::write(other, "taken", 5) == 5;
+            ::close(other);
+            ::close(fd);
+        });
+        const int result = ShellCopyFile(path("pipe"), path("target.amc"));
+        writer.join();
+        QVERIFY(written);
+        QCOMPARE(result, ShellCopyFailed);
+        verifyErrorBoxNaming(path("target.amc")); // and no question: nothing was replaced
+        QCOMPARE(readFile(path("target.amc")), QByteArray("taken"));
+        QCOMPARE(entries(dir.path()), QStringList({"pipe", "target.amc"}));
     }
 };
 
