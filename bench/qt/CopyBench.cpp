@@ -1,5 +1,6 @@
-// ShellCopyFile against cp on the same file and folder. Run with --dir=<folder on the disk
-// to measure>; the 50 MB source is made there once.
+// ShellCopyFile against cp on the same file and folder: a copy to a new name (the usual case,
+// which is the figure) and, as extra rows, the replacement of an existing file. Run with
+// --dir=<folder on the disk to measure>; the 50 MB source is made there once.
 #include "platform/Dialogs.h"
 #include "platform/ShellCopyFile.h"
 
@@ -47,6 +48,16 @@ bool MakeSource()
     return true;
 }
 
+bool RunCp(const std::string& from, const std::string& to)
+{
+    char* args[] = {const_cast<char*>("cp"), const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    return posix_spawnp(&pid, "cp", nullptr, nullptr, args, environ) == 0 && waitpid(pid, &status, 0) == pid
+           && status == 0;
+}
+
+// Each copy to a name that does not exist yet.
 void ShellCopy(benchmark::State& state)
 {
     const QString to = Folder + QStringLiteral("/copy-ours.amc");
@@ -63,7 +74,7 @@ void ShellCopy(benchmark::State& state)
     QFile::remove(to);
 }
 
-// cp, and with Sync its target flushed to disk afterwards as the safe copy's commit does.
+// cp to a new name, and with Sync its target flushed to disk afterwards.
 void Cp(benchmark::State& state, bool Sync)
 {
     const std::string from = QFile::encodeName(Source()).toStdString();
@@ -72,11 +83,7 @@ void Cp(benchmark::State& state, bool Sync)
         state.PauseTiming();
         std::remove(to.c_str());
         state.ResumeTiming();
-        char* args[] = {const_cast<char*>("cp"), const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()), nullptr};
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawnp(&pid, "cp", nullptr, nullptr, args, environ) != 0 || waitpid(pid, &status, 0) != pid
-            || status != 0) {
+        if (!RunCp(from, to)) {
             state.SkipWithError("cp failed");
             break;
         }
@@ -93,9 +100,36 @@ void Cp(benchmark::State& state, bool Sync)
     std::remove(to.c_str());
 }
 
+// Replacing an existing file, the user having agreed: ours keeps the old file whole until the
+// new one is on the disk; cp overwrites it in place.
+void Replace(benchmark::State& state, bool Ours)
+{
+    const QString to = Folder + (Ours ? QStringLiteral("/replace-ours.amc") : QStringLiteral("/replace-cp.amc"));
+    const std::string from = QFile::encodeName(Source()).toStdString();
+    const std::string target = QFile::encodeName(to).toStdString();
+    if (!RunCp(from, target)) {
+        state.SkipWithError("cp failed");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        verandel::DialogSeam::Clear();
+        verandel::DialogSeam::QueueAnswer(true);
+        state.ResumeTiming();
+        if (Ours ? verandel::ShellCopyFile(Source(), to) != 0 : !RunCp(from, target)) {
+            state.SkipWithError("copy failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * MovieSize);
+    QFile::remove(to);
+}
+
 BENCHMARK(ShellCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
 BENCHMARK_CAPTURE(Cp, plain, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
 BENCHMARK_CAPTURE(Cp, then_fdatasync, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
+BENCHMARK_CAPTURE(Replace, ours, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
+BENCHMARK_CAPTURE(Replace, cp, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
 
 } // namespace
 
@@ -113,7 +147,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(Source()));
         return 1;
     }
-    // An existing target is replaced without a box.
+    // No box: the replacement's question is answered through the seam.
     verandel::DialogSeam::SetEnabled(true);
     benchmark::Initialize(&n, rest.data());
     benchmark::RunSpecifiedBenchmarks();
