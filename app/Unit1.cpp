@@ -21,6 +21,7 @@
 #include "components/DROPDST.h"
 #include "components/SaveProp.h"
 #include "platform/MemIniFile.h"
+#include "platform/DesignFont.h"
 #include "platform/MenuItem.h"
 #include "platform/RadioGroup.h"
 #include "platform/ShellCopyFile.h"
@@ -182,12 +183,8 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
     ui->setupUi(this);
     setObjectName(QStringLiteral("MainForm"));
 
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPixelSize(12);
-    setFont(font);
-    QFont makeFont = font;
-    makeFont.setPixelSize(15);
-    ui->bbtn_make->setFont(makeFont);
+    setFont(DesignFont(12));
+    ui->bbtn_make->setFont(DesignFont(15));
 
     const QColor face = palette().color(QPalette::Button);
     QPalette pal = palette();

@@ -1,4 +1,5 @@
 #include "app/Unit2.h"
+#include "platform/DesignFont.h"
 
 #include "components/LtLabel.h"
 #include "ui_Unit2.h"
@@ -18,9 +19,7 @@ const QString kMail = QStringLiteral(VERANDEL_MAIL);
 
 QFont FormFont()
 {
-    QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
-    f.setPixelSize(12);
-    return f;
+    return DesignFont(12);
 }
 
 void SetLinkLooks(TLightLabel* Label, const QColor& BtnFace)
