@@ -81,6 +81,14 @@ bool SameTextAscii(const QString& a, const QString& b)
     return true;
 }
 
+// The key a binding uses once it is valid.
+const QString& KeyOf(const TProp& p)
+{
+    if (!p.UniqueKey().isEmpty())
+        return p.UniqueKey();
+    return p.KeyName().isEmpty() ? p.PropName() : p.KeyName();
+}
+
 QWidget* OwnerForm(const QObject* owner)
 {
     auto* w = qobject_cast<QWidget*>(const_cast<QObject*>(owner));
@@ -228,12 +236,7 @@ bool TProp::GetSectionKey(QString& section, QString& key) const
         section = FCompo->objectName();
     else
         section = QString::fromLatin1(FCompo->metaObject()->className()).section(QLatin1String("::"), -1);
-    if (!FUniqueKey.isEmpty())
-        key = FUniqueKey;
-    else if (!FKeyName.isEmpty())
-        key = FKeyName;
-    else
-        key = FPropName;
+    key = KeyOf(*this);
     return true;
 }
 
@@ -397,7 +400,8 @@ void TProps::Assign(const TProps& source)
 bool TProps::IsUnique(const TProp* prop, const QString& section, const QString& key) const
 {
     for (const auto& item : FItems) {
-        if (item.get() == prop)
+        // The key first: GetSectionKey looks the property up, and a save checks every write.
+        if (item.get() == prop || !SameTextAscii(KeyOf(*item), key))
             continue;
         QString s, k;
         if (item->GetSectionKey(s, k) && SameTextAscii(s, section) && SameTextAscii(k, key))
@@ -858,14 +862,12 @@ void TIniSaveProps::ReadObject(const QString& section, const QString& key, QObje
         return;
     const QByteArray sec = Bytes(section);
     const QByteArray base = Bytes(key);
-    QList<QByteArray> lines = FIniFile->ReadSectionLines(sec);
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QByteArray name = TMemIniFile::LineName(lines[i]);
-        if (name.startsWith(base))
-            lines[i] = FIniFile->ReadString(sec, name);
-        else
-            lines.removeAt(i);
-    }
+    const QList<QByteArray> all = FIniFile->ReadSectionLines(sec);
+    const QList<QByteArray> values = FIniFile->ReadSectionValues(sec);
+    QList<QByteArray> lines;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (TMemIniFile::LineName(all[i]).startsWith(base))
+            lines.append(values[i]);
     if (lines.isEmpty())
         return;
     QByteArray text = "object TStreamingDummy\n";
@@ -880,12 +882,13 @@ void TIniSaveProps::FindValues(const QString& section)
     RequireOpen("FindValues");
     const QByteArray sec = Bytes(section);
     const QList<QByteArray> lines = FIniFile->ReadSectionLines(sec);
+    const QList<QByteArray> values = FIniFile->ReadSectionValues(sec);
     bool Continue = true;
-    for (const QByteArray& line : lines) {
-        const QByteArray name = TMemIniFile::LineName(line);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray name = TMemIniFile::LineName(lines[i]);
         if (name.isEmpty())
             continue;
-        const QByteArray value = FIniFile->ReadString(sec, name);
+        const QByteArray& value = values[i];
         if (value.isEmpty())
             continue;
         if (OnFindOrdValue) {
@@ -917,9 +920,7 @@ void TIniSaveProps::Save()
             QString section, key;
             if (p->ValueKind() != vkObject || !p->GetSectionKey(section, key))
                 continue;
-            const QByteArray sec = Bytes(section);
-            for (const QByteArray& name : FIniFile->ReadSection(sec))
-                FIniFile->DeleteKey(sec, name);
+            FIniFile->ClearSection(Bytes(section));
         }
         TCustomSaveProps::Save();
     });

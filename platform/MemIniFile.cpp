@@ -9,7 +9,7 @@ namespace verandel {
 
 namespace {
 
-bool IsAscii(const QByteArray& s)
+bool IsAscii(QByteArrayView s)
 {
     for (char c : s)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -20,6 +20,12 @@ bool IsAscii(const QByteArray& s)
 char AsciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+QByteArrayView NameOf(const QByteArray& line)
+{
+    const qsizetype eq = line.indexOf('=');
+    return eq < 0 ? QByteArrayView() : QByteArrayView(line.constData(), eq);
 }
 
 [[noreturn]] void Fail(const QString& what, const QString& fileName, const QString& reason)
@@ -45,15 +51,17 @@ TMemIniFile::TMemIniFile(const QString& fileName) : FFileName(fileName)
 void TMemIniFile::SetText(const QByteArray& text)
 {
     FSections.clear();
-    qsizetype current = -1;
+    FSectionIndex.clear();
+    TSection* current = nullptr;
     qsizetype i = 0;
     const qsizetype n = text.size();
+    const char* d = text.constData();
     while (i < n) {
         qsizetype j = i;
-        while (j < n && text[j] != '\r' && text[j] != '\n')
+        while (j < n && d[j] != '\r' && d[j] != '\n')
             ++j;
-        const QByteArray line = text.mid(i, j - i);
-        if (j < n && text[j] == '\r' && j + 1 < n && text[j + 1] == '\n')
+        const QByteArrayView line(d + i, j - i);
+        if (j < n && d[j] == '\r' && j + 1 < n && d[j + 1] == '\n')
             j += 2;
         else
             j += 1;
@@ -61,22 +69,37 @@ void TMemIniFile::SetText(const QByteArray& text)
         if (line.isEmpty() || line.startsWith(';'))
             continue;
         if (line.startsWith('[') && line.endsWith(']') && line.size() >= 2) {
-            FSections.append(TSection{line.mid(1, line.size() - 2), {}});
-            current = FSections.size() - 1;
+            const QByteArray name = line.sliced(1, line.size() - 2).toByteArray();
+            const QByteArray key = FoldName(name);
+            if (!FSectionIndex.contains(key))
+                FSectionIndex.insert(key, FSections.size());
+            FSections.append(TSection{name, {}, {}, 0, false});
+            current = &FSections.last();
             continue;
         }
-        if (current >= 0)
-            FSections[current].Lines.append(line);
+        if (current)
+            current->Lines.append(line.toByteArray());
     }
 }
 
 QByteArray TMemIniFile::Text() const
 {
-    QByteArray out;
+    qsizetype size = 0;
     for (const TSection& s : FSections) {
-        out += '[' + s.Name + "]\r\n";
+        size += s.Name.size() + 6;
         for (const QByteArray& line : s.Lines)
-            out += line + "\r\n";
+            size += line.size() + 2;
+    }
+    QByteArray out;
+    out.reserve(size);
+    for (const TSection& s : FSections) {
+        out += '[';
+        out += s.Name;
+        out += "]\r\n";
+        for (const QByteArray& line : s.Lines) {
+            out += line;
+            out += "\r\n";
+        }
         out += "\r\n";
     }
     return out;
@@ -117,6 +140,38 @@ bool TMemIniFile::SameName(const QByteArray& a, const QByteArray& b)
     return QString::fromLocal8Bit(a).compare(QString::fromLocal8Bit(b), Qt::CaseInsensitive) == 0;
 }
 
+QByteArray TMemIniFile::FoldName(QByteArrayView name)
+{
+    if (IsAscii(name)) {
+        QByteArray key(name.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < name.size(); ++i)
+            key[i] = AsciiLower(name[i]);
+        return key;
+    }
+    // The folding QString::compare applies, one UTF-16 unit at a time (a low surrogate
+    // stands for its whole character), each folded unit written as a byte when it is
+    // ASCII and as 0xFF and three bytes otherwise, so that ASCII names keep their key.
+    QByteArray key;
+    const QString s = QString::fromLocal8Bit(name);
+    char32_t last = 0;
+    for (const QChar c : s) {
+        char32_t u = c.unicode();
+        if (QChar::isLowSurrogate(u) && QChar::isHighSurrogate(last))
+            u = QChar::surrogateToUcs4(char16_t(last), char16_t(u));
+        last = c.unicode();
+        const char32_t f = QChar::toCaseFolded(u);
+        if (f < 0x80) {
+            key += char(f);
+        } else {
+            key += '\xFF';
+            key += char((f >> 16) & 0xFF);
+            key += char((f >> 8) & 0xFF);
+            key += char(f & 0xFF);
+        }
+    }
+    return key;
+}
+
 QByteArray TMemIniFile::LineName(const QByteArray& line)
 {
     const qsizetype eq = line.indexOf('=');
@@ -131,29 +186,71 @@ QByteArray TMemIniFile::LineValue(const QByteArray& line)
 
 const TMemIniFile::TSection* TMemIniFile::Find(const QByteArray& section) const
 {
-    for (const TSection& s : FSections)
-        if (SameName(s.Name, section))
-            return &s;
-    return nullptr;
+    const auto it = FSectionIndex.constFind(FoldName(section));
+    return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
 }
 
 TMemIniFile::TSection* TMemIniFile::Find(const QByteArray& section)
 {
-    return const_cast<TSection*>(std::as_const(*this).Find(section));
+    const auto it = FSectionIndex.constFind(FoldName(section));
+    return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
 }
 
-qsizetype TMemIniFile::IndexOfName(const TSection& s, const QByteArray& name)
+void TMemIniFile::EnsureIndex(const TSection& s)
 {
-    for (qsizetype i = 0; i < s.Lines.size(); ++i)
-        if (SameName(LineName(s.Lines[i]), name))
-            return i;
-    return -1;
+    if (s.Indexed)
+        return;
+    s.Index.clear();
+    s.Index.reserve(s.Lines.size());
+    s.Base = 0;
+    for (qsizetype i = 0; i < s.Lines.size(); ++i) {
+        TSlot& slot = s.Index[FoldName(NameOf(s.Lines[i]))];
+        if (slot.Count++ == 0)
+            slot.First = i;
+    }
+    s.Indexed = true;
+}
+
+qsizetype TMemIniFile::IndexOfKey(const TSection& s, const QByteArray& key)
+{
+    EnsureIndex(s);
+    const auto it = s.Index.constFind(key);
+    return it == s.Index.cend() ? -1 : it->First - s.Base;
+}
+
+void TMemIniFile::RemoveLine(TSection& s, qsizetype i, const QByteArray& key)
+{
+    s.Lines.removeAt(i);
+    if (!s.Indexed)
+        return;
+    if (i == 0) {
+        ++s.Base;
+    } else if (i < s.Lines.size()) {
+        // Every later line moved: cheaper to index again on the next lookup.
+        s.Indexed = false;
+        s.Index.clear();
+        return;
+    }
+    const auto it = s.Index.find(key);
+    if (--it->Count == 0) {
+        s.Index.erase(it);
+        return;
+    }
+    // The next line of that name becomes the first; the removed line was at position i.
+    for (qsizetype j = i; j < s.Lines.size(); ++j) {
+        if (FoldName(NameOf(s.Lines[j])) == key) {
+            it->First = j + s.Base;
+            return;
+        }
+    }
+    s.Indexed = false;
+    s.Index.clear();
 }
 
 bool TMemIniFile::ValueExists(const QByteArray& section, const QByteArray& name) const
 {
     const TSection* s = Find(section);
-    return s && IndexOfName(*s, name) >= 0;
+    return s && IndexOfKey(*s, FoldName(name)) >= 0;
 }
 
 QByteArray TMemIniFile::ReadString(const QByteArray& section, const QByteArray& name,
@@ -162,7 +259,7 @@ QByteArray TMemIniFile::ReadString(const QByteArray& section, const QByteArray& 
     const TSection* s = Find(section);
     if (!s)
         return def;
-    const qsizetype i = IndexOfName(*s, name);
+    const qsizetype i = IndexOfKey(*s, FoldName(name));
     return i < 0 ? def : LineValue(s->Lines[i]);
 }
 
@@ -171,15 +268,28 @@ void TMemIniFile::WriteString(const QByteArray& section, const QByteArray& name,
 {
     TSection* s = Find(section);
     if (!s) {
-        FSections.append(TSection{section, {}});
+        FSectionIndex.insert(FoldName(section), FSections.size());
+        FSections.append(TSection{section, {}, {}, 0, false});
         s = &FSections.last();
     }
-    const QByteArray line = name + '=' + value;
-    const qsizetype i = IndexOfName(*s, name);
-    if (i < 0)
-        s->Lines.append(line);
-    else
+    QByteArray line;
+    line.reserve(name.size() + 1 + value.size());
+    line += name;
+    line += '=';
+    line += value;
+    const QByteArray key = FoldName(name);
+    const qsizetype i = IndexOfKey(*s, key);
+    if (i >= 0) {
+        // A matching name holds no "=", so the line keeps its name and its place in the index.
         s->Lines[i] = line;
+        return;
+    }
+    const qsizetype at = s->Lines.size();
+    s->Lines.append(line);
+    // A name holding "=" is cut there in the file; index the line by what it reads as.
+    TSlot& slot = s->Index[name.contains('=') ? FoldName(NameOf(line)) : key];
+    if (slot.Count++ == 0)
+        slot.First = at + s->Base;
 }
 
 void TMemIniFile::DeleteKey(const QByteArray& section, const QByteArray& name)
@@ -187,9 +297,21 @@ void TMemIniFile::DeleteKey(const QByteArray& section, const QByteArray& name)
     TSection* s = Find(section);
     if (!s)
         return;
-    const qsizetype i = IndexOfName(*s, name);
+    const QByteArray key = FoldName(name);
+    const qsizetype i = IndexOfKey(*s, key);
     if (i >= 0)
-        s->Lines.removeAt(i);
+        RemoveLine(*s, i, key);
+}
+
+void TMemIniFile::ClearSection(const QByteArray& section)
+{
+    TSection* s = Find(section);
+    if (!s)
+        return;
+    s->Lines.clear();
+    s->Index.clear();
+    s->Base = 0;
+    s->Indexed = true;
 }
 
 QList<QByteArray> TMemIniFile::ReadSectionLines(const QByteArray& section) const
@@ -201,10 +323,27 @@ QList<QByteArray> TMemIniFile::ReadSectionLines(const QByteArray& section) const
 QList<QByteArray> TMemIniFile::ReadSection(const QByteArray& section) const
 {
     QList<QByteArray> names;
-    if (const TSection* s = Find(section))
+    if (const TSection* s = Find(section)) {
+        names.reserve(s->Lines.size());
         for (const QByteArray& line : s->Lines)
             names.append(LineName(line));
+    }
     return names;
+}
+
+QList<QByteArray> TMemIniFile::ReadSectionValues(const QByteArray& section) const
+{
+    QList<QByteArray> values;
+    const TSection* s = Find(section);
+    if (!s || s->Lines.isEmpty())
+        return values;
+    EnsureIndex(*s);
+    values.reserve(s->Lines.size());
+    // Without a repeated name every line is the first of its name.
+    const bool unique = s->Index.size() == s->Lines.size();
+    for (const QByteArray& line : s->Lines)
+        values.append(LineValue(unique ? line : s->Lines[IndexOfKey(*s, FoldName(NameOf(line)))]));
+    return values;
 }
 
 QList<QByteArray> TMemIniFile::SectionNames() const

@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -25,10 +27,15 @@ public:
     void WriteString(const QByteArray& section, const QByteArray& name, const QByteArray& value);
     // Removes the first line with that name.
     void DeleteKey(const QByteArray& section, const QByteArray& name);
+    // Removes every line of the first section of that name; the section stays where it is.
+    void ClearSection(const QByteArray& section);
     // The lines of the first section of that name, verbatim, in file order.
     QList<QByteArray> ReadSectionLines(const QByteArray& section) const;
     // The names of those lines (text before the first "=", empty for a line without one).
     QList<QByteArray> ReadSection(const QByteArray& section) const;
+    // For each of those lines, what ReadString gives for its name: the value of the first
+    // line with that name.
+    QList<QByteArray> ReadSectionValues(const QByteArray& section) const;
     QList<QByteArray> SectionNames() const;
 
     // Rewrites the file whole with CR LF line ends, through a temporary file renamed over
@@ -47,16 +54,31 @@ public:
     static bool SameName(const QByteArray& a, const QByteArray& b);
 
 private:
+    // Where the lines of one folded name are: the first (as Base + position) and how many.
+    struct TSlot {
+        qsizetype First = -1;
+        qsizetype Count = 0;
+    };
     struct TSection {
         QByteArray Name;
         QList<QByteArray> Lines;
+        // Built on the first lookup by name, kept up to date by appends and by removals at
+        // either end, dropped by any other removal.
+        mutable QHash<QByteArray, TSlot> Index;
+        mutable qsizetype Base = 0; // lines removed from the front since the index was built
+        mutable bool Indexed = false;
     };
+    // Equal exactly when SameName holds.
+    static QByteArray FoldName(QByteArrayView name);
     const TSection* Find(const QByteArray& section) const;
     TSection* Find(const QByteArray& section);
-    static qsizetype IndexOfName(const TSection& s, const QByteArray& name);
+    static void EnsureIndex(const TSection& s);
+    static qsizetype IndexOfKey(const TSection& s, const QByteArray& key);
+    static void RemoveLine(TSection& s, qsizetype i, const QByteArray& key);
 
     QString FFileName;
     QList<TSection> FSections;
+    QHash<QByteArray, qsizetype> FSectionIndex; // folded name -> first section of that name
 };
 
 } // namespace verandel

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
@@ -66,12 +67,18 @@ void IniSaveProps(benchmark::State& state)
         store.OnFindStrValue = [&](QObject*, const QString&, const QString&, const QString& value, bool&) {
             items.append(value);
         };
-        // As the main window does after its own bindings: the old keys go, the list is written anew.
+        // Bindings as many as the main window has, so that each write is checked against them.
+        QObject html, movie;
+        QTimer count, alwaysTop, lowerCase;
+        TProps& props = store.Props();
+        props.Add(&html, QStringLiteral("objectName"), QStringLiteral("dirs"), QStringLiteral("html_dir"));
+        props.Add(&movie, QStringLiteral("objectName"), QStringLiteral("dirs"), QStringLiteral("movie_dir"));
+        props.Add(&count, QStringLiteral("interval"), QStringLiteral("History"), QStringLiteral("Count"));
+        props.Add(&alwaysTop, QStringLiteral("singleShot"), QStringLiteral("AlwaysTop"), QStringLiteral("Checked"));
+        props.Add(&lowerCase, QStringLiteral("singleShot"), QStringLiteral("LowerCase"), QStringLiteral("Checked"));
+        // As the main window does after its own bindings: the section is emptied, the list written anew.
         store.OnAfterSave = [&](QObject*) {
-            TMemIniFile* ini = store.IniFile();
-            const QByteArray section = Section.toLocal8Bit();
-            for (const QByteArray& key : ini->ReadSection(section))
-                ini->DeleteKey(section, key);
+            store.IniFile()->ClearSection(Section.toLocal8Bit());
             for (int i = 0; i < items.size(); ++i)
                 store.WriteStr(Section, QStringLiteral("Items") + QString::number(i), items[i]);
         };
@@ -80,7 +87,7 @@ void IniSaveProps(benchmark::State& state)
         const auto t1 = Clock::now();
         store.Save();
         const auto t2 = Clock::now();
-        if (items.size() != state.range(0)) {
+        if (items.size() != state.range(0) || count.interval() != 10) {
             state.SkipWithError("entries lost");
             break;
         }

@@ -2,6 +2,7 @@
 #include "platform/MemIniFile.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,71 @@ void WriteAll(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// The lookup rules written out plainly: scan the first section of that name for the first
+// line of that name.
+struct TPlainIni {
+    QList<std::pair<QByteArray, QList<QByteArray>>> Sections;
+
+    qsizetype FindSection(const QByteArray& section) const
+    {
+        for (qsizetype i = 0; i < Sections.size(); ++i)
+            if (TMemIniFile::SameName(Sections[i].first, section))
+                return i;
+        return -1;
+    }
+    static qsizetype FindLine(const QList<QByteArray>& lines, const QByteArray& name)
+    {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (TMemIniFile::SameName(TMemIniFile::LineName(lines[i]), name))
+                return i;
+        return -1;
+    }
+    QByteArray Read(const QByteArray& section, const QByteArray& name) const
+    {
+        const qsizetype s = FindSection(section);
+        const qsizetype i = s < 0 ? -1 : FindLine(Sections[s].second, name);
+        return i < 0 ? QByteArray("<none>") : TMemIniFile::LineValue(Sections[s].second[i]);
+    }
+    void Write(const QByteArray& section, const QByteArray& name, const QByteArray& value)
+    {
+        qsizetype s = FindSection(section);
+        if (s < 0) {
+            Sections.append({section, {}});
+            s = Sections.size() - 1;
+        }
+        QList<QByteArray>& lines = Sections[s].second;
+        const qsizetype i = FindLine(lines, name);
+        if (i < 0)
+            lines.append(name + '=' + value);
+        else
+            lines[i] = name + '=' + value;
+    }
+    void Delete(const QByteArray& section, const QByteArray& name)
+    {
+        const qsizetype s = FindSection(section);
+        const qsizetype i = s < 0 ? -1 : FindLine(Sections[s].second, name);
+        if (i >= 0)
+            Sections[s].second.removeAt(i);
+    }
+    void Clear(const QByteArray& section)
+    {
+        const qsizetype s = FindSection(section);
+        if (s >= 0)
+            Sections[s].second.clear();
+    }
+    QByteArray Text() const
+    {
+        QByteArray out;
+        for (const auto& [name, lines] : Sections) {
+            out += '[' + name + "]\r\n";
+            for (const QByteArray& line : lines)
+                out += line + "\r\n";
+            out += "\r\n";
+        }
+        return out;
+    }
+};
+
 } // namespace
 
 class tst_MemIniFile : public QObject {
@@ -31,6 +97,8 @@ private slots:
     void readRules_data();
     void readRules();
     void writeAndDelete();
+    void clearSection();
+    void lookupsFollowTheLines();
     void flushRewritesWhole();
     void missingFileIsEmpty();
     void flushFailureNamesFile_data();
@@ -90,6 +158,77 @@ void tst_MemIniFile::writeAndDelete()
     QCOMPARE(ini.ReadString("s", "k"), QByteArray("3"));
     QVERIFY(ini.ValueExists("s", "m"));
     QCOMPARE(ini.SectionNames(), (QList<QByteArray>{"s", "t", "u"}));
+}
+
+void tst_MemIniFile::clearSection()
+{
+    TMemIniFile ini{QString()};
+    ini.SetText("[a]\nx=1\n[hist]\nItems0=p\nnoeq\nItems0=q\n[b]\ny=2\n[HIST]\nItems0=second\n");
+    QCOMPARE(ini.ReadString("hist", "Items0"), QByteArray("p"));
+    ini.ClearSection("Hist");
+    QVERIFY(ini.ReadSectionLines("hist").isEmpty());
+    QVERIFY(!ini.ValueExists("hist", "Items0"));
+    QVERIFY(!ini.ValueExists("hist", ""));
+    ini.ClearSection("missing"); // no section is made
+    ini.WriteString("hist", "Items0", "new");
+    ini.WriteString("hist", "Items1", "newer");
+    ini.WriteString("hist", "items0", "replaced");
+    QCOMPARE(ini.Text(), QByteArray("[a]\r\nx=1\r\n\r\n[hist]\r\nitems0=replaced\r\nItems1=newer\r\n\r\n"
+                                    "[b]\r\ny=2\r\n\r\n[HIST]\r\nItems0=second\r\n\r\n"));
+    QCOMPARE(ini.ReadSectionValues("hist"), (QList<QByteArray>{"replaced", "newer"}));
+}
+
+// Every read and write by name against a plain scan of the lines, over a long run of
+// changes: names that differ in case only, repeated names, lines without "=", a name
+// holding "=", non-ASCII names (one folding to an ASCII letter, one outside the BMP).
+void tst_MemIniFile::lookupsFollowTheLines()
+{
+    const QList<QByteArray> sections{"s", "S", "t", "\xC3\x84"};
+    const QList<QByteArray> names{"k", "K", "\xE2\x84\xAA", "Items1", "items1", "", "a", "a=b",
+                                  "\xC3\x9C", "\xC3\xBC", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "x"};
+    TPlainIni plain;
+    plain.Sections = {{"s", {"k=1", "noeq", "K=2", "Items1=3", "=4", "\xC3\x9C=5", "k=6"}},
+                      {"t", {"x=1"}},
+                      {"S", {"k=9"}},
+                      {"\xC3\xA4", {"\xF0\x90\x90\xA8=7"}}};
+    TMemIniFile ini{QString()};
+    ini.SetText(plain.Text());
+    QCOMPARE(ini.Text(), plain.Text());
+    QRandomGenerator random(8);
+    for (int step = 0; step < 3000; ++step) {
+        const QByteArray section = sections[random.bounded(int(sections.size()))];
+        const QByteArray name = names[random.bounded(int(names.size()))];
+        const QByteArray value = QByteArray::number(step);
+        const int op = random.bounded(20);
+        if (op < 8) {
+            ini.WriteString(section, name, value);
+            plain.Write(section, name, value);
+        } else if (op < 17) {
+            ini.DeleteKey(section, name);
+            plain.Delete(section, name);
+        } else if (op < 18) {
+            ini.ClearSection(section);
+            plain.Clear(section);
+        } else {
+            // Many lines of one name and lines at the front, where removals keep the index.
+            for (int i = 0; i < 4; ++i) {
+                ini.WriteString("t", "n" + QByteArray::number(i), value);
+                plain.Write("t", "n" + QByteArray::number(i), value);
+            }
+        }
+        QCOMPARE(ini.Text(), plain.Text());
+        for (const QByteArray& s : sections) {
+            for (const QByteArray& n : names) {
+                const QByteArray expected = plain.Read(s, n);
+                QCOMPARE(ini.ReadString(s, n, "<none>"), expected);
+                QCOMPARE(ini.ValueExists(s, n), expected != "<none>");
+            }
+            QList<QByteArray> values;
+            for (const QByteArray& line : ini.ReadSectionLines(s))
+                values.append(plain.Read(s, TMemIniFile::LineName(line)));
+            QCOMPARE(ini.ReadSectionValues(s), values);
+        }
+    }
 }
 
 void tst_MemIniFile::flushRewritesWhole()
