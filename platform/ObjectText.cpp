@@ -52,6 +52,21 @@ TPropClass Classify(const QMetaProperty& p)
     return TPropClass::None;
 }
 
+// Whether an integer names one of the values of a (non-flag) enumeration property: as
+// declared, as read back through a narrower type, or as the unsigned form the reader uses.
+bool IsEnumValue(const QMetaProperty& p, qint64 value)
+{
+    const QMetaEnum e = p.enumerator();
+    const int size = int(p.metaType().sizeOf());
+    for (int i = 0; i < e.keyCount(); ++i) {
+        const int v = e.value(i);
+        const qint64 stored = size == 1 ? qint64(qint8(v)) : size == 2 ? qint64(qint16(v)) : qint64(v);
+        if (value == v || value == stored || value == qint64(quint32(v)))
+            return true;
+    }
+    return false;
+}
+
 bool IsStored(const QMetaProperty& p)
 {
     if (qstrcmp(p.name(), "objectName") == 0 || !p.isReadable() || !p.isStored() || !p.isDesignable())
@@ -424,9 +439,12 @@ QVariant ReadValue(TParser& p, const QMetaProperty& prop, int line)
         return v;
     case TPropClass::Integer:
     case TPropClass::Enum:
-        if (tok.Kind == TTok::Integer)
+        if (tok.Kind == TTok::Integer) {
+            if (kind == TPropClass::Enum && !IsEnumValue(prop, tok.Int))
+                p.Error(QStringLiteral("no value %1 in %2").arg(tok.Int).arg(QLatin1String(prop.enumerator().name())),
+                        tok.Line);
             v = tok.Int;
-        else if (kind == TPropClass::Enum && tok.Kind == TTok::Ident)
+        } else if (kind == TPropClass::Enum && tok.Kind == TTok::Ident)
             v = EnumValue(p, prop.enumerator(), tok.Text, tok.Line);
         else
             p.Error(QStringLiteral("integer expected"));
@@ -571,6 +589,9 @@ bool WriteIntegral(QObject* obj, const QMetaProperty& prop, qint64 value)
 {
     QVariant v;
     if (prop.isEnumType()) {
+        // Anything else in an enumeration is undefined behaviour on the next read.
+        if (!prop.isFlagType() && !IsEnumValue(prop, value))
+            return false;
         const QMetaType t = prop.metaType();
         switch (t.sizeOf()) {
         case 1: { const qint8 x = qint8(value); v = QVariant(t, &x); break; }

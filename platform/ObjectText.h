@@ -32,7 +32,8 @@ void TextToObject(const QStringList& lines, QObject* root);
 QMetaProperty FindProperty(const QMetaObject* meta, const QString& name);
 // The value of an integral, character or enumeration property as an integer.
 qint64 ReadIntegral(const QObject* obj, const QMetaProperty& prop);
-// Writes an integer into such a property; false when the property refuses it.
+// Writes an integer into such a property; false, leaving it unchanged, when the integer is
+// not one of the values of a (non-flag) enumeration, and when the property refuses it.
 bool WriteIntegral(QObject* obj, const QMetaProperty& prop, qint64 value);
 
 } // namespace verandel

@@ -129,6 +129,8 @@ private slots:
     void findEvents();
     void integerSyntax_data();
     void integerSyntax();
+    void enumValueOutOfRange_data();
+    void enumValueOutOfRange();
     void valuesRoundTrip();
     void objectRoundTripAndShrink();
     void commentsGoneAfterSave();
@@ -436,6 +438,35 @@ void tst_SaveProp::integerSyntax()
     sp->Props().Add(&t, "Tag");
     sp->Load();
     QCOMPARE(t.Tag, value);
+}
+
+void tst_SaveProp::enumValueOutOfRange_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("one of the values") << QByteArray("2") << int(TTarget::kdC);
+    QTest::newRow("past the values") << QByteArray("99") << int(TTarget::kdB);
+    QTest::newRow("negative") << QByteArray("-1") << int(TTarget::kdB);
+    QTest::newRow("not a number reads as 0") << QByteArray("abc") << int(TTarget::kdA);
+}
+
+// A number that is none of the enumeration's values leaves the property as it was.
+void tst_SaveProp::enumValueOutOfRange()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    QObject owner;
+    auto* sp = new TIniSaveProps(&owner);
+    sp->FileName = dir.filePath("s.ini");
+    QVERIFY(WriteAll(sp->FileName, "[t]\nKind=" + stored + "\nTag=5\n"));
+    TTarget t("t");
+    t.Kind = TTarget::kdB;
+    sp->Props().Add(&t, "Kind");
+    sp->Props().Add(&t, "Tag");
+    sp->Load();
+    QCOMPARE(int(t.Kind), kind);
+    QCOMPARE(t.Tag, 5); // the load went on
 }
 
 void tst_SaveProp::valuesRoundTrip()

@@ -166,6 +166,7 @@ void tst_ObjectText::readsWhatAPersonMightWrite()
                   "    ' over lines'",
                   "  Count = $1F",
                   "  Shape = SHCIRCLE",
+                  "  Shape = 2",
                   "  Options = []",
                   "  Leaf.Depth = 9",
                   "  Strings = (",
@@ -174,7 +175,7 @@ void tst_ObjectText::readsWhatAPersonMightWrite()
                  &s);
     QCOMPARE(s.Caption, QString("joined over lines"));
     QCOMPARE(s.Count, 31);
-    QCOMPARE(s.Shape, TSample::shCircle);
+    QCOMPARE(s.Shape, TSample::shSquare);
     QCOMPARE(s.Strings, QStringList({"a", "b"}));
     QCOMPARE(leaf.Depth, 9);
 }
@@ -190,6 +191,10 @@ void tst_ObjectText::rejectsBadText_data()
     QTest::newRow("missing =") << QStringList{"object TSample", "  Count 1", "end"} << 2;
     QTest::newRow("wrong type") << QStringList{"object TSample", "  Active = 'yes'", "end"} << 2;
     QTest::newRow("unknown enum") << QStringList{"object TSample", "  Shape = shOval", "end"} << 2;
+    // Found by fuzzing: a number that is none of the values was stored into the enumeration.
+    QTest::newRow("enum number out of range") << QStringList{"object TSample", "  Shape = 5", "end"} << 2;
+    QTest::newRow("enum number just past") << QStringList{"object TSample", "  Count = 1", "  Shape = 3", "end"} << 3;
+    QTest::newRow("enum number negative") << QStringList{"object TSample", "  Shape = -1", "end"} << 2;
     QTest::newRow("unterminated string") << QStringList{"object TSample", "  Caption = 'abc", "end"} << 2;
     QTest::newRow("open list") << QStringList{"object TSample", "  Strings = (", "    'a'", "end"} << 4;
     QTest::newRow("empty leaf") << QStringList{"object TSample", "  Leaf.Depth = 1", "end"} << 2;
