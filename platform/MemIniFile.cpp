@@ -277,19 +277,18 @@ void TMemIniFile::WriteString(const QByteArray& section, const QByteArray& name,
     line += name;
     line += '=';
     line += value;
-    const QByteArray key = FoldName(name);
-    const qsizetype i = IndexOfKey(*s, key);
-    if (i >= 0) {
-        // A matching name holds no "=", so the line keeps its name and its place in the index.
-        s->Lines[i] = line;
+    EnsureIndex(*s);
+    // A name holding "=" matches no line; the new line is indexed by the name it reads as.
+    const bool cut = name.contains('=');
+    TSlot& slot = s->Index[FoldName(cut ? NameOf(line) : QByteArrayView(name))];
+    if (slot.Count > 0 && !cut) {
+        // Its name matches, so the line keeps its place in the index.
+        s->Lines[slot.First - s->Base] = line;
         return;
     }
-    const qsizetype at = s->Lines.size();
-    s->Lines.append(line);
-    // A name holding "=" is cut there in the file; index the line by what it reads as.
-    TSlot& slot = s->Index[name.contains('=') ? FoldName(NameOf(line)) : key];
     if (slot.Count++ == 0)
-        slot.First = at + s->Base;
+        slot.First = s->Lines.size() + s->Base;
+    s->Lines.append(line);
 }
 
 void TMemIniFile::DeleteKey(const QByteArray& section, const QByteArray& name)
