@@ -833,11 +833,8 @@ void TMainForm::IniSaveProps1AfterSave(QObject* Sender)
     Q_UNUSED(Sender);
     for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history}) {
         // Keys of an earlier, longer list must not come back at the next start.
-        if (TMemIniFile* ini = IniSaveProps1->IniFile()) {
-            const QByteArray section = box->objectName().toLocal8Bit();
-            for (const QByteArray& key : ini->ReadSection(section))
-                ini->DeleteKey(section, key);
-        }
+        if (TMemIniFile* ini = IniSaveProps1->IniFile())
+            ini->ClearSection(box->objectName().toLocal8Bit());
         for (int i = 0; i < box->count(); ++i)
             IniSaveProps1->WriteStr(box->objectName(), QStringLiteral("Items") + QString::number(i), box->itemText(i));
     }
