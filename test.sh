@@ -21,6 +21,9 @@ if [[ -x scripts/fuzz-smoke.sh ]]; then
   ./scripts/fuzz-smoke.sh || status=1
 fi
 
+echo "== benchmark smoke run (no goals checked) =="
+BENCH_BUILD=build ./scripts/bench.sh --quick || status=1
+
 echo "== all tests =="
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 exit $status

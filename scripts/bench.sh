@@ -3,11 +3,12 @@
 # reference in the same run. Prints: figure, ours, reference, ratio, goal.
 #   scripts/bench.sh          full run (the settings figure at SETTINGS_LINES, default 100000)
 #   scripts/bench.sh --quick  a smoke run of every figure in well under a minute
+#   BENCH_BUILD=build ...     measure the binaries of another build folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
 quick=0
 [[ ${1:-} == --quick ]] && quick=1
-build=build-bench
+build=${BENCH_BUILD:-build-bench}
 if ((quick)); then
   runs=3 text_mb=10 lines=${SETTINGS_LINES:-2000} copy_reps=2
 else
