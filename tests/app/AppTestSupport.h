@@ -34,6 +34,14 @@ inline QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Presses the make button; the dialogs it showed.
+inline QList<DialogSeam::Record> Make(TMainForm& form)
+{
+    DialogSeam::TakeRecords();
+    form.bbtn_makeClick();
+    return DialogSeam::TakeRecords();
+}
+
 inline QStringList Items(const QComboBox* box)
 {
     QStringList items;

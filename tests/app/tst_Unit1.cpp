@@ -54,13 +54,6 @@ class TestUnit1 : public QObject {
         DialogSeam::TakeRecords();
     }
 
-    QList<DialogSeam::Record> make()
-    {
-        DialogSeam::TakeRecords();
-        form->bbtn_makeClick();
-        return DialogSeam::TakeRecords();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -293,7 +286,7 @@ private slots:
 
         ui->mem_tag->setPlainText(QStringLiteral("old tag"));
         ui->bbtn_make->setFocus();
-        const auto records = make();
+        const auto records = Make(*form);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Caption, QStringLiteral("情報"));
         QCOMPARE(records[0].Type, int(mtInformation));
@@ -311,7 +304,7 @@ private slots:
     {
         // Source and copy name missing: only the first message.
         ui->filename_history->setEditText(QString());
-        auto records = make();
+        auto records = Make(*form);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Text, QString::fromUtf8(Rule1));
 
@@ -329,7 +322,7 @@ private slots:
         ui->sb_ssm->click();
         ui->cbx_nopic->setChecked(true);
         ui->rg_voice->SetItemIndex(2);
-        records = make();
+        records = Make(*form);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Text, QString::fromUtf8(Rule9));
         // A download of any size passes the size rule.
@@ -347,7 +340,7 @@ private slots:
         ui->dltitle_history->setEditText(QStringLiteral("サンプル"));
         ui->standby_history->setEditText(QStringLiteral("Sample movie"));
 
-        const auto records = make();
+        const auto records = Make(*form);
         QVERIFY2(records.isEmpty(), qPrintable(records.value(0).Text));
         QCOMPARE(ReadFile(movies + QStringLiteral("clip01.amc")), movie);
 
@@ -375,7 +368,7 @@ private slots:
         ui->sb_ssm->click();
         ui->cbx_nopic->setChecked(true);
         ui->rg_voice->SetItemIndex(1);
-        const auto records = make();
+        const auto records = Make(*form);
         QVERIFY2(records.isEmpty(), qPrintable(records.value(0).Text));
         const QString tag = QGuiApplication::clipboard()->text();
         QVERIFY(tag.startsWith(QStringLiteral("<object data=movie/direct.amc type=\"application/x-mpeg\" copyright=\"yes\" \r\n")));
@@ -391,7 +384,7 @@ private slots:
         WriteFile(movies + QStringLiteral("clip01.amc"), "old");
 
         DialogSeam::QueueAnswer(false);
-        auto records = make();
+        auto records = Make(*form);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Kind, QStringLiteral("question"));
         QVERIFY(records[0].Text.contains(QStringLiteral("clip01.amc")));
@@ -400,7 +393,7 @@ private slots:
         QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("clip01.amc")));
 
         DialogSeam::QueueAnswer(true);
-        records = make();
+        records = Make(*form);
         QCOMPARE(records.size(), 1);
         QCOMPARE(ReadFile(movies + QStringLiteral("clip01.amc")), QByteArray(500, 'n'));
     }
@@ -410,7 +403,7 @@ private slots:
         fillCopyPage(QByteArray(700, 's'));
         ui->edt_ezmovie->setText(dir.filePath(QStringLiteral("src")) + QStringLiteral("/./"));
         ui->filename_history->setEditText(QStringLiteral("Clip01.amc"));
-        const auto records = make();
+        const auto records = Make(*form);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Caption, QStringLiteral("エラー"));
         QCOMPARE(ReadFile(source), QByteArray(700, 's'));
@@ -422,7 +415,7 @@ private slots:
         const QString missing = dir.filePath(QStringLiteral("gone")) + QStringLiteral("/");
         ui->edt_ezmovie->setText(missing);
         ui->edt_html->setText(missing);
-        const auto records = make();
+        const auto records = Make(*form);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Caption, QStringLiteral("エラー"));
         QVERIFY(records[0].Text.contains(QStringLiteral("clip01.amc")));

@@ -68,13 +68,6 @@ class TestUnit1Faults : public QObject {
         QCOMPARE(ui->filename_history->currentText(), QStringLiteral("clip01.amc"));
     }
 
-    QList<DialogSeam::Record> make()
-    {
-        DialogSeam::TakeRecords();
-        form->bbtn_makeClick();
-        return DialogSeam::TakeRecords();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -123,7 +116,7 @@ private slots:
 
         QVERIFY(QFile::remove(source));
         DialogSeam::QueueAnswer(true); // would allow an overwrite if one were asked
-        const auto records = make();
+        const auto records = Make(*form);
         VerifyOneErrorNaming(records, source);
 
         QCOMPARE(Tree(site), targetExists ? (QStringList{"html", "movie", "movie/clip01.amc"})
@@ -157,7 +150,7 @@ private slots:
 
         QVERIFY(QDir(root + Slash() + removed).removeRecursively());
         const QStringList before = Tree(root);
-        const auto records = make();
+        const auto records = Make(*form);
         VerifyOneErrorNaming(records, site + QStringLiteral("/movie/clip01.amc"));
         QCOMPARE(Tree(root), before);
         QCOMPARE(ReadFile(source), movie);
@@ -190,7 +183,7 @@ private slots:
         const QString source = WriteFile(root + QStringLiteral("/src/Clip01.amc"), movie);
         fillCopyPage(source, deep, movies);
 
-        const auto records = make();
+        const auto records = Make(*form);
         QVERIFY2(records.isEmpty(), qPrintable(records.value(0).Text));
         QCOMPARE(ReadFile(movies + QStringLiteral("/clip01.amc")), movie);
         QCOMPARE(Entries(movies), QStringList{"clip01.amc"});
