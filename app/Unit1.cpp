@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -15,7 +14,6 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStyle>
 
 #include "app/Unit2.h"
 #include "components/DROPDST.h"
@@ -43,15 +41,7 @@ QChar NativeSeparator()
     return QDir::separator();
 }
 
-// Blank: nothing left once leading and trailing characters up to U+0020 are removed.
-bool IsBlank(const QString& s)
-{
-    for (QChar c : s)
-        if (c.unicode() > 0x20)
-            return false;
-    return true;
-}
-
+// Leading and trailing blanks and control characters (up to U+0020) removed.
 QString TrimControls(const QString& s)
 {
     qsizetype b = 0, e = s.size();
@@ -60,6 +50,11 @@ QString TrimControls(const QString& s)
     while (e > b && s.at(e - 1).unicode() <= 0x20)
         --e;
     return s.mid(b, e - b);
+}
+
+bool IsBlank(const QString& s)
+{
+    return TrimControls(s).isEmpty();
 }
 
 qsizetype LastSeparator(const QString& path, const QString& separators)
@@ -409,11 +404,6 @@ void TMainForm::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         FormShow();
-}
-
-void TMainForm::closeEvent(QCloseEvent* event)
-{
-    QMainWindow::closeEvent(event);
 }
 
 void TMainForm::Close1Click()
