@@ -213,8 +213,6 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
     for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history}) {
         box->setCompleter(nullptr);
         box->setDuplicatesEnabled(true);
-        box->installEventFilter(this);
-        box->lineEdit()->installEventFilter(this);
         connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box] {
             if (box == ui->dltitle_history)
                 dltitle_historyChange(box);
@@ -384,9 +382,6 @@ void TMainForm::FormCreate()
 
 void TMainForm::FormDestroy()
 {
-    if (FDestroyed)
-        return;
-    FDestroyed = true;
     try {
         IniSaveProps1->Save();
     } catch (const std::exception& e) {

@@ -110,7 +110,6 @@ private:
     TPageSize FFileSize[2];
     QString FSourcePath;
     bool FAutoComplete = false;
-    bool FDestroyed = false;
 };
 
 } // namespace verandel
