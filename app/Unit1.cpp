@@ -658,7 +658,8 @@ void TMainForm::TakeInDirectMovie(const QString& path)
 
 void TMainForm::bbtn_fileopenClick()
 {
-    const QString current = ui->edt_orgfile->text();
+    // The field may show the path lower-cased, which names no folder on a case-sensitive system.
+    const QString current = ui->edt_orgfile->text().isEmpty() ? QString() : FSourcePath;
     if (!current.isEmpty()) {
         OpenDialog1.InitialDir = FolderPart(current);
         OpenDialog1.FileName = NamePart(current);

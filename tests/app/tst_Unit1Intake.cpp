@@ -2,6 +2,9 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -265,6 +268,44 @@ private slots:
             QCOMPARE(ui->filename_history->currentText(), copyName);
         QCOMPARE(form->FileSizeOf(0).Size, 321);
         QVERIFY(DialogSeam::TakeRecords().size() == 1);
+    }
+
+    // Qt's own dialog, not the seam: where it opens and what it proposes.
+    void openDialogStartsWhereTheFilesAre()
+    {
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Videos"))));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Site/Movies"))));
+        const QString source = WriteFile(dir.filePath(QStringLiteral("Videos/Clip.amc")), "x");
+        DialogSeam::QueueAnswer(source);
+        ClickOn(form->findChild<QWidget*>(QStringLiteral("bbtn_fileopen")));
+        QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edt_orgfile"))->text(), source.toLower());
+        form->findChild<QLineEdit*>(QStringLiteral("edt_ezmovie"))->setText(dir.filePath(QStringLiteral("Site/Movies/")));
+
+        struct TSeen {
+            QString Folder, File;
+        };
+        auto look = [](TSeen& seen) {
+            return [&seen](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog);
+                seen = {dialog->directory().absolutePath(), QFileInfo(dialog->selectedFiles().value(0)).fileName()};
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+            };
+        };
+        DialogSeam::SetEnabled(false);
+        TSeen copy, direct;
+        OnNextModal(this, look(copy));
+        ClickOn(form->findChild<QWidget*>(QStringLiteral("bbtn_fileopen")));
+        auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pgc_page"));
+        ClickOn(pages->tabBar(), Qt::LeftButton, pages->tabBar()->tabRect(1).center());
+        OnNextModal(this, look(direct));
+        ClickOn(form->findChild<QWidget*>(QStringLiteral("bbtn_OpenMVFile")));
+        DialogSeam::SetEnabled(true);
+
+        QCOMPARE(copy.Folder, dir.filePath(QStringLiteral("Videos")));
+        QCOMPARE(copy.File, QStringLiteral("Clip.amc"));
+        QCOMPARE(direct.Folder, dir.filePath(QStringLiteral("Site/Movies")));
+        QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edt_ezmovie_direct"))->text(), QString());
     }
 
     void directPageKeepsThePath()
