@@ -294,12 +294,14 @@ private slots:
         };
         DialogSeam::SetEnabled(false);
         TSeen copy, direct;
-        OnNextModal(this, look(copy));
-        ClickOn(form->findChild<QWidget*>(QStringLiteral("bbtn_fileopen")));
+        // The dialog's last file is the whole path chosen above.
         auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pgc_page"));
         ClickOn(pages->tabBar(), Qt::LeftButton, pages->tabBar()->tabRect(1).center());
         OnNextModal(this, look(direct));
         ClickOn(form->findChild<QWidget*>(QStringLiteral("bbtn_OpenMVFile")));
+        ClickOn(pages->tabBar(), Qt::LeftButton, pages->tabBar()->tabRect(0).center());
+        OnNextModal(this, look(copy));
+        ClickOn(form->findChild<QWidget*>(QStringLiteral("bbtn_fileopen")));
         DialogSeam::SetEnabled(true);
 
         QCOMPARE(copy.Folder, dir.filePath(QStringLiteral("Videos")));
