@@ -14,6 +14,7 @@
 #include "platform/MenuItem.h"
 #include "platform/RadioGroup.h"
 #include "platform/Sjis.h"
+#include "tests/WindowDrag.h"
 
 using namespace verandel;
 using namespace verandel::test;
@@ -437,16 +438,9 @@ private slots:
         const QString second = WriteFile(dir.filePath(QStringLiteral("other.amc")), "x");
         auto* widget = form->findChild<QWidget*>(target);
         QVERIFY(widget);
-        if (auto* box = qobject_cast<QComboBox*>(widget))
-            widget = box->lineEdit();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
-        const QPoint at(5, 5);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &drop);
+        QVERIFY(DragAndDrop(widget, &data, QPoint(5, 5)).Dropped);
         QCOMPARE(ui->edt_orgfile->text(), first.toLower());
         QCOMPARE(form->FileSizeOf(0).Size, 42);
         QCOMPARE(ui->dltitle_history->currentText(), QStringLiteral("drop"));
@@ -455,10 +449,7 @@ private slots:
 
         // On the direct page the path goes in as dropped; only the first file counts.
         ui->pgc_page->setCurrentWidget(ui->ts_file);
-        QDragEnterEvent enterAgain(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &enterAgain);
-        QDropEvent again(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &again);
+        QVERIFY(DragAndDrop(widget, &data, QPoint(5, 5)).Dropped);
         QCOMPARE(ui->edt_ezmovie_direct->text(), first);
         QCOMPARE(form->FileSizeOf(1).Size, 42);
     }
