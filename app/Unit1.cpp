@@ -611,7 +611,7 @@ QString TMainForm::LowerCaseRule(const QString& path) const
 
 void TMainForm::TakeInProposals(const QString& path, bool proposeCopyName)
 {
-    const QString title = HanKanaToZenText(BaseName(NamePart(path)));
+    const QString title = HanKanaToZenText(ComposedForSjis(BaseName(NamePart(path))));
     AddHistory(ui->dltitle_history, title);
     AddHistory(ui->standby_history, title);
     if (!proposeCopyName)
