@@ -13,8 +13,8 @@ namespace {
 verandel::TTagRequest Request()
 {
     // Standby "テスト動画", title "テスト" in CP932.
-    return verandel::TTagRequest{mmCopy, "../movie/sample.amc", 0, "\x83\x65\x83\x58\x83\x67\x93\xAE\x89\xE6",
-                                 "\x83\x65\x83\x58\x83\x67", 123456, false, 0};
+    return verandel::TTagRequest{mmCopy, "../movie/sample.amc", TDataKind::dkDownload, "\x83\x65\x83\x58\x83\x67\x93\xAE\x89\xE6",
+                                 "\x83\x65\x83\x58\x83\x67", 123456, false, TVoice::vcQcelp};
 }
 
 void ComposeTagTextGivenSeparator(benchmark::State& State)

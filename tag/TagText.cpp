@@ -8,10 +8,10 @@
 
 namespace verandel {
 
-const char* const CopyrightFlags[2] = {"no", "yes"};
-const char* const DispositionKinds[2] = {"devdl1", "devdl2"};
-const char* const PictureFlags[2] = {"", "b"};
-const char* const VoiceCodes[3] = {"q", "m", "n"};
+const std::array<const char*, 2> CopyrightFlags = {"no", "yes"};
+const std::array<const char*, 2> DispositionKinds = {"devdl1", "devdl2"};
+const std::array<const char*, 2> PictureFlags = {"", "b"};
+const std::array<const char*, 3> VoiceCodes = {"q", "m", "n"};
 
 const std::string TagTemplate =
     "<object data=%s type=\"application/x-mpeg\" copyright=\"%s\" \r\n"
@@ -142,14 +142,14 @@ std::string ComposeTagText(const TTagRequest& Request, char ThousandSeparator)
 {
     const std::string Values[] = {
         EscapeLink(Request.Link),
-        CopyrightFlags[Request.DataKind],
+        CopyrightFlags.at(static_cast<std::size_t>(Request.DataKind)),
         EscapeAttribute(Request.Standby),
         GroupedNumber(Request.Size, ThousandSeparator),
         EscapeAttribute(Request.Title),
         PlainNumber(Request.Size),
-        DispositionKinds[Request.DataKind],
-        PictureFlags[Request.NoPicture ? 1 : 0],
-        VoiceCodes[Request.Voice],
+        DispositionKinds.at(static_cast<std::size_t>(Request.DataKind)),
+        PictureFlags.at(Request.NoPicture ? 1 : 0),
+        VoiceCodes.at(static_cast<std::size_t>(Request.Voice)),
     };
     std::string R;
     R.reserve(TagTemplate.size() + Values[0].size() + Values[2].size() + Values[4].size() + 32);

@@ -1,28 +1,40 @@
 #pragma once
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <locale>
 #include <string>
 
 namespace verandel {
 
+// The page a tag is made on: mmCopy copies the movie into the site, mmDirect links it where it lies.
 enum TMakeMode { mmCopy, mmDirect };
+
+enum class TDataKind : std::uint8_t { dkDownload, dkShortStream };
+enum class TVoice : std::uint8_t { vcQcelp, vcMp3, vcNone };
+
+// A short stream may not be larger than this many bytes.
+inline constexpr std::int32_t ShortStreamLimit = 140000;
+// The largest size a tag can state: the size is a signed 32-bit number.
+inline constexpr std::int64_t MaxTagSize = INT32_MAX;
 
 // The inputs of one tag; strings are CP932 bytes.
 struct TTagRequest {
     TMakeMode Mode;
     std::string Link;
-    int DataKind;  // 0 download, 1 short streaming
+    TDataKind DataKind;
     std::string Standby;
     std::string Title;
     std::int32_t Size;
     bool NoPicture;
-    int Voice;     // 0 QCELP, 1 MP3, 2 none
+    TVoice Voice;
 };
 
-extern const char* const CopyrightFlags[2];
-extern const char* const DispositionKinds[2];
-extern const char* const PictureFlags[2];
-extern const char* const VoiceCodes[3];
+// Indexed by the enumerations above (an out-of-range index throws).
+extern const std::array<const char*, 2> CopyrightFlags;
+extern const std::array<const char*, 2> DispositionKinds;
+extern const std::array<const char*, 2> PictureFlags;
+extern const std::array<const char*, 3> VoiceCodes;
 extern const std::string TagTemplate;
 
 // The thousands separator of a locale: one printable ASCII byte, else ','.

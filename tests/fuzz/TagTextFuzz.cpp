@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     FuzzedDataProvider In(Data, Size);
     TTagRequest R;
     R.Mode = In.ConsumeBool() ? mmDirect : mmCopy;
-    R.DataKind = In.ConsumeIntegralInRange(0, 1);
+    R.DataKind = static_cast<TDataKind>(In.ConsumeIntegralInRange(0, 1));
     R.NoPicture = In.ConsumeBool();
-    R.Voice = In.ConsumeIntegralInRange(0, 2);
+    R.Voice = static_cast<TVoice>(In.ConsumeIntegralInRange(0, 2));
     R.Size = In.ConsumeIntegral<std::int32_t>();
     const char Separator = In.ConsumeIntegralInRange<char>(0x20, 0x7E);
     R.Link = In.ConsumeRandomLengthString();

@@ -19,7 +19,7 @@ const std::string Sp = "\x81\x40"; // U+3000, the full-width space that opens th
 
 TTagRequest Example()
 {
-    return TTagRequest{mmCopy, "movie/sample.amc", 0, "Sample movie", "Sample", 123456, false, 0};
+    return TTagRequest{mmCopy, "movie/sample.amc", TDataKind::dkDownload, "Sample movie", "Sample", 123456, false, TVoice::vcQcelp};
 }
 
 std::vector<std::string> Lines(const std::string& Text)
@@ -131,14 +131,14 @@ std::string SizeLine(const std::string& V) { return "<param name=\"size\" value=
 INSTANTIATE_TEST_SUITE_P(
     TagText, Tag,
     testing::Values(
-        Case("StreamNoPictureMp3", With(Example(), [](TTagRequest& R) { R.DataKind = 1; R.NoPicture = true; R.Voice = 1; }), ',',
+        Case("StreamNoPictureMp3", With(Example(), [](TTagRequest& R) { R.DataKind = TDataKind::dkShortStream; R.NoPicture = true; R.Voice = TVoice::vcMp3; }), ',',
              "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"yes\" ",
              Standby("Sample movie (123,456byte)"), Title, Size,
              "<param name=\"disposition\" value=\"devdl2bm\" valuetype=\"data\" />"),
-        Case("NoPictureNoSound", With(Example(), [](TTagRequest& R) { R.NoPicture = true; R.Voice = 2; }), ',',
+        Case("NoPictureNoSound", With(Example(), [](TTagRequest& R) { R.NoPicture = true; R.Voice = TVoice::vcNone; }), ',',
              Line1, Standby("Sample movie (123,456byte)"), Title, Size,
              "<param name=\"disposition\" value=\"devdl1bn\" valuetype=\"data\" />"),
-        Case("StreamNoSound", With(Example(), [](TTagRequest& R) { R.DataKind = 1; R.Voice = 2; }), ',',
+        Case("StreamNoSound", With(Example(), [](TTagRequest& R) { R.DataKind = TDataKind::dkShortStream; R.Voice = TVoice::vcNone; }), ',',
              "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"yes\" ",
              Standby("Sample movie (123,456byte)"), Title, Size,
              "<param name=\"disposition\" value=\"devdl2n\" valuetype=\"data\" />"),

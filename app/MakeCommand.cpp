@@ -1,0 +1,224 @@
+#include "app/MakeCommand.h"
+
+#include <QDir>
+#include <QList>
+#include <utility>
+
+#include "platform/Sjis.h"
+#include "tag/LinkPath.h"
+#include "text/HenkanFnc.h"
+
+namespace verandel {
+
+namespace {
+
+const QString SizeError = QStringLiteral("ファイルサイズの取得に失敗しました");
+
+qsizetype LastSeparator(const QString& Path, const QString& Separators)
+{
+    for (qsizetype i = Path.size() - 1; i >= 0; --i)
+        if (Separators.contains(Path.at(i)))
+            return i;
+    return -1;
+}
+
+QString PathSeparators()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("\\:");
+#else
+    return QStringLiteral("/");
+#endif
+}
+
+TRuleFailure Inform(const char16_t* Message, TInputControl Focus)
+{
+    return {TMessageKind::Information, QString::fromUtf16(Message), Focus};
+}
+
+} // namespace
+
+QChar NativeSeparator()
+{
+    return QDir::separator();
+}
+
+QString TrimControls(const QString& S)
+{
+    qsizetype b = 0, e = S.size();
+    while (b < e && S.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && S.at(e - 1).unicode() <= 0x20)
+        --e;
+    return S.mid(b, e - b);
+}
+
+bool IsBlank(const QString& S)
+{
+    return TrimControls(S).isEmpty();
+}
+
+QString FolderPart(const QString& Path)
+{
+    return Path.left(LastSeparator(Path, PathSeparators()) + 1);
+}
+
+QString NamePart(const QString& Path)
+{
+    return Path.mid(LastSeparator(Path, PathSeparators()) + 1);
+}
+
+QString BaseName(const QString& Name)
+{
+    const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? Name : Name.left(dot);
+}
+
+int TextWidthKind(const std::string& S)
+{
+    bool blank = true;
+    for (unsigned char c : S)
+        if (c > 0x20)
+            blank = false;
+    if (blank)
+        return -1;
+    const std::size_t n = S.size();
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < n; ++i, ++m)
+        if (IsLeadByte(static_cast<unsigned char>(S[i])) && i + 1 < n)
+            ++i;
+    if (n == m)
+        return 1;
+    if (2 * m == n)
+        return 2;
+    return 0;
+}
+
+QString HanKanaToZenText(const QString& Text)
+{
+    QString result, run;
+    auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        result += FromSjis(HanKanaToZen(*ToSjis(run)));
+        run.clear();
+    };
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const qsizetype n = Text.at(i).isHighSurrogate() && i + 1 < Text.size() ? 2 : 1;
+        const QString c = Text.mid(i, n);
+        if (ToSjis(c)) {
+            run += c;
+        } else {
+            flush();
+            result += c;
+        }
+        i += n - 1;
+    }
+    flush();
+    return result;
+}
+
+QString LowerCaseRule(const QString& Path)
+{
+    QString s = Path;
+    for (QChar& c : s)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 0x20);
+    return s;
+}
+
+QString ProposedTitle(const QString& MoviePath)
+{
+    return HanKanaToZenText(ComposedForSjis(BaseName(NamePart(MoviePath))));
+}
+
+QString ProposedCopyName(const QString& Title, const QDateTime& Now)
+{
+    const auto bytes = ToSjis(Title);
+    if (bytes && TextWidthKind(*bytes) == 1)
+        return Title + QStringLiteral(".amc");
+    return Now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".amc");
+}
+
+QString CopyNameOnExit(const QString& Typed)
+{
+    // A copy name must be a plain file name wherever the site is served.
+    const QString name = Typed.mid(LastSeparator(Typed, QStringLiteral("\\/:")) + 1);
+    return BaseName(name) + QStringLiteral(".amc");
+}
+
+std::variant<TRuleFailure, TMakePlan> PlanMake(const TMakeInputs& In, QChar Separator)
+{
+    const bool copy = In.Page == mmCopy;
+    if (copy) {
+        if (In.SourceShown.isEmpty())
+            return Inform(u"コピー元ファイルを選択してください", TInputControl::SourceButton);
+        const QString trimmed = TrimControls(In.CopyName);
+        if (trimmed.isEmpty() || In.CopyName.contains(QLatin1Char('/')) || In.CopyName.contains(QLatin1Char('\\'))
+            || trimmed == QLatin1String(".") || trimmed == QLatin1String(".."))
+            return Inform(u"コピー後のファイル名を入力・選択してください", TInputControl::CopyName);
+        if (In.HtmlDir.isEmpty())
+            return Inform(u"htmlディレクトリを選択してください", TInputControl::HtmlButton);
+        if (In.MovieDir.isEmpty())
+            return Inform(u"ezMovieディレクトリを選択してください", TInputControl::MovieFolderButton);
+    } else {
+        if (In.HtmlDirDirect.isEmpty())
+            return Inform(u"htmlディレクトリを選択してください", TInputControl::HtmlButtonDirect);
+        if (In.MovieFile.isEmpty())
+            return Inform(u"ezMovieファイルを選択してください", TInputControl::MovieFileButton);
+    }
+    const TPageSize size = copy ? In.CopySize : In.DirectSize;
+    if (!size.Known)
+        return TRuleFailure{TMessageKind::Error, SizeError,
+                            copy ? TInputControl::SourceButton : TInputControl::MovieFileButton};
+    if (IsBlank(In.Title))
+        return Inform(u"データフォルダに保存されるファイル名を入力・選択してください", TInputControl::Title);
+    if (IsBlank(In.Standby))
+        return Inform(u"ダウンロードリンクに表示されるメッセージを入力・選択してください", TInputControl::Standby);
+    if (In.DataKind == TDataKind::dkShortStream && size.Size > ShortStreamLimit)
+        return Inform(u"ショートストリーミングでは140kより大きいファイルは設定できません", TInputControl::None);
+    if (In.NoPicture && In.Voice == TVoice::vcNone)
+        return Inform(u"「映像=なし」「音声=なし」は同時に選択できません", TInputControl::Voice);
+
+    // Every text that goes into the tag must be representable in the tag's code page.
+    const QString& page = copy ? In.HtmlDir : In.HtmlDirDirect;
+    const QString& movie = copy ? In.MovieDir : In.MovieFile;
+    QList<std::pair<const QString*, TInputControl>> texts;
+    if (copy)
+        texts = {{&In.HtmlDir, TInputControl::HtmlButton},
+                 {&In.MovieDir, TInputControl::MovieFolderButton},
+                 {&In.CopyName, TInputControl::CopyName}};
+    else
+        texts = {{&In.HtmlDirDirect, TInputControl::HtmlButtonDirect}, {&In.MovieFile, TInputControl::MovieFileButton}};
+    texts.append({&In.Title, TInputControl::Title});
+    texts.append({&In.Standby, TInputControl::Standby});
+    for (const auto& [text, focus] : texts)
+        if (!ToSjis(*text))
+            return Inform(u"Shift_JISで表せない文字が含まれています", focus);
+    const std::string pageBytes = *ToSjis(page);
+    const std::string movieBytes = *ToSjis(movie);
+    if (!OnSameDrive(pageBytes, movieBytes))
+        return Inform(u"htmlディレクトリとezMovieの置き場所を同じドライブにしてください",
+                      copy ? TInputControl::HtmlButton : TInputControl::HtmlButtonDirect);
+
+    TMakePlan plan;
+    const char sep = static_cast<char>(Separator.unicode());
+    plan.Request.Mode = In.Page;
+    plan.Request.Link = RelativeLinkPath(pageBytes, movieBytes, sep);
+    if (copy) {
+        plan.Copy = true;
+        plan.Source = In.SourcePath.isEmpty() ? In.SourceShown : In.SourcePath;
+        plan.Destination = In.MovieDir + In.CopyName;
+        plan.Request.Link += *ToSjis(In.CopyName);
+    }
+    plan.Size = size.Size;
+    plan.Request.DataKind = In.DataKind;
+    plan.Request.Standby = *ToSjis(In.Standby);
+    plan.Request.Title = *ToSjis(In.Title);
+    plan.Request.Size = size.Size;
+    plan.Request.NoPicture = In.NoPicture;
+    plan.Request.Voice = In.Voice;
+    return plan;
+}
+
+} // namespace verandel

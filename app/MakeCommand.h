@@ -1,0 +1,106 @@
+#pragma once
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "tag/TagText.h"
+
+namespace verandel {
+
+// The make command's rules and the form's text helpers, without widgets: the window, the
+// command line and the batch list read their inputs into TMakeInputs and act on the answer.
+
+// The measured size of a page's movie; unknown after a failed measurement.
+struct TPageSize {
+    std::int32_t Size = 0;
+    bool Known = true;
+};
+
+struct TMakeInputs {
+    TMakeMode Page = mmCopy;
+    // The copy page.
+    QString SourceShown;  // the source field as shown (maybe lower-cased)
+    QString SourcePath;   // the source as chosen; empty means SourceShown
+    QString CopyName;
+    QString HtmlDir;      // ends in a separator
+    QString MovieDir;     // ends in a separator
+    TPageSize CopySize;
+    // The direct page.
+    QString HtmlDirDirect;
+    QString MovieFile;
+    TPageSize DirectSize;
+    // Below the pages.
+    QString Title;
+    QString Standby;
+    TDataKind DataKind = TDataKind::dkDownload;
+    TVoice Voice = TVoice::vcQcelp;
+    bool NoPicture = false;
+};
+
+// The control that takes the focus after a failed rule.
+enum class TInputControl {
+    None,              // the focus stays where it is
+    SourceButton,      // bbtn_fileopen
+    CopyName,          // filename_history
+    HtmlButton,        // bbtn_diropenhtml
+    MovieFolderButton, // bbtn_diropenmovie
+    HtmlButtonDirect,  // BitBtn2
+    MovieFileButton,   // bbtn_OpenMVFile
+    Title,             // dltitle_history
+    Standby,           // standby_history
+    Voice,             // rg_voice
+};
+
+enum class TMessageKind { Information, Error };
+
+struct TRuleFailure {
+    TMessageKind Kind;
+    QString Message;
+    TInputControl Focus;
+};
+
+// What a make does: on the copy page the copy first, then the tag.
+struct TMakePlan {
+    bool Copy = false;
+    QString Source;
+    QString Destination;
+    std::int32_t Size = 0;  // the measured size the copy must still have
+    TTagRequest Request;
+};
+
+// The first rule the inputs break, or the plan. Separator is the one of real paths.
+std::variant<TRuleFailure, TMakePlan> PlanMake(const TMakeInputs& Inputs, QChar Separator);
+
+// The separator of real paths on this system.
+QChar NativeSeparator();
+
+// Leading and trailing blanks and control characters (up to U+0020) removed.
+QString TrimControls(const QString& S);
+bool IsBlank(const QString& S);
+
+// Folder and name of a real path, split at its last native separator (also ":" on Windows).
+QString FolderPart(const QString& Path);
+QString NamePart(const QString& Path);
+// The name without its extension (the part from its last ".").
+QString BaseName(const QString& Name);
+
+// -1 blank, 0 mixed widths, 1 single-byte only, 2 double-byte only (CP932 bytes).
+int TextWidthKind(const std::string& S);
+// Half-width katakana widened through the core; characters outside CP932 pass unchanged.
+QString HanKanaToZenText(const QString& Text);
+// ASCII capitals made small, everything else as it is.
+QString LowerCaseRule(const QString& Path);
+
+// The title proposed for a movie: its base name, composed and with katakana widened.
+QString ProposedTitle(const QString& MoviePath);
+// The copy name proposed for a title: the title plus ".amc" when it is plain single-byte text,
+// else Now as yyyymmddhhnnss plus ".amc".
+QString ProposedCopyName(const QString& Title, const QDateTime& Now);
+// What a typed copy name becomes when the user leaves its box: its name part (after the last
+// "\", "/" or ":") with the extension ".amc".
+QString CopyNameOnExit(const QString& Typed);
+
+} // namespace verandel
