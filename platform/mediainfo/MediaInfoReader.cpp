@@ -46,7 +46,6 @@ TMovieFields TMediaInfoReader::Read(const QString& Path)
         return F;
     const qint64 Size = File.size();
     MediaInfo Info;
-    Info.Option(L"Internet", L"No");
     Info.Open_Buffer_Init(static_cast<ZenLib::int64u>(Size), 0);
     QByteArray Buffer(64 * 1024, Qt::Uninitialized);
     // A damaged file may send the library back and forth; it never needs to read a file

@@ -1,18 +1,15 @@
 #include <QtTest>
 #include "app/MovieChecks.h"
 #include "platform/MovieInspector.h"
+#include "tests/MovieFixtures.h"
 #include "tag/TagText.h"
 
 #include <string>
 
 using namespace verandel;
+using verandel::test::MovieFixture;
 
 namespace {
-
-QString Fixture(const QString& name)
-{
-    return QStringLiteral(VERANDEL_FIXTURES "/movies/") + name;
-}
 
 // The disposition value of the tag made with these choices, e.g. "devdl1bq".
 QString Disposition(TMovieChoices choices)
@@ -46,9 +43,11 @@ class TestMovieChecks : public QObject {
     TMovieInspector inspector;
     QTemporaryDir dir;
 
-    TMovieInfo Inspect(const QString& file) { return inspector.Inspect(Fixture(file)); }
+    TMovieInfo Inspect(const QString& file) { return inspector.Inspect(MovieFixture(file)); }
 
 private slots:
+    void init() { VERANDEL_NEED_MOVIE_PLUGIN("summaryFormats", "withoutTheLibrary"); }
+
     // Each fixture as the window takes it in: the presets, the line under the file field, the
     // tag's disposition with those presets, and whether the make command then asks.
     void intake_data()
@@ -143,7 +142,7 @@ private slots:
         QTest::addColumn<QString>("summary");
         QTest::addColumn<bool>("asks");
 
-        QFile movie(Fixture("video-qcelp.amc"));
+        QFile movie(MovieFixture("video-qcelp.amc"));
         QVERIFY(movie.open(QIODevice::ReadOnly));
         const QByteArray whole = movie.readAll();
         QTest::newRow("empty") << QByteArray() << "動画ファイルではありません" << true;
@@ -226,7 +225,7 @@ private slots:
         QTemporaryDir empty;
         TMovieInspector without(QStringList{empty.path()});
         for (const QString file : {"video-only.amc", "notes.amc"}) {
-            const TMovieInfo info = without.Inspect(Fixture(file));
+            const TMovieInfo info = without.Inspect(MovieFixture(file));
             QCOMPARE(MovieSummary(info), QStringLiteral("内容を調べられません (MediaInfoLib を読み込めません)"));
             const TMovieChoices before{true, VoiceMp3};
             QCOMPARE(PresetChoices(info, before), before);

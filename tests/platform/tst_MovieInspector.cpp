@@ -1,5 +1,6 @@
 #include <QtTest>
 #include "platform/MovieInspector.h"
+#include "tests/MovieFixtures.h"
 
 #include <QRandomGenerator>
 
@@ -8,13 +9,9 @@
 #endif
 
 using namespace verandel;
+using verandel::test::MovieFixture;
 
 namespace {
-
-QString Fixture(const QString& name)
-{
-    return QStringLiteral(VERANDEL_FIXTURES "/movies/") + name;
-}
 
 QByteArray ReadAll(const QString& path)
 {
@@ -47,11 +44,8 @@ class TestMovieInspector : public QObject {
     TMovieInspector inspector; // the program's own search, shared as the window would share it
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir.isValid());
-        QVERIFY2(!TMovieInspector::PluginFileName().isEmpty(), "the MediaInfoLib plugin is not built");
-    }
+    void initTestCase() { QVERIFY(dir.isValid()); }
+    void init() { VERANDEL_NEED_MOVIE_PLUGIN("withoutThePluginEverythingIsUnavailable"); }
 
     // The library costs start-up time and memory: nothing of it is loaded before a movie is.
     void loadsTheLibraryOnlyForTheFirstMovie()
@@ -62,7 +56,7 @@ private slots:
         QVERIFY(!inspector.PluginLoaded());
         QCOMPARE(inspector.Inspect(dir.filePath("missing.amc")).State, msUnreadable);
         QVERIFY(!inspector.PluginLoaded());
-        QCOMPARE(inspector.Inspect(Fixture("video-only.amc")).State, msOk);
+        QCOMPARE(inspector.Inspect(MovieFixture("video-only.amc")).State, msOk);
         QVERIFY2(inspector.PluginLoaded(), qPrintable(inspector.LoadError()));
 #ifdef Q_OS_LINUX
         QVERIFY(Mapped("libmediainfo"));
@@ -105,7 +99,7 @@ private slots:
         QFETCH(QString, audioName);
         QFETCH(qint64, durationMs);
 
-        const TMovieInfo info = inspector.Inspect(Fixture(file));
+        const TMovieInfo info = inspector.Inspect(MovieFixture(file));
         QCOMPARE(info.State, state);
         QCOMPARE(info.Format, format);
         QCOMPARE(info.Brand, format == QLatin1String("MPEG-4") ? QStringLiteral("3g2a") : QString());
@@ -117,13 +111,13 @@ private slots:
         QCOMPARE(info.Audio, audio);
         QCOMPARE(info.AudioName, audioName);
         QCOMPARE(info.DurationMs, durationMs);
-        QCOMPARE(info.SizeBytes, QFileInfo(Fixture(file)).size());
+        QCOMPARE(info.SizeBytes, QFileInfo(MovieFixture(file)).size());
     }
 
     // The file is read by the program, not by name in the library: names in any script work.
     void readsFilesWithJapaneseNames()
     {
-        const QString path = Write(dir.filePath("動画　テスト ｶﾅ.amc"), ReadAll(Fixture("video-qcelp.amc")));
+        const QString path = Write(dir.filePath("動画　テスト ｶﾅ.amc"), ReadAll(MovieFixture("video-qcelp.amc")));
         const TMovieInfo info = inspector.Inspect(path);
         QCOMPARE(info.State, msOk);
         QCOMPARE(info.Audio, akQcelp);
@@ -135,7 +129,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<TMovieState>("state");
 
-        const QByteArray movie = ReadAll(Fixture("video-mp3.amc"));
+        const QByteArray movie = ReadAll(MovieFixture("video-mp3.amc"));
         QVERIFY(movie.size() > 20000);
         QTest::newRow("empty") << QByteArray() << msNotMovie;
         // The movie: a 28-byte 'ftyp', an 8-byte 'free', 'mdat' from byte 36, 'moov' at the end.
@@ -186,7 +180,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("pluginFile"); // written under the plugin's name; empty: none
         QTest::newRow("folder without it") << QByteArray();
-        QTest::newRow("a damaged copy") << QByteArray("\x7f" "ELF not really a library");
+        if (!TMovieInspector::PluginFileName().isEmpty())
+            QTest::newRow("a damaged copy") << QByteArray("\x7f" "ELF not really a library");
     }
     void withoutThePluginEverythingIsUnavailable()
     {
@@ -197,9 +192,9 @@ private slots:
             Write(folder.filePath(TMovieInspector::PluginFileName()), pluginFile);
         TMovieInspector without(QStringList{folder.path()});
         for (int i = 0; i < 2; ++i) {
-            const TMovieInfo info = without.Inspect(Fixture("video-mp3.amc"));
+            const TMovieInfo info = without.Inspect(MovieFixture("video-mp3.amc"));
             QCOMPARE(info.State, msUnavailable);
-            QCOMPARE(info.SizeBytes, QFileInfo(Fixture("video-mp3.amc")).size());
+            QCOMPARE(info.SizeBytes, QFileInfo(MovieFixture("video-mp3.amc")).size());
             QVERIFY(!without.PluginLoaded());
             QVERIFY(!without.LoadError().isEmpty());
         }
@@ -220,7 +215,7 @@ private slots:
         QTemporaryDir beside;
         QVERIFY(QFile::copy(built, beside.filePath(TMovieInspector::PluginFileName())));
         TMovieInspector copied(QStringList{dir.filePath("empty"), beside.path()});
-        QCOMPARE(copied.Inspect(Fixture("mp3-only.amc")).Audio, akMp3);
+        QCOMPARE(copied.Inspect(MovieFixture("mp3-only.amc")).Audio, akMp3);
         QVERIFY(copied.PluginLoaded());
     }
 };
