@@ -587,11 +587,11 @@ void TMainForm::bbtn_makeClick()
         request.Link = RelativeLinkPath(*ToSjis(ui->edt_html_direct->text()), *ToSjis(ui->edt_ezmovie_direct->text()), sep);
         request.Size = FFileSize[1].Size;
     }
-    request.DataKind = ui->rg_type->ItemIndex();
+    request.DataKind = static_cast<TDataKind>(ui->rg_type->ItemIndex());
     request.Standby = *ToSjis(ui->standby_history->currentText());
     request.Title = *ToSjis(ui->dltitle_history->currentText());
     request.NoPicture = ui->cbx_nopic->isChecked();
-    request.Voice = ui->rg_voice->ItemIndex();
+    request.Voice = static_cast<TVoice>(ui->rg_voice->ItemIndex());
 
     const QString tag = FromSjis(ComposeTagText(request));
     ui->mem_tag->setPlainText(tag);

@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+
+#include "platform/MovieInfo.h"
+#include "tag/TagText.h"
+
+namespace verandel {
+
+// The two choices of the window that the movie itself can answer.
+struct TMovieChoices {
+    bool NoPicture = false; // 映像なし
+    TVoice Voice = TVoice::vcQcelp; // 音声
+    bool operator==(const TMovieChoices&) const = default;
+};
+
+// 映像なし and 音声 after a movie is taken in: set from what the file holds where it tells,
+// as they were otherwise (a file that is no movie, or a sound the tag cannot name).
+TMovieChoices PresetChoices(const TMovieInfo& Info, TMovieChoices Current);
+
+// The line shown under the file field, e.g.
+// "MPEG-4 Visual 176×144 15fps · QCELP · 3.0秒 · 12,345 byte".
+QString MovieSummary(const TMovieInfo& Info);
+
+// The question to ask before making a tag: the file is no movie of the MPEG-4 family, or the
+// choices contradict what it holds. Empty when there is nothing to ask.
+QString MakeQuestion(const TMovieInfo& Info, TMovieChoices Chosen);
+
+} // namespace verandel
