@@ -83,6 +83,8 @@ rm -rf "$build/dist"
 mkdir -p "$build/dist"
 cp "$build/bin/verandel.exe" "$build/dist/"
 deploy "$build/dist"
+# The folder handed out carries no debugging symbols (a tenth of the size for libstdc++).
+find "$build/dist" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 check_imports "$build/bin"
 check_imports "$build/dist"
 echo "windows-build: program folder $build/dist"
