@@ -1,6 +1,7 @@
 #pragma once
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
@@ -24,13 +25,20 @@ inline void InitAppTests()
     DialogSeam::SetEnabled(true);
 }
 
+// A path as the program's fields hold it: "\" separators on Windows.
+inline QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Writes the file; its path as the program's fields hold it.
 inline QString WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
     f.write(bytes);
-    return path;
+    return Native(path);
 }
 
 inline QByteArray ReadFile(const QString& path)
