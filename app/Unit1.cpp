@@ -399,8 +399,11 @@ void TMainForm::FormShow()
 void TMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    // Re-creating the window for the top-most state shows it again; that is no new start.
+    if (!event->spontaneous() && !FShown) {
+        FShown = true;
         FormShow();
+    }
 }
 
 void TMainForm::Close1Click()
@@ -453,11 +456,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
+        // The box passes its keys straight to its line edit, past this filter: either may be the receiver.
+        if (QComboBox* box = HistoryBox(watched))
+            filename_historyKeyDown(box, key->key());
         if (widget && widget->window() == this && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return FormKeyPress(widget);
-        if (QComboBox* box = HistoryBox(watched); box && watched == box->lineEdit())
-            filename_historyKeyDown(box, key->key());
     } else if (event->type() == QEvent::FocusOut) {
         auto* focus = static_cast<QFocusEvent*>(event);
         QComboBox* box = HistoryBox(watched);
@@ -656,7 +660,8 @@ void TMainForm::TakeInDirectMovie(const QString& path)
 
 void TMainForm::bbtn_fileopenClick()
 {
-    const QString current = ui->edt_orgfile->text();
+    // The field may show the path lower-cased, which names no folder on a case-sensitive system.
+    const QString current = ui->edt_orgfile->text().isEmpty() ? QString() : FSourcePath;
     if (!current.isEmpty()) {
         OpenDialog1.InitialDir = FolderPart(current);
         OpenDialog1.FileName = NamePart(current);
@@ -780,8 +785,9 @@ void TMainForm::filename_historyChange(QObject* Sender)
 
 void TMainForm::dltitle_historyChange(QObject* Sender)
 {
-    ui->standby_history->setEditText(ui->dltitle_history->currentText());
+    // The standby text follows the title as completed, so that both boxes show the same text.
     filename_historyChange(Sender);
+    ui->standby_history->setEditText(ui->dltitle_history->currentText());
 }
 
 void TMainForm::filename_historyExit(QObject* Sender)

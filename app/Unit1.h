@@ -110,6 +110,7 @@ private:
     TPageSize FFileSize[2];
     QString FSourcePath;
     bool FAutoComplete = false;
+    bool FShown = false;
 };
 
 } // namespace verandel

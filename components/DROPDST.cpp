@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QUrl>
 
@@ -100,12 +101,15 @@ QStringList TDropDst::LocalFiles(const QMimeData* Data)
 
 bool TDropDst::IsInside(const QObject* Obj) const
 {
-    if (!FHookControl)
+    if (!FHookControl || Obj == FHookControl)
         return false;
-    for (const QObject* p = Obj->parent(); p; p = p->parent()) {
+    // Another window (a dialog of the form) handles its own drags.
+    for (const QObject* p = Obj; p && p != FHookControl; p = p->parent())
+        if (p->isWidgetType() && static_cast<const QWidget*>(p)->isWindow())
+            return false;
+    for (const QObject* p = Obj->parent(); p; p = p->parent())
         if (p == FHookControl)
             return true;
-    }
     return false;
 }
 
@@ -160,7 +164,11 @@ void TDropDst::DoFileDrop(const QDropEvent* Drop, QWidget* Receiver)
     QPointF pt = Drop->position();
     if (Receiver != FHookControl)
         pt = FHookControl->mapFromGlobal(Receiver->mapToGlobal(pt));
-    const QPoint p = pt.toPoint();
+    QPoint p = pt.toPoint();
+    // The client area of a main window begins below its menu bar.
+    if (auto* main = qobject_cast<QMainWindow*>(FHookControl))
+        if (QWidget* menu = main->menuWidget(); menu && menu->isVisible())
+            p.ry() -= menu->geometry().bottom() + 1;
     // A copy, so the handler may reassign OnFileDrop while it runs.
     const TFileDropEvent handler = OnFileDrop;
     handler(this, files, p.x(), p.y());

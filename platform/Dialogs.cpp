@@ -122,8 +122,9 @@ bool TOpenDialog::Execute(QWidget* parent)
         dialog.setDefaultSuffix(DefaultExt);
         if (!InitialDir.isEmpty())
             dialog.setDirectory(InitialDir);
+        // A whole path would move the dialog to its folder, away from InitialDir.
         if (!FileName.isEmpty())
-            dialog.selectFile(FileName);
+            dialog.selectFile(QFileInfo(FileName).fileName());
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         chosen = dialog.selectedFiles().constFirst();

@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include "platform/MenuItem.h"
@@ -111,11 +113,29 @@ private slots:
         QCOMPARE(form->font().pixelSize(), 12);
         QVERIFY(!ui->filename_history->testAttribute(Qt::WA_InputMethodEnabled));
         QVERIFY(ui->dltitle_history->testAttribute(Qt::WA_InputMethodEnabled));
-        // The direct page is shown again as the copy page on the next show.
-        ui->pgc_page->setCurrentWidget(ui->ts_file);
-        form->hide();
-        form->show();
-        QCOMPARE(ui->pgc_page->currentWidget(), ui->TS_copy);
+    }
+
+    // Re-creating the window for the top-most state is no new showing: page, focus and texts stay.
+    void alwaysTopKeepsThePage()
+    {
+        auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pgc_page"));
+        auto* directPage = form->findChild<QWidget*>(QStringLiteral("ts_file"));
+        auto* standby = form->findChild<QComboBox*>(QStringLiteral("standby_history"));
+        auto* html = form->findChild<QLineEdit*>(QStringLiteral("edt_html_direct"));
+        ClickOn(pages->tabBar(), Qt::LeftButton, pages->tabBar()->tabRect(1).center());
+        QCOMPARE(pages->currentWidget(), directPage);
+        html->setText(QStringLiteral("/site/pages/"));
+        ClickOn(standby);
+        TypeKeys(form.get(), QStringLiteral("kept"));
+        for (bool top : {true, false}) {
+            ChooseMenu(form.get(), {QStringLiteral("設定"), QStringLiteral("常に前面に表示")});
+            QCOMPARE(bool(form->windowFlags() & Qt::WindowStaysOnTopHint), top);
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            QCOMPARE(pages->currentWidget(), directPage);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(standby));
+            QCOMPARE(standby->currentText(), QStringLiteral("kept"));
+            QCOMPARE(html->text(), QStringLiteral("/site/pages/"));
+        }
     }
 
     void enterMovesToNextTabStop_data()

@@ -2,7 +2,11 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 
@@ -10,6 +14,7 @@
 #include "platform/MenuItem.h"
 #include "platform/RadioGroup.h"
 #include "platform/Sjis.h"
+#include "tests/WindowDrag.h"
 
 using namespace verandel;
 using namespace verandel::test;
@@ -104,36 +109,106 @@ private slots:
         QCOMPARE(ui->dltitle_history->currentText(), QStringLiteral("kept"));
     }
 
-    void completion()
+    // Keys reach the box as the window system delivers them: to the window, then its focus widget.
+    void completionByKeyboard_data()
     {
-        SetItems(ui->filename_history, {QStringLiteral("clip02.amc"), QStringLiteral("clip01.amc")});
-        ui->filename_history->setFocus();
-        QLineEdit* edit = ui->filename_history->lineEdit();
-        QTest::keyClicks(edit, QStringLiteral("c"));
-        QCOMPARE(edit->text(), QStringLiteral("clip02.amc"));
-        QCOMPARE(edit->selectedText(), QStringLiteral("lip02.amc"));
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QCOMPARE(edit->text(), QStringLiteral("c"));
-        QVERIFY(!edit->hasSelectedText());
-        QTest::keyClicks(edit, QStringLiteral("LIP01"));
-        QCOMPARE(edit->text(), QStringLiteral("clip01.amc"));
-        QCOMPARE(edit->selectedText(), QStringLiteral(".amc"));
-        QTest::keyClicks(edit, QStringLiteral("x"));
-        QCOMPARE(edit->text(), QStringLiteral("clip01x"));
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("copy name") << "filename_history" << "clip01.amc" << "cl" << "ip01.amc";
+        QTest::newRow("title") << "dltitle_history" << "clip01.amc" << "cl" << "ip01.amc";
+        QTest::newRow("standby") << "standby_history" << "clip01.amc" << "cl" << "ip01.amc";
+        QTest::newRow("title, other letter case") << "dltitle_history" << "exact" << "EX" << "act";
+    }
+    void completionByKeyboard()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, entry);
+        QFETCH(QString, typed);
+        QFETCH(QString, selected);
+        auto* combo = form->findChild<QComboBox*>(box);
+        QVERIFY(combo);
+        SetItems(combo, {entry});
+        ClickOn(combo);
+        QVERIFY(combo->hasFocus());
+        TypeKeys(form.get(), typed);
+        QCOMPARE(combo->currentText(), entry);
+        QCOMPARE(combo->lineEdit()->selectedText(), selected);
+        if (box == QLatin1String("dltitle_history")) {
+            auto* standby = form->findChild<QComboBox*>(QStringLiteral("standby_history"));
+            QCOMPARE(standby->currentText(), entry);
+        }
+    }
+
+    void completionStopsAfterDeletingKeys()
+    {
+        auto* box = form->findChild<QComboBox*>(QStringLiteral("filename_history"));
+        SetItems(box, {QStringLiteral("clip02.amc"), QStringLiteral("clip01.amc")});
+        ClickOn(box);
+        TypeKeys(form.get(), QStringLiteral("c"));
+        QCOMPARE(box->currentText(), QStringLiteral("clip02.amc"));
+        QCOMPARE(box->lineEdit()->selectedText(), QStringLiteral("lip02.amc"));
+        PressKey(form.get(), Qt::Key_Backspace);
+        QCOMPARE(box->currentText(), QStringLiteral("c"));
+        QVERIFY(!box->lineEdit()->hasSelectedText());
+        TypeKeys(form.get(), QStringLiteral("LIP01"));
+        QCOMPARE(box->currentText(), QStringLiteral("clip01.amc"));
+        QCOMPARE(box->lineEdit()->selectedText(), QStringLiteral(".amc"));
+        TypeKeys(form.get(), QStringLiteral("x"));
+        QCOMPARE(box->currentText(), QStringLiteral("clip01x"));
     }
 
     void titleMirrorsIntoStandby()
     {
-        SetItems(ui->dltitle_history, {QStringLiteral("abc")});
-        SetItems(ui->standby_history, {QStringLiteral("abz")});
-        ui->dltitle_history->setFocus();
-        QTest::keyClicks(ui->dltitle_history->lineEdit(), QStringLiteral("ab"));
-        QCOMPARE(ui->dltitle_history->currentText(), QStringLiteral("abc"));
-        QCOMPARE(ui->standby_history->currentText(), QStringLiteral("ab"));
+        auto* title = form->findChild<QComboBox*>(QStringLiteral("dltitle_history"));
+        auto* standby = form->findChild<QComboBox*>(QStringLiteral("standby_history"));
+        SetItems(title, {QStringLiteral("abc")});
+        SetItems(standby, {QStringLiteral("abz")});
+        ClickOn(title);
+        TypeKeys(form.get(), QStringLiteral("ab"));
+        QCOMPARE(title->currentText(), QStringLiteral("abc"));
+        QCOMPARE(standby->currentText(), QStringLiteral("abc"));
+        PressKey(form.get(), Qt::Key_Backspace);
+        QCOMPARE(title->currentText(), QStringLiteral("ab"));
+        QCOMPARE(standby->currentText(), QStringLiteral("ab"));
         // Leaving the title takes both texts into their lists.
-        ui->standby_history->setFocus();
-        QCOMPARE(Items(ui->dltitle_history), QStringList{QStringLiteral("abc")});
-        QCOMPARE(Items(ui->standby_history), (QStringList{QStringLiteral("ab"), QStringLiteral("abz")}));
+        PressKey(form.get(), Qt::Key_Tab);
+        QVERIFY(standby->hasFocus());
+        QCOMPARE(Items(title), (QStringList{QStringLiteral("ab"), QStringLiteral("abc")}));
+        QCOMPARE(Items(standby), (QStringList{QStringLiteral("ab"), QStringLiteral("abz")}));
+    }
+
+    // Return counts as a key that completes; the edit after it comes from the mouse alone.
+    void returnTurnsCompletionOn()
+    {
+        auto* box = form->findChild<QComboBox*>(QStringLiteral("standby_history"));
+        SetItems(box, {QStringLiteral("clip01.amc")});
+        ClickOn(box);
+        TypeKeys(form.get(), QStringLiteral("c"));
+        PressKey(form.get(), Qt::Key_Backspace);
+        QCOMPARE(box->currentText(), QStringLiteral("c"));
+        PressKey(form.get(), Qt::Key_Return);
+        QVERIFY(!box->hasFocus());
+        ClickOn(box);
+        box->lineEdit()->end(false);
+        QGuiApplication::clipboard()->setText(QStringLiteral("l"));
+        bool pasted = false;
+        QTimer::singleShot(0, this, [&pasted] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions())
+                if (action->text().contains(QStringLiteral("Paste"))) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    pasted = true;
+                    return;
+                }
+            menu->close();
+        });
+        ClickOn(box, Qt::RightButton);
+        QTRY_VERIFY(pasted);
+        QCOMPARE(box->currentText(), QStringLiteral("clip01.amc"));
     }
 
     void exitTurnsCopyNameIntoFileName_data()
@@ -194,6 +269,46 @@ private slots:
             QCOMPARE(ui->filename_history->currentText(), copyName);
         QCOMPARE(form->FileSizeOf(0).Size, 321);
         QVERIFY(DialogSeam::TakeRecords().size() == 1);
+    }
+
+    // Qt's own dialog, not the seam: where it opens and what it proposes.
+    void openDialogStartsWhereTheFilesAre()
+    {
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Videos"))));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Site/Movies"))));
+        const QString source = WriteFile(dir.filePath(QStringLiteral("Videos/Clip.amc")), "x");
+        DialogSeam::QueueAnswer(source);
+        ClickOn(form->findChild<QWidget*>(QStringLiteral("bbtn_fileopen")));
+        QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edt_orgfile"))->text(), source.toLower());
+        form->findChild<QLineEdit*>(QStringLiteral("edt_ezmovie"))->setText(dir.filePath(QStringLiteral("Site/Movies/")));
+
+        struct TSeen {
+            QString Folder, File;
+        };
+        auto look = [](TSeen& seen) {
+            return [&seen](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog);
+                seen = {dialog->directory().absolutePath(), QFileInfo(dialog->selectedFiles().value(0)).fileName()};
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+            };
+        };
+        DialogSeam::SetEnabled(false);
+        TSeen copy, direct;
+        // The dialog's last file is the whole path chosen above.
+        auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pgc_page"));
+        ClickOn(pages->tabBar(), Qt::LeftButton, pages->tabBar()->tabRect(1).center());
+        OnNextModal(this, look(direct));
+        ClickOn(form->findChild<QWidget*>(QStringLiteral("bbtn_OpenMVFile")));
+        ClickOn(pages->tabBar(), Qt::LeftButton, pages->tabBar()->tabRect(0).center());
+        OnNextModal(this, look(copy));
+        ClickOn(form->findChild<QWidget*>(QStringLiteral("bbtn_fileopen")));
+        DialogSeam::SetEnabled(true);
+
+        QCOMPARE(copy.Folder, dir.filePath(QStringLiteral("Videos")));
+        QCOMPARE(copy.File, QStringLiteral("Clip.amc"));
+        QCOMPARE(direct.Folder, dir.filePath(QStringLiteral("Site/Movies")));
+        QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edt_ezmovie_direct"))->text(), QString());
     }
 
     void directPageKeepsThePath()
@@ -323,16 +438,9 @@ private slots:
         const QString second = WriteFile(dir.filePath(QStringLiteral("other.amc")), "x");
         auto* widget = form->findChild<QWidget*>(target);
         QVERIFY(widget);
-        if (auto* box = qobject_cast<QComboBox*>(widget))
-            widget = box->lineEdit();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
-        const QPoint at(5, 5);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &drop);
+        QVERIFY(DragAndDrop(widget, &data, QPoint(5, 5)).Dropped);
         QCOMPARE(ui->edt_orgfile->text(), first.toLower());
         QCOMPARE(form->FileSizeOf(0).Size, 42);
         QCOMPARE(ui->dltitle_history->currentText(), QStringLiteral("drop"));
@@ -341,10 +449,7 @@ private slots:
 
         // On the direct page the path goes in as dropped; only the first file counts.
         ui->pgc_page->setCurrentWidget(ui->ts_file);
-        QDragEnterEvent enterAgain(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &enterAgain);
-        QDropEvent again(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &again);
+        QVERIFY(DragAndDrop(widget, &data, QPoint(5, 5)).Dropped);
         QCOMPARE(ui->edt_ezmovie_direct->text(), first);
         QCOMPARE(form->FileSizeOf(1).Size, 42);
     }

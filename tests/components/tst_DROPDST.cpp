@@ -4,14 +4,20 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QVBoxLayout>
 #include "components/DROPDST.h"
 #include "platform/ComponentError.h"
 #include "platform/Dialogs.h"
+#include "tests/WindowDrag.h"
 
 #include <memory>
 
 using namespace verandel;
+using verandel::test::DragAndDrop;
+using verandel::test::TDragResult;
 
 namespace {
 struct TDropCall {
@@ -30,27 +36,6 @@ std::unique_ptr<QMimeData> urlDrag(const QList<QUrl>& urls)
         text << u.toString();
     data->setText(text.join('\n'));
     return data;
-}
-
-struct TDragResult {
-    bool Entered;
-    bool Dropped;
-};
-
-// Enter, move and drop at Pos, as the window system would deliver them to Target.
-TDragResult dragAndDrop(QWidget* target, const QMimeData* data, QPoint pos)
-{
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
-    enter.setAccepted(false);
-    QCoreApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
-    move.setAccepted(false);
-    QCoreApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(pos), actions, data, Qt::LeftButton, Qt::NoModifier);
-    drop.setAccepted(false);
-    QCoreApplication::sendEvent(target, &drop);
-    return {enter.isAccepted() && move.isAccepted(), drop.isAccepted()};
 }
 
 QUrl local(const QString& path) { return QUrl::fromLocalFile(path); }
@@ -108,8 +93,10 @@ private slots:
     void childrenTakeSuchDragsByThemselves()
     {
         QLineEdit alone;
+        alone.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&alone));
         auto data = urlDrag({local("/tmp/a.amc")});
-        QVERIFY(dragAndDrop(&alone, data.get(), QPoint(2, 2)).Dropped);
+        QVERIFY(DragAndDrop(&alone, data.get(), QPoint(2, 2)).Dropped);
         QVERIFY(!alone.text().isEmpty());
     }
 
@@ -150,7 +137,7 @@ private slots:
             target->show();
         }
         auto data = urlDrag(urls);
-        const TDragResult r = dragAndDrop(target, data.get(), QPoint(5, 7));
+        const TDragResult r = DragAndDrop(target, data.get(), QPoint(5, 7));
         QVERIFY(r.Entered);
         QVERIFY(r.Dropped);
         QCOMPARE(calls.size(), 1);
@@ -160,6 +147,44 @@ private slots:
         QCOMPARE(childTexts(), QStringList({"", "", "", ""}));
         if (where == "late")
             QCOMPARE(static_cast<QLineEdit*>(target)->text(), QString());
+    }
+
+    // A dialog of the form is a window of its own: its drags are its own.
+    void dialogsOfTheFormKeepTheirDrops()
+    {
+        QDialog dialog(form.get());
+        auto* field = new QLineEdit(&dialog);
+        new QVBoxLayout(&dialog);
+        dialog.layout()->addWidget(field);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto data = urlDrag({local("/tmp/a.amc")});
+        QVERIFY(DragAndDrop(field, data.get(), QPoint(3, 3)).Dropped);
+        QVERIFY(calls.isEmpty());
+        QCOMPARE(field->text(), QStringLiteral("file:///tmp/a.amc"));
+    }
+
+    // The point is counted from the client area, below a main window's menu bar.
+    void dropPointBelowTheMenuBar()
+    {
+        QMainWindow main;
+        main.menuBar()->addMenu(QStringLiteral("File"));
+        main.setCentralWidget(new QLineEdit);
+        auto* target = new TDropDst(&main);
+        target->SetTarget(htForm);
+        target->OnFileDrop = [this](QObject* sender, const QStringList& files, int x, int y) {
+            calls.append({sender, files, QPoint(x, y)});
+        };
+        target->Loaded();
+        main.resize(200, 150);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const int menuHeight = main.menuBar()->height();
+        QVERIFY(menuHeight > 0);
+        auto data = urlDrag({local("/tmp/a.amc")});
+        QVERIFY(DragAndDrop(&main, data.get(), QPoint(10, menuHeight + 20)).Dropped);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].At, QPoint(10, 20));
     }
 
     void refused_data()
@@ -191,7 +216,7 @@ private slots:
             drop->SetAcceptDrop(false);
             QVERIFY(!form->acceptDrops());
         }
-        const TDragResult r = dragAndDrop(target, data.get(), QPoint(3, 3));
+        const TDragResult r = DragAndDrop(target, data.get(), QPoint(3, 3));
         QVERIFY(!r.Entered);
         QVERIFY(!r.Dropped);
         QVERIFY(calls.isEmpty());
@@ -202,17 +227,17 @@ private slots:
     {
         auto data = urlDrag({local("/tmp/a.amc")});
         drop->SetAcceptDrop(false);
-        QVERIFY(!dragAndDrop(form.get(), data.get(), QPoint(1, 1)).Dropped);
+        QVERIFY(!DragAndDrop(form.get(), data.get(), QPoint(1, 1)).Dropped);
         drop->SetAcceptDrop(true);
         QVERIFY(form->acceptDrops());
-        QVERIFY(dragAndDrop(edit, data.get(), QPoint(1, 1)).Dropped);
+        QVERIFY(DragAndDrop(edit, data.get(), QPoint(1, 1)).Dropped);
 
         form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(drop->HookHandle(), form->internalWinId());
         QVERIFY(form->acceptDrops());
-        QVERIFY(dragAndDrop(form.get(), data.get(), QPoint(1, 1)).Dropped);
+        QVERIFY(DragAndDrop(form.get(), data.get(), QPoint(1, 1)).Dropped);
         QCOMPARE(calls.size(), 2);
     }
 
@@ -227,14 +252,14 @@ private slots:
             calls.append({nullptr, files, {}});
         };
         auto data = urlDrag({local("/tmp/a.amc")});
-        QVERIFY(dragAndDrop(edit, data.get(), QPoint(1, 1)).Dropped);
+        QVERIFY(DragAndDrop(edit, data.get(), QPoint(1, 1)).Dropped);
         const auto records = DialogSeam::TakeRecords();
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Kind, QStringLiteral("message"));
         QCOMPARE(records[0].Type, int(mtError));
         QCOMPARE(records[0].Text, QStringLiteral("読めません"));
 
-        QVERIFY(dragAndDrop(form.get(), data.get(), QPoint(1, 1)).Dropped);
+        QVERIFY(DragAndDrop(form.get(), data.get(), QPoint(1, 1)).Dropped);
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].Files, QStringList({"/tmp/a.amc"}));
         QVERIFY(DialogSeam::TakeRecords().isEmpty());
@@ -245,7 +270,7 @@ private slots:
     {
         delete drop;
         auto data = urlDrag({local("/tmp/a.amc")});
-        QVERIFY(dragAndDrop(edit, data.get(), QPoint(2, 2)).Dropped);
+        QVERIFY(DragAndDrop(edit, data.get(), QPoint(2, 2)).Dropped);
         QVERIFY(!edit->text().isEmpty());
         QVERIFY(calls.isEmpty());
     }
