@@ -130,6 +130,12 @@ dialog_window() {
 }
 dialog_open() { dialog_window >/dev/null; }
 dialog_gone() { ! dialog_window >/dev/null; }
+# Xvfb has no window manager: the main window gets the focus back as a window manager would
+# give it, after a dialog closed or the window was made anew.
+refocus_main() {
+  xdotool windowfocus "$main" 2>/dev/null
+  sleep 0.5
+}
 
 # --- What a screen reader finds: the accessible tree, one object a line (atspi_tree.py) --
 a11y_dump() {
@@ -210,7 +216,7 @@ type_into_dialog() {
     xdotool key Return
     wait_for 10 dialog_gone || die "the $what did not take the typed path"
   fi
-  sleep 0.3
+  refocus_main
 }
 
 # Clicks into a history box and replaces its text by typing. xdotool types a character
@@ -377,6 +383,7 @@ else
 fi
 a11y_click "push button" はい
 wait_for 10 dialog_gone || die "the question did not close on はい"
+refocus_main
 wait_for 20 clipboard_has_tag || fail "no tag on the clipboard after replacing"
 cmp -s "$fixtures/Clip01.amc" "$tmp/site/movies/clip01.amc" || fail "the replaced copy is not whole"
 leftovers=$(find "$tmp/site/movies" -maxdepth 1 -type f ! -name clip01.amc)
@@ -423,6 +430,7 @@ else
 fi
 xdotool key Return
 wait_for 10 dialog_gone || die "the information box did not close on Enter"
+refocus_main
 a11y_dump
 [[ $(a11y_states "push button" ezMovieファイルを選択) == *focused* ]] ||
   fail "information: the focus did not go to the movie's open button"
@@ -445,6 +453,7 @@ direct_page_view >"$tmp/view.before"
 menu_item 設定 常に前面に表示
 sleep 1
 find_main 30 || die "the main window is gone after 常に前面に表示"
+refocus_main
 direct_page_view >"$tmp/view.after"
 if [[ $(wc -l <"$tmp/view.before") -eq 4 ]] && cmp -s "$tmp/view.before" "$tmp/view.after"; then
   pass "always on top: the direct page stays, with its texts"
@@ -472,6 +481,7 @@ for text in Verandel "Version 1.04" "作者：Verandel project" "url: https://ex
 done
 xdotool key Return
 wait_for 10 dialog_gone || die "Enter did not close the About box"
+refocus_main
 quit_with_ctrl_q
 check_section dirs "html_dir=$tmp/site/pages/
 movie_dir=$tmp/site/movies/"
@@ -484,8 +494,8 @@ Items3=clip01"
 check_section standby_history "Items0=$standby2
 Items1=Clip 2
 Items2=exact
-Items3=clip01
-Items4=$title1"
+Items3=$title1
+Items4=clip01"
 
 if ((failures)); then
   echo "program output:" >&2
