@@ -1,6 +1,7 @@
 // Qt's own open and folder dialogs as a user in a Japanese locale sees them: every column of
 // the listing whole, dates written the Japanese way.
 #include "platform/Dialogs.h"
+#include "tests/NextModal.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -12,31 +13,11 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
-#include <functional>
 
 using namespace verandel;
 
-namespace {
-
-// Runs check on the next modal dialog once it is shown; check must close it.
-void OnNextModal(QObject* context, std::function<void(QWidget*)> check)
-{
-    auto* timer = new QTimer(context);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, check] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        check(modal);
-    });
-    timer->start();
-}
-
-} // namespace
+using verandel::test::OnNextModal;
 
 class tst_FileDialogs : public QObject {
     Q_OBJECT
