@@ -613,7 +613,7 @@ QString TMainForm::LowerCaseRule(const QString& path) const
 
 void TMainForm::TakeInProposals(const QString& path, bool proposeCopyName)
 {
-    const QString title = HanKanaToZenText(BaseName(NamePart(path)));
+    const QString title = HanKanaToZenText(ComposedForSjis(BaseName(NamePart(path))));
     AddHistory(ui->dltitle_history, title);
     AddHistory(ui->standby_history, title);
     if (!proposeCopyName)
@@ -813,10 +813,15 @@ void TMainForm::IniSaveProps1AfterLoad(QObject* Sender)
     const QString name = QStringLiteral("HisCount") + QString::number(MI_HisCount->Tag());
     if (auto* item = findChild<TMenuItem*>(name, Qt::FindDirectChildrenOnly))
         item->setChecked(true);
-    // A list longer than the limit (an older file, a lowered limit) is cut, the first entries kept.
-    const int limit = qMax(0, HistoryLimit());
+    // A list longer than the limit (an older file, a lowered limit) is cut, the first entries kept;
+    // but only under a count the menu can set, so that a broken count erases nothing.
+    const int limit = HistoryLimit();
+    int stored = limit;
+    const bool menuCount = (limit == 0 || limit == 5 || limit == 10 || limit == 20)
+        && (!IniSaveProps1->ValueExists(QStringLiteral("History"), QStringLiteral("Count"))
+            || TryParseStoreInt(IniSaveProps1->ReadStr(QStringLiteral("History"), QStringLiteral("Count")), stored));
     for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history})
-        while (box->count() > limit)
+        while (menuCount && box->count() > limit)
             box->removeItem(box->count() - 1);
     ApplyAlwaysTop();
 }

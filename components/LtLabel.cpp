@@ -149,10 +149,19 @@ void TLightLabel::leaveEvent(QEvent* event)
 
 void TLightLabel::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    // The second press of a double click starts no click of its own.
+    if (event->button() == Qt::LeftButton && !(event->flags() & Qt::MouseEventCreatedDoubleClick))
         FClicked = true;
     QLabel::mousePressEvent(event);
     // Keep the press here so that the release comes back to the label.
+    event->accept();
+    if (FClickEnabled)
+        ShowLook(FClickColor, FClickFont);
+}
+
+void TLightLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    FClicked = false;
     event->accept();
     if (FClickEnabled)
         ShowLook(FClickColor, FClickFont);
@@ -173,6 +182,8 @@ void TLightLabel::mouseReleaseEvent(QMouseEvent* event)
             return;
     }
     QLabel::mouseReleaseEvent(event);
+    // While a button is held the pointer may have left without a leave event yet.
+    FMouseIn = rect().contains(event->position().toPoint());
     if (FMouseIn)
         ApplyLight();
     else

@@ -21,6 +21,16 @@ namespace verandel {
 
 namespace {
 
+// Calls a copy of the event: a handler may reassign or clear its own event while it runs.
+template <class TEvent, class... TArgs>
+void Fire(const TEvent& event, TArgs&&... args)
+{
+    if (!event)
+        return;
+    const TEvent handler = event;
+    handler(std::forward<TArgs>(args)...);
+}
+
 const QString kPlacementSection = QStringLiteral("WindowPlacement");
 
 QByteArray Bytes(const QString& s)
@@ -330,6 +340,18 @@ void TProp::SetStrValue(const QString& value)
         p.write(FCompo, value);
 }
 
+void TProp::RememberLoaded(const QString& text)
+{
+    FLoadedText = text;
+    FLoadedValue = IsValid() ? FindProperty(FCompo->metaObject(), FPropName).read(FCompo) : QVariant();
+}
+
+bool TProp::KeepsLoaded() const
+{
+    return FLoadedValue.isValid() && IsValid()
+        && FindProperty(FCompo->metaObject(), FPropName).read(FCompo) == FLoadedValue;
+}
+
 double TProp::GetFloatValue() const
 {
     if (!IsValid())
@@ -545,11 +567,9 @@ void TCustomSaveProps::Loaded()
 
 void TCustomSaveProps::Load()
 {
-    if (OnBeforeLoad) {
-        try {
-            OnBeforeLoad(this);
-        } catch (...) {
-        }
+    try {
+        Fire(OnBeforeLoad, this);
+    } catch (...) {
     }
     BeginRead();
     FLoading = true;
@@ -559,17 +579,18 @@ void TCustomSaveProps::Load()
             QString section, key;
             if (!p->GetSectionKey(section, key))
                 continue;
+            const bool exists = p->ValueKind() != vkObject && p->ValueKind() != vkNone && ValueExists(section, key);
             switch (p->ValueKind()) {
             case vkOrd:
-                if (ValueExists(section, key))
+                if (exists)
                     p->SetOrdValue(ReadOrd(section, key));
                 break;
             case vkStr:
-                if (ValueExists(section, key))
+                if (exists)
                     p->SetStrValue(ReadStr(section, key));
                 break;
             case vkFloat:
-                if (ValueExists(section, key))
+                if (exists)
                     p->SetFloatValue(ReadFloat(section, key));
                 break;
             case vkObject:
@@ -578,6 +599,8 @@ void TCustomSaveProps::Load()
             case vkNone:
                 break;
             }
+            if (exists)
+                p->RememberLoaded(ReadStr(section, key));
         }
         if (OnFindOrdValue || OnFindStrValue)
             for (const QString& section : FFindKeys)
@@ -594,8 +617,7 @@ void TCustomSaveProps::Load()
             if (all)
                 SetPlacement(values);
         }
-        if (OnAfterLoad)
-            OnAfterLoad(this);
+        Fire(OnAfterLoad, this);
     } catch (...) {
         FLoading = false;
         EndRead();
@@ -618,6 +640,10 @@ void TCustomSaveProps::Save()
                 QString section, key;
                 if (!p->GetSectionKey(section, key))
                     continue;
+                if (p->ValueKind() != vkObject && p->KeepsLoaded()) {
+                    WriteStr(section, key, p->LoadedText());
+                    continue;
+                }
                 switch (p->ValueKind()) {
                 case vkOrd: WriteOrd(section, key, p->GetOrdValue()); break;
                 case vkStr: WriteStr(section, key, p->GetStrValue()); break;
@@ -637,8 +663,7 @@ void TCustomSaveProps::Save()
             throw;
         }
         FSaving = false;
-        if (OnAfterSave)
-            OnAfterSave(this);
+        Fire(OnAfterSave, this);
     } catch (...) {
         try {
             EndWrite();
@@ -716,24 +741,33 @@ TIniSaveProps::~TIniSaveProps()
     FIniFile.reset();
 }
 
+QString ChooseIniFile(const QString& programFile, const QString& userFolder)
+{
+    const QFileInfo program(programFile);
+    const QString suffix = program.suffix();
+    const QString base = suffix.isEmpty() ? program.fileName() : program.fileName().chopped(suffix.size() + 1);
+    const QString name = base + QStringLiteral(".ini");
+    const QString beside = QDir(program.absolutePath()).filePath(name);
+    // A probe file answers for every system, whatever its permission model says; the save
+    // renames a new file over the old one, so the folder must take new files.
+    QTemporaryFile probe(QDir(program.absolutePath()).filePath(QStringLiteral("probe-XXXXXX")));
+    const QFileInfo besideInfo(beside);
+    if (probe.open() && (!besideInfo.exists() || besideInfo.isWritable()))
+        return beside;
+    QDir().mkpath(userFolder);
+    const QString own = QDir(userFolder).filePath(name);
+    // The user's own file starts from the settings that came with the program.
+    if (!QFileInfo::exists(own) && besideInfo.isFile())
+        QFile::copy(beside, own);
+    return own;
+}
+
 QString TIniSaveProps::GetIniFileName() const
 {
     if (!FileName.isEmpty())
         return FileName;
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    const QString suffix = exe.suffix();
-    const QString base = suffix.isEmpty() ? exe.fileName() : exe.fileName().chopped(suffix.size() + 1);
-    const QString name = base + QStringLiteral(".ini");
-    const QString beside = QDir(exe.absolutePath()).filePath(name);
-    if (QFileInfo::exists(beside))
-        return beside;
-    // A probe file answers for every system, whatever its permission model says.
-    QTemporaryFile probe(QDir(exe.absolutePath()).filePath(QStringLiteral("probe-XXXXXX")));
-    if (probe.open())
-        return beside;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name);
+    return ChooseIniFile(QCoreApplication::applicationFilePath(),
+                         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 void TIniSaveProps::RequireOpen(const char* operation) const
@@ -897,14 +931,13 @@ void TIniSaveProps::FindValues(const QString& section)
                 s = QLatin1Char('$') + s.mid(2);
             int number = 0;
             if (TryParseStoreInt(s, number)) {
-                OnFindOrdValue(this, section, Text(name), number, Continue);
+                Fire(OnFindOrdValue, this, section, Text(name), number, Continue);
                 if (!Continue)
                     break;
                 continue;
             }
         }
-        if (OnFindStrValue)
-            OnFindStrValue(this, section, Text(name), Text(value), Continue);
+        Fire(OnFindStrValue, this, section, Text(name), Text(value), Continue);
         if (!Continue)
             break;
     }

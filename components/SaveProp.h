@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <cstdint>
@@ -50,6 +51,13 @@ public:
     // The object an object-valued property holds.
     QObject* GetObjectValue() const;
 
+    // Remembers the text a load found and the value it left in the property. While the
+    // property keeps that value, a save writes the text back as it was: what the property
+    // cannot hold (a broken number, a text too long for it) is not lost.
+    void RememberLoaded(const QString& text);
+    bool KeepsLoaded() const;
+    const QString& LoadedText() const { return FLoadedText; }
+
     QObject* Compo() const { return FCompo; }
     void SetCompo(QObject* value);
     const QString& PropName() const { return FPropName; }
@@ -73,6 +81,8 @@ private:
     QString FKeyName;
     QString FUniqueKey;
     TValueKind FValueKind = vkNone;
+    QString FLoadedText;
+    QVariant FLoadedValue; // invalid while nothing was loaded
 };
 
 // The bindings of one settings component, in order.
@@ -240,8 +250,7 @@ public:
     // Path of the file; empty means GetIniFileName's default.
     QString FileName;
 
-    // FileName, or the executable's path with ".ini" when that file exists or its folder is
-    // writable, else the same name in the per-user configuration folder (created).
+    // FileName, or ChooseIniFile for the running program.
     QString GetIniFileName() const;
 
     int ReadOrd(const QString& section, const QString& key) override;
@@ -285,6 +294,11 @@ public:
 QByteArray ObjectToStream(QObject* obj);
 // Sets obj's properties from such a text; raises EObjectTextError naming the line.
 void StreamToObject(QObject* obj, const QByteArray& stream);
+
+// The settings file of a program: its path with ".ini" when the program's folder takes new files
+// and that file (if any) can be written; else the same name in userFolder (created), started
+// from a copy of the file beside the program when it has none yet.
+QString ChooseIniFile(const QString& programFile, const QString& userFolder);
 
 // Integer syntax of the store: leading blanks, then a signed decimal within 32 bits or
 // "$", "x", "X", "0x", "0X" and one to eight hex digits; nothing may follow.

@@ -53,7 +53,8 @@ void TMemIniFile::SetText(const QByteArray& text)
     FSections.clear();
     FSectionIndex.clear();
     TSection* current = nullptr;
-    qsizetype i = 0;
+    // A byte order mark, as some editors put in front of a UTF-8 file, is no part of a line.
+    qsizetype i = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const qsizetype n = text.size();
     const char* d = text.constData();
     while (i < n) {

@@ -6,8 +6,12 @@
 namespace verandel {
 
 // The boundary between Qt's Unicode and the core's CP932 bytes.
-// Empty optional when the text holds a character that CP932 cannot encode.
+// Empty optional when the text holds a character that CP932 cannot encode, also once composed
+// (a kana written with a combining mark, as some systems write file names, is composed first).
 std::optional<std::string> ToSjis(const QString& text);
 QString FromSjis(const std::string& bytes);
+
+// The text itself when CP932 holds it, else its composed form (NFC).
+QString ComposedForSjis(const QString& text);
 
 } // namespace verandel

@@ -58,12 +58,15 @@ std::string EscapeAttribute(const std::string& S)
     });
 }
 
+// An HTML parser reads "&lt" and the like as references in an unquoted value, and browsers read
+// a "\" (left in a name on a system whose separator is "/") as a separator.
 bool NeedsPercent(unsigned char C)
 {
     if (C <= 0x20 || C == 0x7F)
         return true;
     switch (C) {
     case '"': case '\'': case '<': case '>': case '=': case '`': case '#': case '?': case '%':
+    case '&': case '\\':
         return true;
     default:
         return false;

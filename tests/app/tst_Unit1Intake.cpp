@@ -248,6 +248,7 @@ private slots:
         QTest::newRow("mixed widths") << "映像1.amc" << "映像1" << "*";
         QTest::newRow("blank inside") << "clip 01.amc" << "clip 01" << "clip 01.amc";
         QTest::newRow("voiced marks") << "ﾃﾞｰﾀ.amc" << "データ" << "*";
+        QTest::newRow("decomposed kana") << QStringLiteral("\u30C6\u3099\u30FC\u30BF.amc") << "データ" << "*";
     }
     void intakeProposals()
     {

@@ -154,6 +154,37 @@ private slots:
         QVERIFY(!ReadFile(ini).contains("Items"));
     }
 
+    // A count the menu cannot have written keeps the lists as loaded: no start loses them.
+    void brokenCountKeepsTheLists_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("trailing blank") << QByteArray("10 ") << 12;
+        QTest::newRow("word") << QByteArray("ten") << 12;
+        QTest::newRow("not a menu value") << QByteArray("7") << 12;
+        QTest::newRow("menu value") << QByteArray("5") << 5;
+    }
+    void brokenCountKeepsTheLists()
+    {
+        QFETCH(QByteArray, count);
+        QFETCH(int, kept);
+        QByteArray file = "[History]\r\nCount=" + count + "\r\n";
+        QStringList entries;
+        for (const char* section : {"filename_history", "dltitle_history", "standby_history"}) {
+            file += QByteArray("[") + section + "]\r\n";
+            for (int i = 0; i < 12; ++i)
+                file += "Items" + QByteArray::number(i) + "=e" + QByteArray::number(i) + "\r\n";
+        }
+        for (int i = 0; i < kept; ++i)
+            entries << QStringLiteral("e%1").arg(i);
+        WriteFile(ini, file);
+        start().reset();
+        auto form = start();
+        for (const char* name : {"filename_history", "dltitle_history", "standby_history"})
+            QCOMPARE(Items(form->findChild<QComboBox*>(QLatin1String(name))), entries);
+        QVERIFY(ReadFile(ini).contains("[History]\r\nCount=" + count + "\r\n"));
+    }
+
     void unknownCountTicksNothing()
     {
         WriteFile(ini, "[history]\r\ncount=7\r\n[DIRS]\r\nHTML_DIR=/x/\r\n");

@@ -253,6 +253,49 @@ private slots:
             QCOMPARE(url, QUrl("https://example.org/home/"));
     }
 
+    // The pointer as the window system moves it: enter and leave come from the window, and
+    // none arrives while a button is held.
+    void realPointer_data()
+    {
+        QTest::addColumn<QString>("off");
+        QTest::addColumn<QString>("moves");
+        QTest::addColumn<QChar>("look");
+        QTest::addColumn<int>("opened");
+        // i move inside, o move outside, P/u press/release left, d double click.
+        QTest::newRow("click") << "none" << "iPu" << QChar('H') << 1;
+        QTest::newRow("double click opens once") << "none" << "id" << QChar('H') << 1;
+        QTest::newRow("drag off") << "none" << "iPou" << QChar('D') << 0;
+        QTest::newRow("drag off, default look off") << "default" << "iPou" << QChar('D') << 0;
+        QTest::newRow("drag off and back") << "default" << "iPoiu" << QChar('H') << 1;
+    }
+    void realPointer()
+    {
+        QFETCH(QString, off);
+        QFETCH(QString, moves);
+        QFETCH(QChar, look);
+        QFETCH(int, opened);
+        TLightLabel* label = MakeLabel();
+        label->SetDefaultEnabled(off != "default");
+        QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
+        QWindow* window = Window->windowHandle();
+        const QPoint inside = label->mapTo(Window.get(), Inside(label));
+        const QPoint outside(Window->width() - 5, Window->height() - 5);
+        QVERIFY(!label->geometry().contains(outside));
+        QPoint at = outside;
+        QTest::mouseMove(window, at);
+        for (QChar m : moves) {
+            switch (m.toLatin1()) {
+            case 'i': QTest::mouseMove(window, at = inside); break;
+            case 'o': QTest::mouseMove(window, at = outside); break;
+            case 'P': QTest::mousePress(window, Qt::LeftButton, {}, at); break;
+            case 'u': QTest::mouseRelease(window, Qt::LeftButton, {}, at); break;
+            case 'd': QTest::mouseDClick(window, Qt::LeftButton, {}, at); break;
+            }
+        }
+        QCOMPARE(QChar(LookOf(*label)), look);
+        QCOMPARE(Catcher.Urls.size(), opened);
+    }
+
     void defaultSettersShowAtOnceWhileEnabled_data()
     {
         QTest::addColumn<bool>("defaultEnabled");

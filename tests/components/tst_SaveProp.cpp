@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QRect>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -21,6 +22,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #endif
 
 using namespace verandel;
@@ -143,6 +149,10 @@ private slots:
     void autoSave();
     void closedStoreCalls();
     void iniFileName();
+    void iniFileBesideAReadOnlyProgram();
+    void handlersMayClearTheirOwnEvent();
+    void unchangedValuesKeepTheirText_data();
+    void unchangedValuesKeepTheirText();
 };
 
 void tst_SaveProp::bindingDefaults()
@@ -840,6 +850,134 @@ void tst_SaveProp::iniFileName()
     QCOMPARE(sp.GetIniFileName(), QCoreApplication::applicationFilePath() + ".ini");
     sp.FileName = "/somewhere/else.ini";
     QCOMPARE(sp.GetIniFileName(), QString("/somewhere/else.ini"));
+}
+
+namespace {
+// Sets or clears the immutable flag, which holds against root too.
+bool SetImmutable(const QString& folder, bool on)
+{
+#ifdef __linux__
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(on);
+    return false;
+#endif
+}
+} // namespace
+
+void tst_SaveProp::iniFileBesideAReadOnlyProgram()
+{
+    QTemporaryDir dir;
+    const QString bin = dir.filePath("bin");
+    const QString user = dir.filePath("config/Tool");
+    QVERIFY(QDir().mkpath(bin));
+    const QString beside = bin + "/tool.ini";
+    const QByteArray shipped = "[dirs]\r\nhtml_dir=/shipped/\r\n";
+    {
+        QFile f(beside);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(shipped);
+    }
+    QCOMPARE(ChooseIniFile(bin + "/tool", user), beside);
+    QVERIFY(!QFileInfo::exists(user + "/tool.ini"));
+
+    QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+    if (::geteuid() == 0)
+        SetImmutable(bin, true);
+    auto restore = qScopeGuard([&] {
+        SetImmutable(bin, false);
+        QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (QFile probe(bin + "/probe"); probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QSKIP("this machine cannot make a folder read-only for this user");
+    }
+    const QString own = user + "/tool.ini";
+    QCOMPARE(ChooseIniFile(bin + "/tool", user), own);
+    QFile copied(own);
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), shipped);
+    copied.close();
+    // Once the user has a file of their own, it is kept.
+    QVERIFY(copied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copied.write("[dirs]\r\nhtml_dir=/own/\r\n");
+    copied.close();
+    QCOMPARE(ChooseIniFile(bin + "/tool", user), own);
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), QByteArray("[dirs]\r\nhtml_dir=/own/\r\n"));
+    QCOMPARE(QDir(bin).entryList(QDir::Files), QStringList{"tool.ini"});
+}
+
+// A handler that clears its own event must not destroy the function that runs it.
+void tst_SaveProp::handlersMayClearTheirOwnEvent()
+{
+    QTemporaryDir dir;
+    QObject owner;
+    owner.setObjectName("o");
+    auto* sp = new TIniSaveProps(&owner);
+    sp->FileName = dir.filePath("s.ini");
+    QStringList calls;
+    const QString captured(64, QLatin1Char('c'));
+    sp->OnAfterLoad = [sp, &calls, captured](QObject*) {
+        sp->OnAfterLoad = nullptr;
+        calls << captured + "load";
+    };
+    sp->OnAfterSave = [sp, &calls, captured](QObject*) {
+        sp->OnAfterSave = nullptr;
+        calls << captured + "save";
+        sp->WriteStr("s", "k", captured);
+    };
+    sp->Load();
+    sp->Save();
+    QCOMPARE(calls, (QStringList{captured + "load", captured + "save"}));
+    QCOMPARE(TMemIniFile(sp->FileName).ReadString("s", "k"), captured.toLatin1());
+}
+
+void tst_SaveProp::unchangedValuesKeepTheirText_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<int>("setTo"); // -1: left as loaded
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("broken, unchanged") << QByteArray("10 ") << 0 << -1 << QByteArray("10 ");
+    QTest::newRow("hex, unchanged") << QByteArray("$0A") << 10 << -1 << QByteArray("$0A");
+    QTest::newRow("broken, then changed") << QByteArray("ten") << 0 << 5 << QByteArray("5");
+    QTest::newRow("changed back to what was read") << QByteArray("ten") << 0 << 0 << QByteArray("ten");
+}
+
+void tst_SaveProp::unchangedValuesKeepTheirText()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, loaded);
+    QFETCH(int, setTo);
+    QFETCH(QByteArray, saved);
+    QTemporaryDir dir;
+    QObject owner;
+    auto* sp = new TIniSaveProps(&owner);
+    sp->FileName = dir.filePath("s.ini");
+    {
+        QFile f(sp->FileName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[History]\r\nCount=" + stored + "\r\n");
+    }
+    TTarget t("t");
+    t.Tag = 10;
+    sp->Props().Add(&t, "Tag", "History", "Count");
+    sp->Load();
+    QCOMPARE(t.Tag, loaded);
+    if (setTo >= 0)
+        t.Tag = setTo;
+    sp->Save();
+    QCOMPARE(TMemIniFile(sp->FileName).ReadString("History", "Count"), saved);
 }
 
 QTEST_MAIN(tst_SaveProp)

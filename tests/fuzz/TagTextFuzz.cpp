@@ -28,7 +28,7 @@ bool LinkByteNeedsEscape(unsigned char C)
     if (C <= 0x20 || C == 0x7F)
         return true;
     switch (C) {
-    case '"': case '\'': case '<': case '>': case '=': case '`': case '#': case '?':
+    case '"': case '\'': case '<': case '>': case '=': case '`': case '#': case '?': case '&': case '\\':
         return true;
     default:
         return false;

@@ -101,6 +101,7 @@ private slots:
     void lookupsFollowTheLines();
     void flushRewritesWhole();
     void missingFileIsEmpty();
+    void byteOrderMarkNotWritten();
     void flushFailureNamesFile_data();
     void flushFailureNamesFile();
 };
@@ -125,6 +126,7 @@ void tst_MemIniFile::readRules_data()
     QTest::newRow("first duplicate section") << QByteArray("[s]\nk=1\n[S]\nk=2\nj=3\n") << QByteArray("s") << QByteArray("j") << false << QByteArray();
     QTest::newRow("first duplicate key") << QByteArray("[s]\nk=1\nK=2\n") << QByteArray("s") << QByteArray("k") << true << QByteArray("1");
     QTest::newRow("line without = has empty name") << QByteArray("[s]\njust text\n") << QByteArray("s") << QByteArray("") << true << QByteArray();
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[dirs]\r\nhtml_dir=x\r\n") << QByteArray("dirs") << QByteArray("html_dir") << true << QByteArray("x");
     QTest::newRow("bracket line inside") << QByteArray("[s]\n[t\nk=1\n") << QByteArray("s") << QByteArray("k") << true << QByteArray("1");
 }
 
@@ -254,6 +256,19 @@ void tst_MemIniFile::missingFileIsEmpty()
     ini.WriteString("a", "b", "c");
     ini.UpdateFile();
     QCOMPARE(ReadAll(path), QByteArray("[a]\r\nb=c\r\n\r\n"));
+}
+
+void tst_MemIniFile::byteOrderMarkNotWritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    WriteAll(path, "\xEF\xBB\xBF[dirs]\r\nhtml_dir=x\r\n");
+    TMemIniFile ini(path);
+    ini.WriteString("dirs", "movie_dir", "y");
+    ini.UpdateFile();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("[dirs]\r\nhtml_dir=x\r\nmovie_dir=y\r\n\r\n"));
 }
 
 void tst_MemIniFile::flushFailureNamesFile_data()

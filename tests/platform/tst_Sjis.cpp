@@ -25,6 +25,29 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(*encoded), bytes);
         QCOMPARE(FromSjis(bytes.toStdString()), text);
     }
+    // Decomposed kana (テ + U+3099) are composed; text CP932 holds keeps its bytes.
+    void composesWhereNeeded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("composed");
+        QTest::newRow("voiced mark") << QStringLiteral("\u30C6\u3099\u30FC\u30BF") << QByteArray("\x83\x66\x81\x5B\x83\x5E")
+                                     << QStringLiteral("データ");
+        QTest::newRow("semi-voiced mark") << QStringLiteral("\u30CF\u309A") << QByteArray("\x83\x70") << QStringLiteral("パ");
+        QTest::newRow("compatibility ideograph kept") << QStringLiteral("\uF929") << QByteArray("\xFA\xE0")
+                                                      << QStringLiteral("\uF929");
+    }
+    void composesWhereNeeded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, composed);
+        const auto encoded = ToSjis(text);
+        QVERIFY(encoded.has_value());
+        QCOMPARE(QByteArray::fromStdString(*encoded), bytes);
+        QCOMPARE(ComposedForSjis(text), composed);
+    }
+
     void refusesWhatCp932Lacks()
     {
         QVERIFY(!ToSjis(QStringLiteral("caf\u00e9 \U0001F600")).has_value());

@@ -170,7 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
         // ～ (0x81 0x60) and ソ (0x83 0x5C) keep their second bytes; a lead byte before a
         // quote is no character, so the quote is still escaped.
         Case("LinkDoubleByte", With(Example(), [](TTagRequest& R) { R.Link = "\x81\x60\x83\x5C/x&y.amc\x81\""; }), ',',
-             "<object data=\x81\x60\x83\x5C/x&y.amc\x81%22 type=\"application/x-mpeg\" copyright=\"no\" ",
+             "<object data=\x81\x60\x83\x5C/x%26y.amc\x81%22 type=\"application/x-mpeg\" copyright=\"no\" ",
+             Standby("Sample movie (123,456byte)"), Title, Size, Disposition),
+        // "&lt" would be read as "<" in the unquoted value; "\" as a separator.
+        Case("LinkReferenceAndBackslash", With(Example(), [](TTagRequest& R) { R.Link = "../a&lt b/&copy\\x.amc"; }), ',',
+             "<object data=../a%26lt%20b/%26copy%5Cx.amc type=\"application/x-mpeg\" copyright=\"no\" ",
              Standby("Sample movie (123,456byte)"), Title, Size, Disposition),
         Case("QuotesInValues", With(Example(), [](TTagRequest& R) { R.Standby = "say \"hi\" & <b>"; R.Title = "\x95\x5C\"q\"\x81\""; }), ',',
              Line1, Standby("say &quot;hi&quot; & <b> (123,456byte)"),
