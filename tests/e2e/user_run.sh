@@ -25,12 +25,17 @@ done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/verandel-e2e.XXXXXX")
 app_pid=
+clip_pids=()
 
 cleanup() {
   if [[ -n $app_pid ]] && kill -0 "$app_pid" 2>/dev/null; then
     kill "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
   fi
+  local pid
+  for pid in "${clip_pids[@]}"; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
   stop_servers
   rm -rf "$tmp"
 }
@@ -244,7 +249,7 @@ complete() {
   local what=$1 x=$2 y=$3 typed=$4 whole=$5 selected=$6 name=$7 sel text
   click "$x" "$y"
   xdotool key ctrl+a BackSpace
-  printf '' | xclip -selection clipboard
+  clear_clipboard
   xdotool type --delay 120 "$typed"
   sleep 0.5
   xdotool key ctrl+c
@@ -259,12 +264,19 @@ complete() {
   fi
 }
 
+# Empties the clipboard: xclip owns an empty selection until the program takes it over.
+clear_clipboard() {
+  printf '' | xclip -quiet -selection clipboard >/dev/null 2>&1 &
+  clip_pids+=($!)
+  sleep 0.2
+}
+
 clipboard_has_tag() {
   timeout 5 xclip -o -selection clipboard >"$tmp/clip" 2>/dev/null && grep -q '</object>' "$tmp/clip"
 }
 
 press_make() {
-  printf '' | xclip -selection clipboard
+  clear_clipboard
   click 355 $((menu + 293))
 }
 
