@@ -179,6 +179,15 @@ a11y_click() {
 # A text as the tree writes it: line breaks as \n.
 escaped() { tr -d '\r' | sed -z 's/\n/\\n/g'; }
 
+# A start, with the window shown and read by the screen reader, prints nothing.
+check_quiet_start() {
+  if [[ -s $tmp/app.log ]]; then
+    fail "$1 printed: $(cat "$tmp/app.log")"
+  else
+    pass "$1 prints nothing"
+  fi
+}
+
 # Every control a user can reach or read has a name: its label, its text or its own.
 check_names() {
   local unnamed
@@ -361,6 +370,7 @@ standby2='2本目の動画'
 echo "== copy page =="
 start_program
 a11y_dump
+check_quiet_start "a start without XDG_RUNTIME_DIR"
 check_names "copy page"
 # Qt's folder dialog, typed into: the page folder (which also sets the movie folder), then
 # the movie folder.
@@ -412,15 +422,12 @@ check_section History "Count=10"
 check_section LowerCase "Checked=1"
 stray=$(find "$tmp/home" -name '*.ini')
 [[ -z $stray ]] || fail "settings went to the home folder although the program's folder is writable: $stray"
-if [[ -s $tmp/app.log ]]; then
-  fail "a normal run printed: $(cat "$tmp/app.log")"
-else
-  pass "a normal run without XDG_RUNTIME_DIR prints nothing"
-fi
 
 # --- Case 2: the direct page, a second start with the settings of the first -------------
 echo "== direct page =="
 start_program runtime
+a11y_dump
+check_quiet_start "a start"
 # Completion from the lists kept by the first run, in all three history boxes.
 complete "copy name" 227 $((page_y + 49)) cl clip01.amc ip01.amc コピー後ファイル名
 complete "standby text" 227 $((menu + 224)) cl clip01 ip01 ダウンロードリンクに表示されるメッセージ
