@@ -25,7 +25,7 @@ if [[ -z ${BENCH_BUILD:-} || ! -f $build/CMakeCache.txt ]]; then
 fi
 step="building the benchmark programs in $build"
 cmake --build "$build" -j2 --target verandel bench_empty_window bench_startup_launch bench_hankana \
-  bench_copy bench_settings >/dev/null
+  bench_copy bench_settings bench_inspect >/dev/null
 bin=$PWD/$build/bench/qt
 
 # Work files on the disk of the build folder.
@@ -73,17 +73,36 @@ start_ours=$(awk -F, '$1 == "ours" { print $2 * 1000 }' "$work/startup.csv")
 start_ref=$(awk -F, '$1 == "reference" { print $2 * 1000 }' "$work/startup.csv")
 row "start-up to window, quit (ms)" "$(printf %.1f "$start_ours")" "$(printf %.1f "$start_ref")" \
   "$(ratio "$start_ours" "$start_ref")" "<= 1.30"
-maxrss() { # median peak resident set of the program in KiB over 5 runs
-  for _ in 1 2 3 4 5; do /usr/bin/time -f %M "$bin/bench_startup_launch" "$@" 2>&1 >/dev/null | tail -1; done |
+maxrss() { # median peak resident set of the command in KiB over 5 runs
+  for _ in 1 2 3 4 5; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done |
     sort -n | sed -n 3p
 }
 step="peak memory"
-rss_ours=$(maxrss Verandel "$work/app/verandel")
-rss_ref=$(maxrss EmptyWindow "$bin/bench_empty_window")
-row "peak memory (MiB)" "$(awk -v k="$rss_ours" 'BEGIN{printf "%.1f", k/1024}')" \
-  "$(awk -v k="$rss_ref" 'BEGIN{printf "%.1f", k/1024}')" "$(ratio "$rss_ours" "$rss_ref")" "<= 1.30"
+mib() { awk -v k="$1" 'BEGIN{printf "%.1f", k/1024}'; }
+rss_ours=$(maxrss "$bin/bench_startup_launch" Verandel "$work/app/verandel")
+rss_ref=$(maxrss "$bin/bench_startup_launch" EmptyWindow "$bin/bench_empty_window")
+row "peak memory (MiB)" "$(mib "$rss_ours")" "$(mib "$rss_ref")" "$(ratio "$rss_ours" "$rss_ref")" "<= 1.30"
 stop_servers
 unset DISPLAY
+
+# ---- the first movie inspection in a process (the plugin's load included), for information
+step="movie inspection benchmark"
+movie=$PWD/tests/fixtures/movies/video-qcelp.amc
+"$bin/bench_inspect" "$movie" || { echo "bench_inspect did not read $movie as a movie" >&2; exit 1; }
+hyperfine -N -w 2 -r "$runs" --export-csv "$work/inspect.csv" -n ours "$bin/bench_inspect $movie" \
+  -n reference "$bin/bench_inspect" -n mediainfo "mediainfo $movie" >/dev/null
+csv_ms() { awk -F, -v n="$2" '$1 == n { print $4 * 1000 }' "$1"; } # median
+ins_ours=$(csv_ms "$work/inspect.csv" ours)
+ins_ref=$(csv_ms "$work/inspect.csv" reference)
+ins_mi=$(csv_ms "$work/inspect.csv" mediainfo)
+row "first inspection in a process (ms)" "$(printf %.1f "$ins_ours")" "$(printf %.1f "$ins_ref")" \
+  "$(ratio "$ins_ours" "$ins_ref")" "(cost: the difference)"
+row "  against the mediainfo command (ms)" "$(printf %.1f "$ins_ours")" "$(printf %.1f "$ins_mi")" \
+  "$(ratio "$ins_ours" "$ins_mi")" "(for reference)"
+rss_ours=$(maxrss "$bin/bench_inspect" "$movie")
+rss_ref=$(maxrss "$bin/bench_inspect")
+row "  its peak memory (MiB)" "$(mib "$rss_ours")" "$(mib "$rss_ref")" "$(ratio "$rss_ours" "$rss_ref")" \
+  "(cost: the difference)"
 
 # ---- make with a copy: ShellCopyFile against cp, 50 MB, same folder
 step="copy benchmark"

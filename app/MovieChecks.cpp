@@ -1,0 +1,131 @@
+#include "app/MovieChecks.h"
+
+#include <QLocale>
+#include <QStringList>
+
+namespace verandel {
+
+namespace {
+
+const QString Separator = QStringLiteral(" · ");
+
+// The 音声 choice that names the file's sound, -1 when none does.
+int VoiceFor(TAudioKind Audio)
+{
+    switch (Audio) {
+    case akQcelp:
+        return VoiceQcelp;
+    case akMp3:
+        return VoiceMp3;
+    case akNone:
+        return VoiceNone;
+    case akOther:
+        break;
+    }
+    return -1;
+}
+
+QString VoiceLabel(int Voice)
+{
+    switch (Voice) {
+    case VoiceQcelp:
+        return QStringLiteral("QCELP");
+    case VoiceMp3:
+        return QStringLiteral("MP3");
+    case VoiceNone:
+        return QStringLiteral("なし");
+    }
+    return QString();
+}
+
+QString GroupedBytes(qint64 Size)
+{
+    QLocale C(QLocale::C);
+    C.setNumberOptions(QLocale::DefaultNumberOptions); // "12,345"
+    return C.toString(Size);
+}
+
+// Why the file is no movie the tag can describe; empty for a movie and when nothing is known.
+QString Refusal(const TMovieInfo& Info)
+{
+    switch (Info.State) {
+    case msNotMovie:
+        return QStringLiteral("動画ファイルではありません");
+    case msNotMpeg4:
+        return QStringLiteral("MPEG-4 形式ではありません: ") + Info.Format;
+    case msTruncated:
+        return QStringLiteral("途中で切れた動画ファイルです");
+    case msOk:
+    case msUnavailable:
+    case msUnreadable:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+TMovieChoices PresetChoices(const TMovieInfo& Info, TMovieChoices Current)
+{
+    if (Info.State != msOk)
+        return Current;
+    Current.NoPicture = !Info.HasVideo;
+    if (const int Voice = VoiceFor(Info.Audio); Voice >= 0)
+        Current.Voice = Voice;
+    return Current;
+}
+
+QString MovieSummary(const TMovieInfo& Info)
+{
+    switch (Info.State) {
+    case msUnavailable:
+        return QStringLiteral("内容を調べられません (MediaInfoLib を読み込めません)");
+    case msUnreadable:
+        return QStringLiteral("ファイルを読めません");
+    case msOk:
+        break;
+    default:
+        return Refusal(Info);
+    }
+    QStringList Parts;
+    if (Info.HasVideo) {
+        QString Video = Info.VideoFormat;
+        if (Info.Width > 0 && Info.Height > 0)
+            Video += QStringLiteral(" %1×%2").arg(Info.Width).arg(Info.Height);
+        if (Info.FrameRate > 0)
+            Video += QLatin1Char(' ') + QString::number(Info.FrameRate, 'g', 6) + QStringLiteral("fps");
+        Parts << Video.trimmed();
+    } else {
+        Parts << QStringLiteral("映像なし");
+    }
+    Parts << (Info.Audio == akNone ? QStringLiteral("音声なし") : Info.AudioName);
+    if (Info.DurationMs > 0)
+        Parts << QString::number(Info.DurationMs / 1000.0, 'f', 1) + QStringLiteral("秒");
+    Parts << GroupedBytes(Info.SizeBytes) + QStringLiteral(" byte");
+    return Parts.join(Separator);
+}
+
+QString MakeQuestion(const TMovieInfo& Info, TMovieChoices Chosen)
+{
+    const QString Ask = QStringLiteral("このままタグを作成しますか？");
+    if (const QString Why = Refusal(Info); !Why.isEmpty())
+        return Why + QStringLiteral("。\n") + Ask;
+    if (Info.State != msOk)
+        return QString();
+
+    QStringList Differences;
+    if (Chosen.NoPicture && Info.HasVideo)
+        Differences << QStringLiteral("「映像なし」が選ばれていますが、動画には映像があります。");
+    else if (!Chosen.NoPicture && !Info.HasVideo)
+        Differences << QStringLiteral("「映像なし」が選ばれていませんが、動画に映像がありません。");
+    if (Chosen.Voice != VoiceFor(Info.Audio)) {
+        const QString Chose = QStringLiteral("「音声」は%1ですが、").arg(VoiceLabel(Chosen.Voice));
+        Differences << Chose + (Info.Audio == akNone ? QStringLiteral("動画に音声がありません。")
+                                                     : QStringLiteral("動画の音声は%1です。").arg(Info.AudioName));
+    }
+    if (Differences.isEmpty())
+        return QString();
+    return QStringLiteral("選択が動画の内容と違います:\n") + Differences.join(QLatin1Char('\n')) + QLatin1Char('\n') + Ask;
+}
+
+} // namespace verandel
