@@ -20,6 +20,7 @@
 #include "components/SaveProp.h"
 #include "platform/MemIniFile.h"
 #include "platform/DesignFont.h"
+#include "platform/FontFit.h"
 #include "platform/MenuItem.h"
 #include "platform/NativePath.h"
 #include "platform/RadioGroup.h"
@@ -192,6 +193,7 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
     for (int i = 0; i < 2; ++i)
         ui->rg_type->Button(i)->setFocusPolicy(Qt::NoFocus);
     ui->gb_type->setFocusPolicy(Qt::NoFocus);
+    FitToFont(this);
     // The sound buttons are made after the form's tab order was set.
     QWidget::setTabOrder(ui->standby_history, ui->rg_voice->Button(0));
     QWidget::setTabOrder(ui->rg_voice->Button(0), ui->rg_voice->Button(1));
