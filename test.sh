@@ -26,4 +26,13 @@ BENCH_BUILD=build ./scripts/bench.sh --quick || status=1
 
 echo "== all tests =="
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
+
+# The Windows build and its tests under Wine, where the Windows toolchain is at hand.
+toolchains=$(realpath -m "${VERANDEL_TOOLCHAINS:-../shared/toolchains}")
+if [[ -d $toolchains/qt6-mingw ]]; then
+  echo "== Windows build and tests under Wine =="
+  ./scripts/windows-test.sh || status=1
+else
+  echo "== skipped the Windows part: no Windows toolchain at $toolchains =="
+fi
 exit $status

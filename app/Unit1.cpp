@@ -20,7 +20,9 @@
 #include "components/SaveProp.h"
 #include "platform/MemIniFile.h"
 #include "platform/DesignFont.h"
+#include "platform/FontFit.h"
 #include "platform/MenuItem.h"
+#include "platform/NativePath.h"
 #include "platform/RadioGroup.h"
 #include "platform/ShellCopyFile.h"
 #include "platform/Sjis.h"
@@ -63,15 +65,6 @@ qsizetype LastSeparator(const QString& path, const QString& separators)
         if (separators.contains(path.at(i)))
             return i;
     return -1;
-}
-
-QString PathSeparators()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("\\:");
-#else
-    return QStringLiteral("/");
-#endif
 }
 
 QString FolderPart(const QString& path)
@@ -200,6 +193,7 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
     for (int i = 0; i < 2; ++i)
         ui->rg_type->Button(i)->setFocusPolicy(Qt::NoFocus);
     ui->gb_type->setFocusPolicy(Qt::NoFocus);
+    FitToFont(this);
     // The sound buttons are made after the form's tab order was set.
     QWidget::setTabOrder(ui->standby_history, ui->rg_voice->Button(0));
     QWidget::setTabOrder(ui->rg_voice->Button(0), ui->rg_voice->Button(1));
@@ -255,7 +249,10 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/icons/verandel.svg")));
-    const QSize size(458, 484 + menuBar()->sizeHint().height());
+    // The menu bar's height as the window's layout gives it, which in Windows' style is not
+    // always that of its size hint.
+    const int menuHeight = menuBar()->heightForWidth(458);
+    const QSize size(458, 484 + (menuHeight > 0 ? menuHeight : menuBar()->sizeHint().height()));
     setFixedSize(size);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));

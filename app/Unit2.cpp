@@ -1,5 +1,6 @@
 #include "app/Unit2.h"
 #include "platform/DesignFont.h"
+#include "platform/FontFit.h"
 
 #include "components/LtLabel.h"
 #include "ui_Unit2.h"
@@ -39,14 +40,6 @@ void SetLinkLooks(TLightLabel* Label, const QColor& BtnFace)
     Label->SetClickEnabled(true);
 }
 
-// The supplied texts may be longer than the places drawn for them: widen, never clip.
-void FitWidth(QLabel* Label)
-{
-    const int needed = Label->sizeHint().width();
-    if (needed > Label->width())
-        Label->resize(needed, Label->height());
-}
-
 } // namespace
 
 TForm2::TForm2(QWidget* Owner)
@@ -73,8 +66,8 @@ TForm2::TForm2(QWidget* Owner)
 
     ui->Label2->setText(QStringLiteral("作者：") + kAuthor);
 
-    for (QLabel* label : {static_cast<QLabel*>(ui->LightLabel1), static_cast<QLabel*>(ui->LightLabel2), ui->Label2})
-        FitWidth(label);
+    // The supplied texts and the installed font may need more room than the places drawn.
+    FitToFont(this);
 
     // Centred on the screen rather than over the owner.
     QScreen* screen = Owner ? Owner->screen() : QGuiApplication::primaryScreen();

@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 #include "platform/Application.h"
+#include "platform/RuntimeDir.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    verandel::PrepareRuntimeDir();
     verandel::TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Verandel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Verandel"));

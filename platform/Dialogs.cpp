@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 #include <deque>
 
 namespace verandel {
@@ -22,6 +25,23 @@ QVariant nextAnswer()
     QVariant a = answers.front();
     answers.pop_front();
     return a;
+}
+
+// Qt's own dialog, opened large enough that the name, size, type and date columns show whole.
+void PrepareFileDialog(QFileDialog& dialog, QWidget* parent)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setViewMode(QFileDialog::Detail);
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(800, 560);
+    dialog.resize(QSize(800, 560).boundedTo(room).expandedTo(dialog.minimumSizeHint()));
 }
 
 QMessageBox::Icon iconOf(TMsgDlgType type)
@@ -71,9 +91,9 @@ bool ChooseFolder(QWidget* parent, const QString& title, QString& path)
         chosen = nextAnswer().toString();
     } else {
         QFileDialog dialog(parent, title);
+        PrepareFileDialog(dialog, parent);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         if (!path.isEmpty() && QFileInfo(path).isDir())
             dialog.setDirectory(path);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -95,7 +115,7 @@ bool TOpenDialog::Execute(QWidget* parent)
         chosen = nextAnswer().toString();
     } else {
         QFileDialog dialog(parent);
-        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        PrepareFileDialog(dialog, parent);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setNameFilter(Filter);

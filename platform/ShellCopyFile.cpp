@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_WIN
+#include <optional>
+#include <qt_windows.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
@@ -132,6 +136,33 @@ int copyToNewFile(int in, const QString& destination)
 
 #else
 
+// A file keeps its volume and index however its path is spelt: letter case, short names,
+// "\\?\" prefixes, hard links.
+struct FileId {
+    DWORD Volume, IndexHigh, IndexLow;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> fileId(const QString& path)
+{
+    QString native = QDir::toNativeSeparators(path);
+    if (!native.startsWith(QLatin1String("\\\\")))
+        native = QStringLiteral("\\\\?\\")
+                 + QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    // No access asked: any sharing mode another program holds lets this open pass.
+    const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!ok)
+        return std::nullopt;
+    return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
 bool copyData(QFile& in, QSaveFile& out, QString& reason)
 {
     QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -191,7 +222,8 @@ int ShellCopyFile(const QString& Source, const QString& Destination)
 #else
     const QFileInfo to(destination);
     if (to.exists()) {
-        if (to.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
+        const auto from = fileId(source);
+        if (from && from == fileId(destination))
             return fail(Source, sameFile);
         // A folder is refused by QSaveFile below, without a question.
         if (!to.isDir() && !askReplace(Destination))
@@ -202,7 +234,8 @@ int ShellCopyFile(const QString& Source, const QString& Destination)
     // The new content reaches the disk before it takes the name, so a crash leaves any old
     // file whole.
     QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile commits a file cut short by a full disk as a success.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(Destination, out.errorString());
 #ifdef Q_OS_UNIX
     if (int error = copyData(in.handle(), out.handle())) {

@@ -3,44 +3,56 @@
 # reference in the same run. Prints: figure, ours, reference, ratio, goal.
 #   scripts/bench.sh          full run (the settings figure at SETTINGS_LINES, default 100000)
 #   scripts/bench.sh --quick  a smoke run of every figure in well under a minute
-#   BENCH_BUILD=build ...     measure the binaries of another build folder
+#   BENCH_BUILD=build ...     measure the binaries of another build folder, as configured
+# The goals are judged by full runs only: the smoke run prints no goal column.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/servers.sh
 quick=0
 [[ ${1:-} == --quick ]] && quick=1
 build=${BENCH_BUILD:-build-bench}
+step=
+trap '[[ -n $step ]] && echo "bench.sh: failed while: $step" >&2' ERR
 if ((quick)); then
   runs=3 text_mb=10 lines=${SETTINGS_LINES:-2000} copy_reps=2
 else
   runs=20 text_mb=100 lines=${SETTINGS_LINES:-100000} copy_reps=5
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+step="configuring $build"
+if [[ -z ${BENCH_BUILD:-} || ! -f $build/CMakeCache.txt ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+step="building the benchmark programs in $build"
 cmake --build "$build" -j2 --target verandel bench_empty_window bench_startup_launch bench_hankana \
   bench_copy bench_settings bench_inspect >/dev/null
 bin=$PWD/$build/bench/qt
 
 # Work files on the disk of the build folder.
 work=$(mktemp -d -p "$PWD/$build" bench.XXXXXX)
-xvfb_pid=
 cleanup() {
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  stop_servers
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 rows=()
-row() { rows+=("$(printf '%-34s %14s %14s %8s  %s' "$@")"); }
+row() {
+  if ((quick)); then
+    rows+=("$(printf '%-34s %14s %14s %8s' "${@:1:4}")")
+  else
+    rows+=("$(printf '%-34s %14s %14s %8s  %s' "$@")")
+  fi
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # Column of a Google Benchmark CSV row whose name starts with $2.
 gb() { awk -F, -v n="\"$2" -v c="$3" 'index($0, n) == 1 { print $c; exit }' "$1"; }
 gb_col() { grep -m1 '^name,' "$1" | tr ',' '\n' | grep -nx "$2" | cut -d: -f1; }
 
 # ---- start-up and peak memory, under a private X server
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work/runtime"
+step="starting Xvfb"
+start_xvfb "$work" 1280x1024x24
+export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$work/app"
 cp "$build/app/verandel" "$work/app/"
 # Settings as after some use: folders, options and full history lists, loaded at start.
@@ -53,6 +65,7 @@ cp "$build/app/verandel" "$work/app/"
     printf '\r\n'
   done
 } >"$work/app/verandel.ini"
+step="start-up: hyperfine of the program and the empty window"
 hyperfine -N -w 2 -r "$runs" --export-csv "$work/startup.csv" \
   -n ours "$bin/bench_startup_launch Verandel $work/app/verandel" \
   -n reference "$bin/bench_startup_launch EmptyWindow $bin/bench_empty_window" >/dev/null
@@ -64,15 +77,16 @@ maxrss() { # median peak resident set of the command in KiB over 5 runs
   for _ in 1 2 3 4 5; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done |
     sort -n | sed -n 3p
 }
+step="peak memory"
 mib() { awk -v k="$1" 'BEGIN{printf "%.1f", k/1024}'; }
 rss_ours=$(maxrss "$bin/bench_startup_launch" Verandel "$work/app/verandel")
 rss_ref=$(maxrss "$bin/bench_startup_launch" EmptyWindow "$bin/bench_empty_window")
 row "peak memory (MiB)" "$(mib "$rss_ours")" "$(mib "$rss_ref")" "$(ratio "$rss_ours" "$rss_ref")" "<= 1.30"
-kill "$xvfb_pid" 2>/dev/null
-xvfb_pid=
+stop_servers
 unset DISPLAY
 
 # ---- the first movie inspection in a process (the plugin's load included), for information
+step="movie inspection benchmark"
 movie=$PWD/tests/fixtures/movies/video-qcelp.amc
 "$bin/bench_inspect" "$movie" || { echo "bench_inspect did not read $movie as a movie" >&2; exit 1; }
 hyperfine -N -w 2 -r "$runs" --export-csv "$work/inspect.csv" -n ours "$bin/bench_inspect $movie" \
@@ -91,6 +105,7 @@ row "  its peak memory (MiB)" "$(mib "$rss_ours")" "$(mib "$rss_ref")" "$(ratio 
   "(cost: the difference)"
 
 # ---- make with a copy: ShellCopyFile against cp, 50 MB, same folder
+step="copy benchmark"
 "$bin/bench_copy" --dir="$work" --benchmark_repetitions="$copy_reps" --benchmark_enable_random_interleaving=true \
   --benchmark_out="$work/copy.csv" --benchmark_out_format=csv >/dev/null 2>&1
 c=$(gb_col "$work/copy.csv" bytes_per_second)
@@ -104,6 +119,7 @@ row "  against cp + fdatasync (MiB/s)" "$(printf %.0f "$copy_ours")" "$(printf %
   "$(ratio "$copy_ours" "$copy_sync")" "(for reference)"
 
 # ---- width conversion: HanKanaToZen against nkf on the same Shift-JIS text
+step="width conversion benchmark"
 "$bin/bench_hankana" --make "$text_mb" "$work/sjis.txt"
 hyperfine -N -w 1 -r "$(( quick ? 2 : 5 ))" --export-csv "$work/kana.csv" \
   -n ours "$bin/bench_hankana $work/sjis.txt $work/ours.txt" \
@@ -116,6 +132,7 @@ row "widen kana, $text_mb MB (s)" "$(printf %.3f "$kana_ours")" "$(printf %.3f "
 rm -f "$work"/*.txt
 
 # ---- settings store: TIniSaveProps against QSettings (INI), N and 2N history lines
+step="settings benchmark"
 "$bin/bench_settings" --lines="$lines" --benchmark_out="$work/settings.csv" --benchmark_out_format=csv \
   >/dev/null 2>&1
 t=$(gb_col "$work/settings.csv" real_time)
@@ -129,7 +146,12 @@ done
 eval "o1=\$ours_$lines o2=\$ours_$((2 * lines)) r1=\$ref_$lines r2=\$ref_$((2 * lines))"
 row "settings: time(2N) / time(N)" "$(ratio "$o2" "$o1")" "$(ratio "$r2" "$r1")" "" "about 2 (linear)"
 
-printf '%-34s %14s %14s %8s  %s\n' figure ours reference ratio goal
+step=
+if ((quick)); then
+  printf '%-34s %14s %14s %8s\n' figure ours reference ratio
+else
+  printf '%-34s %14s %14s %8s  %s\n' figure ours reference ratio goal
+fi
 printf '%s\n' "${rows[@]}"
 echo "machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(free -g | awk '/^Mem:/ { print $2 " GiB" }')," \
   "load average $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,6 +1,7 @@
 #pragma once
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
@@ -12,6 +13,7 @@
 
 #include "app/Unit1.h"
 #include "platform/Dialogs.h"
+#include "tests/NextModal.h"
 #include "ui_Unit1.h"
 
 namespace verandel::test {
@@ -24,13 +26,20 @@ inline void InitAppTests()
     DialogSeam::SetEnabled(true);
 }
 
+// A path as the program's fields hold it: "\" separators on Windows.
+inline QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Writes the file; its path as the program's fields hold it.
 inline QString WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
     f.write(bytes);
-    return path;
+    return Native(path);
 }
 
 inline QByteArray ReadFile(const QString& path)
@@ -94,22 +103,6 @@ inline void TypeKeys(QWidget* window, const QString& text)
 inline void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(window->windowHandle(), key, modifiers);
-}
-
-// Hands the next modal dialog to check once it shows; check must close it as a user would.
-inline void OnNextModal(QObject* context, std::function<void(QWidget*)> check)
-{
-    auto* timer = new QTimer(context);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, check] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        check(modal);
-    });
-    timer->start();
 }
 
 inline QStringList Items(const QComboBox* box)

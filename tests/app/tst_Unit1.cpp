@@ -61,12 +61,12 @@ private slots:
     {
         InitAppTests();
         QVERIFY(dir.isValid());
-        site = dir.filePath(QStringLiteral("site"));
+        site = Native(dir.filePath(QStringLiteral("site")));
         QVERIFY(QDir().mkpath(site + QStringLiteral("/html")));
         QVERIFY(QDir().mkpath(site + QStringLiteral("/movie")));
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("src"))));
-        html = site + QStringLiteral("/html/");
-        movies = site + QStringLiteral("/movie/");
+        html = Native(site + QStringLiteral("/html/"));
+        movies = Native(site + QStringLiteral("/movie/"));
     }
 
     void init()
@@ -380,7 +380,7 @@ private slots:
     {
         fillCopyPage();
         const QString onSite = WriteFile(movies + QStringLiteral("direct.amc"), QByteArray(1000, 'd'));
-        ui->edt_html_direct->setText(site + QStringLiteral("/"));
+        ui->edt_html_direct->setText(Native(site + QStringLiteral("/")));
         DialogSeam::QueueAnswer(onSite);
         form->bbtn_OpenMVFileClick();
         QCOMPARE(ui->edt_ezmovie_direct->text(), onSite);
@@ -397,6 +397,54 @@ private slots:
         // Nothing is copied on the direct page.
         QCOMPARE(QDir(movies).entryList(QDir::Files), QStringList{QStringLiteral("direct.amc")});
     }
+
+#ifdef Q_OS_WIN
+    // Folders whose names end in the byte of "\" in code page 932 (ソ, 表) go into the link
+    // whole; a movie on another drive than the page is refused.
+    void windowsPathsThroughTheLink()
+    {
+        const QString base = site + QStringLiteral("\\ソフト表");
+        QVERIFY(QDir().mkpath(base + QStringLiteral("\\html")));
+        QVERIFY(QDir().mkpath(base + QStringLiteral("\\動画\\表")));
+        fillCopyPage(QByteArray(2000, 'w'));
+        ui->edt_html->setText(base + QStringLiteral("\\html\\"));
+        ui->edt_ezmovie->setText(base + QStringLiteral("\\動画\\表\\"));
+        ui->dltitle_history->setEditText(QStringLiteral("t"));
+        ui->standby_history->setEditText(QStringLiteral("s"));
+        auto records = Make(*form);
+        QVERIFY2(records.isEmpty(), qPrintable(records.value(0).Text));
+        const QString tag = QGuiApplication::clipboard()->text();
+        QVERIFY2(tag.startsWith(QStringLiteral("<object data=../動画/表/clip01.amc ")), qPrintable(tag));
+        QCOMPARE(ReadFile(base + QStringLiteral("\\動画\\表\\clip01.amc")), QByteArray(2000, 'w'));
+
+        // A movie on a second drive that takes files: Wine's Z:, a second disk on Windows.
+        std::unique_ptr<QTemporaryDir> other;
+        for (const QFileInfo& drive : QDir::drives()) {
+            if (drive.absoluteFilePath().left(1).compare(dir.path().left(1), Qt::CaseInsensitive) == 0)
+                continue;
+            const QString under = QDir(drive.absoluteFilePath() + QStringLiteral("tmp")).exists()
+                                      ? drive.absoluteFilePath() + QStringLiteral("tmp/") : drive.absoluteFilePath();
+            other = std::make_unique<QTemporaryDir>(under + QStringLiteral("verandel-XXXXXX"));
+            if (other->isValid())
+                break;
+            other.reset();
+        }
+        if (!other)
+            QSKIP("no second drive to write to");
+        const QString movie = WriteFile(other->filePath(QStringLiteral("far.amc")), QByteArray(300, 'f'));
+        ui->pgc_page->setCurrentWidget(ui->ts_file);
+        ui->edt_html_direct->setText(base + QStringLiteral("\\html\\"));
+        DialogSeam::QueueAnswer(movie);
+        form->bbtn_OpenMVFileClick();
+        QCOMPARE(ui->edt_ezmovie_direct->text(), movie);
+        records = Make(*form);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Caption, QStringLiteral("情報"));
+        QCOMPARE(records[0].Text, QStringLiteral("htmlディレクトリとezMovieの置き場所を同じドライブにしてください"));
+        QCOMPARE(QApplication::focusWidget(), ui->BitBtn2);
+        QCOMPARE(QGuiApplication::clipboard()->text(), tag);
+    }
+#endif
 
     void overwriteAnsweredBothWays()
     {
@@ -421,7 +469,7 @@ private slots:
     void copyOntoItself()
     {
         fillCopyPage(QByteArray(700, 's'));
-        ui->edt_ezmovie->setText(dir.filePath(QStringLiteral("src")) + QStringLiteral("/./"));
+        ui->edt_ezmovie->setText(Native(dir.filePath(QStringLiteral("src")) + QStringLiteral("/./")));
         ui->filename_history->setEditText(QStringLiteral("Clip01.amc"));
         const auto records = Make(*form);
         QCOMPARE(records.size(), 1);
@@ -432,7 +480,7 @@ private slots:
     void unwritableDestination()
     {
         fillCopyPage();
-        const QString missing = dir.filePath(QStringLiteral("gone")) + QStringLiteral("/");
+        const QString missing = Native(dir.filePath(QStringLiteral("gone")) + QStringLiteral("/"));
         ui->edt_ezmovie->setText(missing);
         ui->edt_html->setText(missing);
         const auto records = Make(*form);
@@ -462,23 +510,23 @@ private slots:
         QCOMPARE(ui->edt_ezmovie->text(), movies);
         QCOMPARE(ui->edt_html->text(), html);
         records = DialogSeam::TakeRecords();
-        QCOMPARE(records[0].Text, site + QStringLiteral("/html"));
+        QCOMPARE(records[0].Text, Native(site + QStringLiteral("/html")));
 
         // The direct page's button opens at the copy page's html folder and fills all three.
         ui->pgc_page->setCurrentWidget(ui->ts_file);
         DialogSeam::QueueAnswer(site);
         QTest::mouseClick(ui->BitBtn2, Qt::LeftButton);
-        QCOMPARE(DialogSeam::TakeRecords()[0].Text, site + QStringLiteral("/html"));
-        QCOMPARE(ui->edt_html_direct->text(), site + QStringLiteral("/"));
-        QCOMPARE(ui->edt_ezmovie->text(), site + QStringLiteral("/"));
+        QCOMPARE(DialogSeam::TakeRecords()[0].Text, Native(site + QStringLiteral("/html")));
+        QCOMPARE(ui->edt_html_direct->text(), Native(site + QStringLiteral("/")));
+        QCOMPARE(ui->edt_ezmovie->text(), Native(site + QStringLiteral("/")));
 
         // A root folder keeps its one separator; cancelling changes nothing.
-        DialogSeam::QueueAnswer(QStringLiteral("/"));
+        DialogSeam::QueueAnswer(QDir::rootPath());
         form->bbtn_diropenmovieClick();
-        QCOMPARE(ui->edt_ezmovie->text(), QStringLiteral("/"));
+        QCOMPARE(ui->edt_ezmovie->text(), Native(QDir::rootPath()));
         DialogSeam::QueueAnswer(QString());
         form->bbtn_diropenhtmlClick();
-        QCOMPARE(ui->edt_html->text(), site + QStringLiteral("/"));
+        QCOMPARE(ui->edt_html->text(), Native(site + QStringLiteral("/")));
     }
 
     void stripTrailingDelimiter_data()
@@ -495,7 +543,7 @@ private slots:
     {
         QFETCH(QString, in);
         QFETCH(QString, out);
-        QCOMPARE(StripTrailingDelimiter(in), out);
+        QCOMPARE(StripTrailingDelimiter(Native(in)), Native(out));
     }
 };
 

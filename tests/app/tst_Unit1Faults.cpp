@@ -9,7 +9,7 @@ using namespace verandel::test;
 namespace {
 QString Slash()
 {
-    return QStringLiteral("/");
+    return QString(QDir::separator());
 }
 
 QStringList Entries(const QString& dir)
@@ -63,8 +63,8 @@ class TestUnit1Faults : public QObject {
         QCOMPARE(records.size(), 3);
         for (const auto& r : records)
             QVERIFY2(r.Kind != QStringLiteral("message"), qPrintable(r.Text));
-        QCOMPARE(ui->edt_html->text(), html + Slash());
-        QCOMPARE(ui->edt_ezmovie->text(), movies + Slash());
+        QCOMPARE(ui->edt_html->text(), Native(html) + Slash());
+        QCOMPARE(ui->edt_ezmovie->text(), Native(movies) + Slash());
         QCOMPARE(ui->filename_history->currentText(), QStringLiteral("clip01.amc"));
     }
 
@@ -151,7 +151,7 @@ private slots:
         QVERIFY(QDir(root + Slash() + removed).removeRecursively());
         const QStringList before = Tree(root);
         const auto records = Make(*form);
-        VerifyOneErrorNaming(records, site + QStringLiteral("/movie/clip01.amc"));
+        VerifyOneErrorNaming(records, Native(site + QStringLiteral("/movie/clip01.amc")));
         QCOMPARE(Tree(root), before);
         QCOMPARE(ReadFile(source), movie);
         QVERIFY(form->isVisible());

@@ -316,12 +316,12 @@ private slots:
     {
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Site"))));
         const QString path = WriteFile(dir.filePath(QStringLiteral("Site/Clip01.AMC")), QByteArray(10, 'x'));
-        ui->edt_ezmovie->setText(dir.filePath(QStringLiteral("Site")) + QStringLiteral("/"));
+        ui->edt_ezmovie->setText(Native(dir.filePath(QStringLiteral("Site/"))));
         DialogSeam::QueueAnswer(path);
         form->bbtn_OpenMVFileClick();
         const auto records = DialogSeam::TakeRecords();
         QCOMPARE(records.size(), 1);
-        QCOMPARE(records[0].Extra.value(0), dir.filePath(QStringLiteral("Site/")));
+        QCOMPARE(records[0].Extra.value(0), Native(dir.filePath(QStringLiteral("Site/"))));
         QCOMPARE(records[0].Extra.value(2), QStringLiteral("ezmovieファイル(*.amc)"));
         QCOMPARE(records[0].Extra.value(3), QStringLiteral("amc"));
         QCOMPARE(ui->edt_ezmovie_direct->text(), path);
@@ -332,7 +332,7 @@ private slots:
         DialogSeam::QueueAnswer(QString());
         form->bbtn_OpenMVFileClick();
         const auto again = DialogSeam::TakeRecords();
-        QCOMPARE(again[0].Extra.value(0), dir.filePath(QStringLiteral("Site/")));
+        QCOMPARE(again[0].Extra.value(0), Native(dir.filePath(QStringLiteral("Site/"))));
         QCOMPARE(again[0].Extra.value(1), QStringLiteral("Clip01.AMC"));
         QCOMPARE(ui->edt_ezmovie_direct->text(), path);
         QCOMPARE(form->FileSizeOf(1).Size, 10);
@@ -347,11 +347,11 @@ private slots:
     void failedMeasurement()
     {
         QFETCH(bool, folder);
-        const QString path = dir.filePath(folder ? QStringLiteral("x.amc") : QStringLiteral("gone.amc"));
+        const QString path = Native(dir.filePath(folder ? QStringLiteral("x.amc") : QStringLiteral("gone.amc")));
         if (folder)
             QVERIFY(QDir().mkpath(path));
-        ui->edt_html->setText(dir.path() + QStringLiteral("/"));
-        ui->edt_ezmovie->setText(dir.path() + QStringLiteral("/"));
+        ui->edt_html->setText(Native(dir.path() + QStringLiteral("/")));
+        ui->edt_ezmovie->setText(Native(dir.path() + QStringLiteral("/")));
         DialogSeam::QueueAnswer(path);
         form->bbtn_fileopenClick();
         auto records = DialogSeam::TakeRecords();
@@ -400,7 +400,7 @@ private slots:
 
     void sizePerPage()
     {
-        const QString site = dir.filePath(QStringLiteral("web")) + QStringLiteral("/");
+        const QString site = Native(dir.filePath(QStringLiteral("web/")));
         QVERIFY(QDir().mkpath(site));
         const QString small = WriteFile(dir.filePath(QStringLiteral("small.amc")), QByteArray(1000, 's'));
         const QString big = WriteFile(site + QStringLiteral("big.amc"), QByteArray(2000, 'b'));
@@ -457,10 +457,11 @@ private slots:
 
     void dropIgnoresOtherFiles()
     {
-        form->DropDst1FileDrop(form->DropDst1, {dir.filePath(QStringLiteral("a.mp4")), dir.filePath(QStringLiteral("b.amc"))}, 0, 0);
+        form->DropDst1FileDrop(form->DropDst1, {Native(dir.filePath(QStringLiteral("a.mp4"))), Native(dir.filePath(QStringLiteral("b.amc")))}, 0, 0);
         QVERIFY(ui->edt_orgfile->text().isEmpty());
         QVERIFY(DialogSeam::TakeRecords().isEmpty());
-        const QString mixed = WriteFile(dir.filePath(QStringLiteral("x.Amc")), "1");
+        // Not x.amc: on Windows names that differ only in letter case are one, and x.amc is a folder here.
+        const QString mixed = WriteFile(dir.filePath(QStringLiteral("y.Amc")), "1");
         form->DropDst1FileDrop(form->DropDst1, {mixed}, 0, 0);
         QCOMPARE(ui->edt_orgfile->text(), mixed.toLower());
     }

@@ -2,8 +2,12 @@
 
 #include <QComboBox>
 #include <QScreen>
-#include <sys/resource.h>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <csignal>
+#include <sys/resource.h>
+#endif
 
 #include "platform/MenuItem.h"
 
@@ -26,21 +30,28 @@ class TestUnit1Settings : public QObject {
 
     QTemporaryDir dir;
     QString ini;
+    // Where the program keeps its settings when no file is named: beside it, named like it.
+    QString beside;
 
-    std::unique_ptr<TMainForm> start()
+    std::unique_ptr<TMainForm> start(const QString& file)
     {
-        auto form = std::make_unique<TMainForm>(nullptr, ini);
+        auto form = std::make_unique<TMainForm>(nullptr, file);
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
             qWarning("window not exposed");
         return form;
     }
+    std::unique_ptr<TMainForm> start() { return start(ini); }
+    std::unique_ptr<TMainForm> startBesideTheProgram() { return start(QString()); }
+
 
 private slots:
     void initTestCase()
     {
         InitAppTests();
         QVERIFY(dir.isValid());
+        const QFileInfo exe(QCoreApplication::applicationFilePath());
+        beside = exe.absolutePath() + QStringLiteral("/") + exe.completeBaseName() + QStringLiteral(".ini");
     }
 
     void init()
@@ -48,7 +59,10 @@ private slots:
         DialogSeam::Clear();
         ini = dir.filePath(QStringLiteral("verandel.ini"));
         QFile::remove(ini);
+        QFile::remove(beside);
     }
+
+    void cleanupTestCase() { QFile::remove(beside); }
 
     void firstStartUsesDefaults()
     {
@@ -106,6 +120,8 @@ private slots:
         QCOMPARE(form->pos(), QPoint(40, 30));
     }
 
+    // The example file beside the program comes back byte for byte, but for the window's
+    // right and bottom edges: the window keeps its fixed size.
     void exampleFileRoundTrip()
     {
         const QByteArray example =
@@ -116,23 +132,49 @@ private slots:
             "[filename_history]\r\nItems0=clip02.amc\r\nItems1=clip01.amc\r\n\r\n"
             "[dltitle_history]\r\nItems0=Second clip\r\nItems1=First clip\r\n\r\n"
             "[standby_history]\r\nItems0=Second clip\r\nItems1=First clip\r\n\r\n";
-        WriteFile(ini, example);
+        WriteFile(beside, example);
+        QSize size;
         {
-            auto form = start();
+            auto form = startBesideTheProgram();
             QCOMPARE(form->ui->edt_html->text(), QStringLiteral("C:\\www\\"));
             QCOMPARE(Items(form->ui->filename_history), (QStringList{"clip02.amc", "clip01.amc"}));
             QCOMPARE(Items(form->ui->standby_history), (QStringList{"Second clip", "First clip"}));
             QVERIFY(form->HisCount10->isChecked());
+            QCOMPARE(form->geometry().topLeft(), QPoint(280, 110));
+            size = form->size();
         }
-        const QByteArray saved = ReadFile(ini);
-        QCOMPARE(SectionsOf(saved), SectionsOf(example));
-        auto withoutPlacement = [](QByteArray t) {
-            QList<QByteArray> lines = t.split('\n');
-            lines.removeIf([](const QByteArray& l) { return l.startsWith("MainForm"); });
-            return lines;
-        };
-        QCOMPARE(withoutPlacement(saved), withoutPlacement(example));
-        QCOMPARE(saved.count("\r\n"), saved.count('\n'));
+        QByteArray expected = example;
+        expected.replace("MainFormRight=744", "MainFormRight=" + QByteArray::number(280 + size.width()));
+        expected.replace("MainFormBottom=640", "MainFormBottom=" + QByteArray::number(110 + size.height()));
+        QCOMPARE(ReadFile(beside), expected);
+    }
+
+    // Folders and history entries are written in the system's code page (932 on a Japanese
+    // Windows) and read back whole, "\" bytes inside double-byte characters included.
+    void systemCodePage()
+    {
+        const QString html = QStringLiteral("C:\\ホームページ\\ソフト表\\");
+        const QString title = QStringLiteral("表示テスト");
+#ifdef Q_OS_WIN
+        QCOMPARE(GetACP(), UINT(932));
+        const QByteArray htmlBytes = "C:\\\x83z\x81[\x83\x80\x83y\x81[\x83W\\\x83\\\x83t\x83g\x95\\\\";
+        const QByteArray titleBytes = "\x95\\\x8e\xa6\x83" "e\x83X\x83g";
+#else
+        const QByteArray htmlBytes = html.toUtf8();
+        const QByteArray titleBytes = title.toUtf8();
+#endif
+        {
+            auto form = startBesideTheProgram();
+            form->ui->edt_html->setText(html);
+            form->ui->dltitle_history->addItem(title);
+        }
+        const QByteArray text = ReadFile(beside);
+        QVERIFY2(text.startsWith("[dirs]\r\nhtml_dir=" + htmlBytes + "\r\n"), text.constData());
+        QVERIFY2(text.contains("[dltitle_history]\r\nItems0=" + titleBytes + "\r\n"), text.constData());
+        auto form = startBesideTheProgram();
+        QCOMPARE(form->ui->edt_html->text(), html);
+        QCOMPARE(form->ui->edt_html_direct->text(), html);
+        QCOMPARE(Items(form->ui->dltitle_history), QStringList{title});
     }
 
     void loweredLimitHolds()
@@ -224,6 +266,14 @@ private slots:
             for (int i = 0; i < 20; ++i)
                 form->ui->dltitle_history->addItem(QString(50, QLatin1Char('t')) + QString::number(i));
             DialogSeam::TakeRecords();
+#ifdef Q_OS_WIN
+            // Another program reads the file and shares only reading: the new one cannot take its name.
+            const HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(ini).utf16()),
+                                            GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            QVERIFY(held != INVALID_HANDLE_VALUE);
+            form.reset();
+            CloseHandle(held);
+#else
             struct rlimit saved {};
             getrlimit(RLIMIT_FSIZE, &saved);
             auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -233,6 +283,7 @@ private slots:
             form.reset();
             setrlimit(RLIMIT_FSIZE, &saved);
             std::signal(SIGXFSZ, oldHandler);
+#endif
         }
         const auto records = DialogSeam::TakeRecords();
         QCOMPARE(records.size(), 1);

@@ -115,7 +115,8 @@ private slots:
         };
         for (const Place& p : places) {
             const QRect r = Child<QWidget>(&dlg, p.name)->geometry();
-            QVERIFY2(r.topLeft() == p.rect.topLeft() && r.height() == p.rect.height()
+            // Places as designed; the font may need more room, never less.
+            QVERIFY2(r.topLeft() == p.rect.topLeft() && r.height() >= p.rect.height()
                          && r.width() >= p.rect.width(),
                      p.name);
         }

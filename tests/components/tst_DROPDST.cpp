@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMimeData>
@@ -39,6 +40,13 @@ std::unique_ptr<QMimeData> urlDrag(const QList<QUrl>& urls)
 }
 
 QUrl local(const QString& path) { return QUrl::fromLocalFile(path); }
+// The names as the drop target hands them on: with the system's separators.
+QStringList native(QStringList paths)
+{
+    for (QString& p : paths)
+        p = QDir::toNativeSeparators(p);
+    return paths;
+}
 } // namespace
 
 class TestDropDst : public QObject {
@@ -106,7 +114,7 @@ private slots:
         QTest::addColumn<QList<QUrl>>("urls");
         QTest::addColumn<QStringList>("files");
         const QList<QUrl> three{local("/tmp/c.amc"), local("/tmp/a b/映像1.amc"), local("/tmp/b")};
-        const QStringList names{"/tmp/c.amc", "/tmp/a b/映像1.amc", "/tmp/b"};
+        const QStringList names = native({"/tmp/c.amc", "/tmp/a b/映像1.amc", "/tmp/b"});
         QTest::newRow("form") << "form" << three << names;
         QTest::newRow("line edit") << "edit" << three << names;
         QTest::newRow("editable combo") << "combo" << three << names;
@@ -115,7 +123,7 @@ private slots:
         QTest::newRow("edit added later") << "late" << three << names;
         QTest::newRow("remote ones skipped")
             << "edit" << QList<QUrl>{QUrl("https://example.org/x.amc"), local("/tmp/d.amc")}
-            << QStringList{"/tmp/d.amc"};
+            << native({"/tmp/d.amc"});
     }
     void filesReachTheFormWherever()
     {
@@ -261,7 +269,7 @@ private slots:
 
         QVERIFY(DragAndDrop(form.get(), data.get(), QPoint(1, 1)).Dropped);
         QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls[0].Files, QStringList({"/tmp/a.amc"}));
+        QCOMPARE(calls[0].Files, native({"/tmp/a.amc"}));
         QVERIFY(DialogSeam::TakeRecords().isEmpty());
         QCOMPARE(edit->text(), QString());
     }

@@ -388,7 +388,7 @@ private slots:
         QTest::newRow("cust") << TLightLabel::jtCust << "http://example.org/a?b=1#c" << "x"
                               << QStringList{"http://example.org/a?b=1#c"};
         QTest::newRow("cust, relative") << TLightLabel::jtCust << "readme.txt" << "x"
-                                        << QStringList{"file://" + appDir + "/readme.txt"};
+                                        << QStringList{QUrl::fromLocalFile(appDir + "/readme.txt").toString()};
         QTest::newRow("mail") << TLightLabel::jtMail << "someone@example.org" << "x"
                               << QStringList{"mailto:someone@example.org"};
         QTest::newRow("mail, empty") << TLightLabel::jtMail << "" << "x" << QStringList{};

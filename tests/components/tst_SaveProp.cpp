@@ -18,7 +18,9 @@
 #include <QWidget>
 
 #include <csignal>
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -709,9 +711,6 @@ void tst_SaveProp::restorePlacementNeedsForm()
 
 void tst_SaveProp::failedSaveKeepsOldFile()
 {
-#ifndef Q_OS_UNIX
-    QSKIP("needs a Unix way to make a write fail");
-#else
     QTemporaryDir dir;
     const QString folder = dir.filePath("settings");
     QVERIFY(QDir().mkpath(folder));
@@ -725,6 +724,12 @@ void tst_SaveProp::failedSaveKeepsOldFile()
     t.text = QString(4000, QLatin1Char('n'));
     sp->Props().Add(&t, "text");
 
+#ifdef Q_OS_WIN
+    // Another program reads the file and shares only reading: the new file cannot take its name.
+    const HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                                    GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+#else
     // Without root, a read-only folder refuses the new file. Root writes there anyway, so
     // then a file size limit makes the write fail midway, as a full disk would.
     const bool root = geteuid() == 0;
@@ -738,6 +743,7 @@ void tst_SaveProp::failedSaveKeepsOldFile()
     } else {
         QCOMPARE(chmod(folder.toLocal8Bit().constData(), 0555), 0);
     }
+#endif
     bool raised = false;
     QString message;
     try {
@@ -746,11 +752,15 @@ void tst_SaveProp::failedSaveKeepsOldFile()
         raised = true;
         message = Message(e);
     }
+#ifdef Q_OS_WIN
+    CloseHandle(held);
+#else
     if (root)
         setrlimit(RLIMIT_FSIZE, &saved);
     else
         chmod(folder.toLocal8Bit().constData(), 0755);
     std::signal(SIGXFSZ, oldHandler);
+#endif
 
     QVERIFY(raised);
     QVERIFY2(message.contains(path), qPrintable(message));
@@ -763,7 +773,6 @@ void tst_SaveProp::failedSaveKeepsOldFile()
     sp->WriteStr("more", "k", "v");
     QCOMPARE(ReadAll(path), QByteArray("[t]\r\ntext=" + QByteArray(4000, 'n') + "\r\n\r\n[more]\r\nk=v\r\n\r\n"));
     QVERIFY(!sp->IniFile());
-#endif
 }
 
 void tst_SaveProp::autoSave()
@@ -847,7 +856,13 @@ void tst_SaveProp::iniFileName()
 {
     QObject owner;
     TIniSaveProps sp(&owner);
+#ifdef Q_OS_WIN
+    // The extension of the program's name is replaced.
+    QVERIFY(QCoreApplication::applicationFilePath().endsWith(".exe"));
+    QCOMPARE(sp.GetIniFileName(), QCoreApplication::applicationFilePath().chopped(4) + ".ini");
+#else
     QCOMPARE(sp.GetIniFileName(), QCoreApplication::applicationFilePath() + ".ini");
+#endif
     sp.FileName = "/somewhere/else.ini";
     QCOMPARE(sp.GetIniFileName(), QString("/somewhere/else.ini"));
 }
@@ -891,8 +906,10 @@ void tst_SaveProp::iniFileBesideAReadOnlyProgram()
     QVERIFY(!QFileInfo::exists(user + "/tool.ini"));
 
     QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+#ifdef Q_OS_UNIX
     if (::geteuid() == 0)
         SetImmutable(bin, true);
+#endif
     auto restore = qScopeGuard([&] {
         SetImmutable(bin, false);
         QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

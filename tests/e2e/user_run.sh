@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # A user's whole run under a real X server: the program is started from a copy of the
-# executable with its settings file beside it, and driven only through X input.
+# executable with its settings file beside it, and driven only through X input: keys and
+# clicks into the main window and into Qt's own file, folder and message dialogs. What the
+# window shows is read back through the clipboard and, as a screen reader reads it, through
+# the accessibility bus (AT-SPI) on a private D-Bus session bus.
 # Usage: user_run.sh <path of the built verandel> [folder for screenshots on failure]
 # With VERANDEL_E2E_SCREENSHOTS=<folder> it also saves the window after each make
 # (main-window.png, direct-page.png: the pictures of the README; needs ImageMagick).
@@ -10,25 +13,30 @@ program=${1:?usage: user_run.sh <verandel executable> [failure screenshot folder
 shots=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$here/fixtures
+source "$here/../../scripts/servers.sh"
+atspi=(/usr/bin/python3 "$here/atspi_tree.py")
 
-for tool in Xvfb xdotool xclip; do
+for tool in Xvfb xdotool xclip xdpyinfo dbus-daemon dbus-send /usr/libexec/at-spi-bus-launcher; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/packages.txt)" >&2; exit 1; }
 done
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+  { echo "FAIL: python3-gi with gir1.2-atspi-2.0 is not installed (scripts/packages.txt)" >&2; exit 1; }
 [[ -x $program ]] || { echo "FAIL: no program at $program" >&2; exit 1; }
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/verandel-e2e.XXXXXX")
-xvfb_pid=
 app_pid=
+clip_pids=()
 
 cleanup() {
   if [[ -n $app_pid ]] && kill -0 "$app_pid" 2>/dev/null; then
     kill "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
   fi
-  if [[ -n $xvfb_pid ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  local pid
+  for pid in "${clip_pids[@]}"; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  stop_servers
   rm -rf "$tmp"
 }
 export LC_ALL=C.UTF-8
@@ -61,35 +69,34 @@ wait_for() {
   done
 }
 
-# --- The X server, on a display number it picks itself -------------------------------
-: >"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 20 grep -q '[0-9]' "$tmp/display" || die "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=:$(tr -dc '0-9' <"$tmp/display")
+# --- Servers: X, a D-Bus session bus, the accessibility bus ------------------------------
+mkdir -p "$tmp/servers" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+export XDG_RUNTIME_DIR=$tmp/runtime
+start_xvfb "$tmp/servers" || die "step: starting Xvfb"
+start_session_bus "$tmp/servers" || die "step: starting the D-Bus session bus"
+start_a11y_bus "$tmp/servers" || die "step: starting the accessibility bus"
 echo "display $DISPLAY"
 
 # --- A user's machine: home, web site, the program's own folder ----------------------
-mkdir -p "$tmp/home" "$tmp/runtime" "$tmp/app" "$tmp/camera" "$tmp/site/pages" "$tmp/site/movies/My Clips"
-chmod 700 "$tmp/runtime"
+mkdir -p "$tmp/home" "$tmp/app" "$tmp/camera" "$tmp/site/pages" "$tmp/site/movies/My Clips"
 cp "$program" "$tmp/app/verandel"
 cp "$fixtures/Clip01.amc" "$tmp/camera/Clip01.amc"
 cp "$fixtures/Clip 2.amc" "$tmp/site/movies/My Clips/Clip 2.amc"
 ini=$tmp/app/verandel.ini
-printf '[dirs]\r\nhtml_dir=%s/\r\nmovie_dir=%s/\r\n' "$tmp/site/pages" "$tmp/site/movies" >"$ini"
+printf '[History]\r\nCount=10\r\n' >"$ini"
+: >"$tmp/app.log"
 
+# start_program [runtime]: without "runtime", as on a system that sets no XDG_RUNTIME_DIR.
 start_program() {
-  env -i PATH="$PATH" HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime" DISPLAY="$DISPLAY" \
-    LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb \
+  local runtime=()
+  [[ ${1:-} == runtime ]] && runtime=(XDG_RUNTIME_DIR="$tmp/runtime")
+  : >"$tmp/app.log"
+  env -i PATH="$PATH" HOME="$tmp/home" TMPDIR="$tmp" "${runtime[@]}" DISPLAY="$DISPLAY" \
+    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb \
     "$tmp/app/verandel" >>"$tmp/app.log" 2>&1 &
   app_pid=$!
-  main=
-  local end=$((SECONDS + 20))
-  until [[ -n $main ]]; do
-    ((SECONDS >= end)) && die "the main window did not appear: $(cat "$tmp/app.log")"
-    sleep 0.2
-    main=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1)
-  done
+  find_main 60 || die "the main window did not appear: $(cat "$tmp/app.log")"
   sleep 0.5
   # Layout of the form: a menu bar above a client area of 458 x 484; the page control at
   # 1,1 in Panel3, its pages below a tab bar of about 26 pixels.
@@ -101,13 +108,24 @@ start_program() {
   page_y=$((menu + 28))
 }
 
+# The main window (found again after the window system re-created it).
+find_main() {
+  main=
+  local end=$((SECONDS + $1))
+  until [[ -n $main ]]; do
+    ((SECONDS >= end)) && return 1
+    sleep 0.2
+    main=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Verandel$' 2>/dev/null | head -1)
+  done
+}
+
 # Clicks at X,Y inside the main window.
 click() {
   xdotool mousemove --window "$main" "$1" "$2" click 1
   sleep 0.3
 }
 
-# The program's other visible window: the open dialog.
+# The program's other visible window: a dialog.
 dialog_window() {
   local w
   for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
@@ -117,25 +135,102 @@ dialog_window() {
 }
 dialog_open() { dialog_window >/dev/null; }
 dialog_gone() { ! dialog_window >/dev/null; }
+# Xvfb has no window manager: the main window gets the focus back as a window manager would
+# give it, after a dialog closed or the window was made anew.
+refocus_main() {
+  xdotool windowfocus "$main" 2>/dev/null
+  sleep 0.5
+}
 
-# Presses a page's open button, types the path into the dialog's name field and Enter.
-choose_file() {
-  local bx=$1 by=$2 path=$3
+# --- What a screen reader finds: the accessible tree, one object a line (atspi_tree.py) --
+a11y_dump() {
+  "${atspi[@]}" "$app_pid" 60 >"$tmp/a11y" 2>"$tmp/a11y.err" || die "accessibility bus: $(cat "$tmp/a11y.err")"
+}
+# The lines of the top-level window named $1 (its own line first).
+a11y_window() {
+  awk -F'\t' -v n="$1" '$1 == 1 { on = ($3 == n) } on' "$tmp/a11y"
+}
+# An object is called by its name or by the label that names it (a combo box's name is its text).
+called='function called(n,  k, a, i) { if ($3 == n) return 1; k = split($7, a, "|")
+  for (i = 1; i <= k; i++) if (a[i] == n) return 1; return 0 }'
+# a11y_text <role> <name> [window]: the text of the first showing object of that role and name.
+a11y_text() {
+  { if [[ -n ${3:-} ]]; then a11y_window "$3"; else cat "$tmp/a11y"; fi; } |
+    awk -F'\t' -v r="$1" -v n="$2" "$called"'
+      $2 == r && called(n) && $4 ~ /showing/ { print $5; f = 1; exit } END { exit !f }'
+}
+a11y_states() {
+  awk -F'\t' -v r="$1" -v n="$2" "$called"' $2 == r && called(n) && $4 ~ /showing/ { print $4; exit }' "$tmp/a11y"
+}
+# The text in the edit field of the showing combo box called $1.
+combo_text() {
+  awk -F'\t' -v n="$1" "$called"' $2 == "combo box" && called(n) && $4 ~ /showing/ { d = $1; next }
+    d && $1 <= d { exit } d && $1 == d + 1 && $2 == "text" { print $5; exit }' "$tmp/a11y"
+}
+# Clicks the middle of the showing object of role $1 and name $2, where the screen has it.
+a11y_click() {
+  local box x y w h
+  box=$(awk -F'\t' -v r="$1" -v n="$2" "$called"' $2 == r && called(n) && $4 ~ /showing/ { print $6; exit }' "$tmp/a11y")
+  [[ -n $box ]] || die "no $1 '$2' on the screen"
+  IFS=, read -r x y w h <<<"$box"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  sleep 0.3
+}
+# A text as the tree writes it: line breaks as \n.
+escaped() { tr -d '\r' | sed -z 's/\n/\\n/g'; }
+
+# A start, with the window shown and read by the screen reader, prints nothing.
+check_quiet_start() {
+  if [[ -s $tmp/app.log ]]; then
+    fail "$1 printed: $(cat "$tmp/app.log")"
+  else
+    pass "$1 prints nothing"
+  fi
+}
+
+# Every control a user can reach or read has a name: its label, its text or its own.
+check_names() {
+  local unnamed
+  unnamed=$(awk -F'\t' '
+    { role[$1] = $2 }
+    $4 ~ /showing/ && $2 ~ /^(text|combo box|push button|check box|radio button|page tab|menu item)$/ && $3 == "" && $7 == "" \
+      && !($2 == "text" && role[$1 - 1] == "combo box") { print $2 " at " $6 }' "$tmp/a11y")
+  if [[ -z $unnamed ]]; then
+    pass "$1: every control has an accessible name"
+  else
+    fail "$1: controls without an accessible name:"$'\n'"$unnamed"
+  fi
+}
+
+# expect_text <what> <role> <name> <expected text> [window]
+expect_text() {
+  local actual
+  actual=$(a11y_text "$2" "$3" "${5:-}") || { fail "$1: no $2 '$3' on the accessibility bus"; return; }
+  if [[ $actual == "$4" ]]; then
+    pass "$1"
+  else
+    fail "$1: $2 '$3' reads '$actual', expected '$4'"
+  fi
+}
+
+# Presses a folder or open button, types the path into Qt's dialog and presses Enter.
+type_into_dialog() {
+  local bx=$1 by=$2 path=$3 what=$4
   click "$bx" "$by"
-  wait_for 10 dialog_open || die "the open dialog did not appear"
+  wait_for 20 dialog_open || die "the $what did not appear"
   local dlg
   dlg=$(dialog_window)
   xdotool windowfocus "$dlg" 2>/dev/null
-  sleep 0.3
+  sleep 0.5
   xdotool type --delay 15 "$path"
   sleep 0.3
   xdotool key Return
   # A completion popup may take the first Enter.
   if ! wait_for 3 dialog_gone; then
     xdotool key Return
-    wait_for 10 dialog_gone || die "the open dialog did not take the typed path"
+    wait_for 10 dialog_gone || die "the $what did not take the typed path"
   fi
-  sleep 0.3
+  refocus_main
 }
 
 # Clicks into a history box and replaces its text by typing. xdotool types a character
@@ -156,20 +251,62 @@ type_into() {
   die "could not type '$3'"
 }
 
+# complete <what> <x> <y> <typed> <whole text> <selected part>: types into a history box and
+# reads back what completion made of it: the selection through the clipboard, the whole text
+# through the accessibility bus.
+complete() {
+  local what=$1 x=$2 y=$3 typed=$4 whole=$5 selected=$6 name=$7 sel text
+  click "$x" "$y"
+  xdotool key ctrl+a BackSpace
+  clear_clipboard
+  xdotool type --delay 120 "$typed"
+  sleep 0.5
+  xdotool key ctrl+c
+  sleep 0.3
+  sel=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
+  a11y_dump
+  text=$(combo_text "$name")
+  if [[ $text == "$whole" && $sel == "$selected" ]]; then
+    pass "$what: '$typed' completes to '$whole' with '$selected' selected"
+  else
+    fail "$what: '$typed' gave '$text' with '$sel' selected, expected '$whole' with '$selected'"
+  fi
+}
+
+# Empties the clipboard: xclip owns an empty selection until the program takes it over.
+clear_clipboard() {
+  printf '' | xclip -quiet -selection clipboard >/dev/null 2>&1 &
+  clip_pids+=($!)
+  sleep 0.2
+}
+
 clipboard_has_tag() {
   timeout 5 xclip -o -selection clipboard >"$tmp/clip" 2>/dev/null && grep -q '</object>' "$tmp/clip"
 }
 
-press_make_and_read_clipboard() {
+press_make() {
+  clear_clipboard
   click 355 $((menu + 293))
-  wait_for 10 clipboard_has_tag || die "no tag on the clipboard: $(cat "$tmp/clip" 2>/dev/null)"
+}
+
+press_make_and_read_clipboard() {
+  press_make
+  wait_for 20 clipboard_has_tag || die "no tag on the clipboard: $(cat "$tmp/clip" 2>/dev/null)"
+}
+
+# Opens a menu of the menu bar and clicks one of its items, as the screen shows them.
+menu_item() {
+  a11y_dump
+  a11y_click "menu item" "$1"
+  a11y_dump
+  a11y_click "menu item" "$2"
 }
 
 quit_with_ctrl_q() {
   xdotool windowfocus "$main" 2>/dev/null
   sleep 0.2
   xdotool key ctrl+q
-  local end=$((SECONDS + 20))
+  local end=$((SECONDS + 30))
   while kill -0 "$app_pid" 2>/dev/null; do
     ((SECONDS >= end)) && die "Ctrl+Q did not end the program"
     sleep 0.2
@@ -206,11 +343,13 @@ compare_tag() {
     fail "$what: clipboard differs from the expected tag"
     diff <(od -c "$tmp/expected") <(od -c "$tmp/clip") | head -20 >&2
   fi
+  a11y_dump
+  expect_text "$what: the memo reads the tag to a screen reader" text ムービー用タグ "$(escaped <"$tmp/expected")"
 }
 
 # The lines of one section of the settings file, without CR.
 ini_section() {
-  tr -d '\r' <"$ini" | awk -v s="[$1]" '/^\[/ { on = ($0 == s); next } on && NF' 
+  tr -d '\r' <"$ini" | awk -v s="[$1]" '/^\[/ { on = ($0 == s); next } on && NF'
 }
 
 check_section() {
@@ -227,20 +366,48 @@ title1='テスト動画 "A&B"'
 title1_tag='テスト動画 &quot;A&B&quot;'
 standby2='2本目の動画'
 
-# --- Case 1: the copy page --------------------------------------------------------------
+# --- Case 1: the copy page, on a system without XDG_RUNTIME_DIR --------------------------
 echo "== copy page =="
 start_program
-choose_file $((page_x + 431)) $((page_y + 21)) "$tmp/camera/Clip01.amc"
+a11y_dump
+check_quiet_start "a start without XDG_RUNTIME_DIR"
+check_names "copy page"
+# Qt's folder dialog, typed into: the page folder (which also sets the movie folder), then
+# the movie folder.
+type_into_dialog $((page_x + 431)) $((page_y + 77)) "$tmp/site/pages" "folder dialog"
+type_into_dialog $((page_x + 431)) $((page_y + 102)) "$tmp/site/movies" "folder dialog"
+a11y_dump
+expect_text "folder dialog: the page folder reads back" text htmlディレクトリ "$tmp/site/pages/"
+expect_text "folder dialog: the movie folder reads back" text ezMovieディレクトリ "$tmp/site/movies/"
+type_into_dialog $((page_x + 431)) $((page_y + 21)) "$tmp/camera/Clip01.amc" "open dialog"
 type_into 227 $((menu + 186)) "$title1" # the title; the standby text follows it
 press_make_and_read_clipboard
 expected_tag ../movies/clip01.amc no "$title1_tag" 12,345 "$title1_tag" 12345 devdl1q >"$tmp/expected"
 compare_tag "copy page"
+lower=$tmp/camera/clip01.amc
+expect_text "open dialog: the read-only source field reads the lower-cased path" text コピー元ファイル "${lower,,}"
 shoot main-window
 if cmp -s "$fixtures/Clip01.amc" "$tmp/site/movies/clip01.amc"; then
   pass "movie copied into the site as clip01.amc"
 else
   fail "the movie was not copied whole to $tmp/site/movies/clip01.amc"
 fi
+
+# The same make again: the copy asks before it replaces the file; the answer is clicked.
+press_make
+wait_for 20 dialog_open || die "no question before replacing clip01.amc"
+a11y_dump
+question=$(a11y_window ファイルの上書き確認 | awk -F'\t' '$2 == "label" && $3 ~ /clip01\.amc/ { print $3 }')
+if [[ $question == *"$tmp/site/movies/clip01.amc"*置き換えますか* ]]; then
+  pass "question: the overwrite question reads '$question'"
+else
+  fail "question: no readable overwrite question: $(a11y_window ファイルの上書き確認)"
+fi
+a11y_click "push button" はい
+wait_for 10 dialog_gone || die "the question did not close on はい"
+refocus_main
+wait_for 20 clipboard_has_tag || fail "no tag on the clipboard after replacing"
+cmp -s "$fixtures/Clip01.amc" "$tmp/site/movies/clip01.amc" || fail "the replaced copy is not whole"
 leftovers=$(find "$tmp/site/movies" -maxdepth 1 -type f ! -name clip01.amc)
 [[ -z $leftovers ]] || fail "stray files in the movie folder: $leftovers"
 quit_with_ctrl_q
@@ -258,28 +425,96 @@ stray=$(find "$tmp/home" -name '*.ini')
 
 # --- Case 2: the direct page, a second start with the settings of the first -------------
 echo "== direct page =="
-start_program
+start_program runtime
+a11y_dump
+check_quiet_start "a start"
+# Completion from the lists kept by the first run, in all three history boxes.
+complete "copy name" 227 $((page_y + 49)) cl clip01.amc ip01.amc コピー後ファイル名
+complete "standby text" 227 $((menu + 224)) cl clip01 ip01 ダウンロードリンクに表示されるメッセージ
+type_into 227 $((menu + 186)) exact
+xdotool key Tab
+complete "title" 227 $((menu + 186)) ex exact act データフォルダに保存されるファイル名
+standby=$(combo_text ダウンロードリンクに表示されるメッセージ)
+[[ $standby == exact ]] && pass "title: the standby text follows the completed title" ||
+  fail "title: the standby text is '$standby' after the title completed to 'exact'"
 click 122 $((menu + 13)) # the tab "直接作成"
-choose_file $((page_x + 431)) $((page_y + 102)) "$tmp/site/movies/My Clips/Clip 2.amc"
+# An information box: make without a movie names what is missing.
+press_make
+wait_for 20 dialog_open || die "no information box for the missing movie"
+a11y_dump
+if a11y_window 情報 | awk -F'\t' '$2 == "label" && $3 == "ezMovieファイルを選択してください" { f = 1 } END { exit !f }'; then
+  pass "information: the box reads 'ezMovieファイルを選択してください'"
+else
+  fail "information: no readable message: $(a11y_window 情報)"
+fi
+xdotool key Return
+wait_for 10 dialog_gone || die "the information box did not close on Enter"
+refocus_main
+a11y_dump
+[[ $(a11y_states "push button" ezMovieファイルを選択) == *focused* ]] ||
+  fail "information: the focus did not go to the movie's open button"
+check_names "direct page"
+type_into_dialog $((page_x + 431)) $((page_y + 102)) "$tmp/site/movies/My Clips/Clip 2.amc" "open dialog"
 click 89 $((menu + 293))  # ショートストリーミング
 click 280 $((menu + 260)) # 映像なし
 type_into 227 $((menu + 224)) "$standby2"
+
+# Always on top, switched on the direct page, keeps the page and every text.
+# What the direct page shows: the movie field, the title, the standby text, the open button.
+direct_page_view() {
+  a11y_dump
+  a11y_text text ezMovieファイル
+  combo_text データフォルダに保存されるファイル名
+  combo_text ダウンロードリンクに表示されるメッセージ
+  a11y_states "push button" ezMovieファイルを選択 | tr ',' '\n' | grep -x showing
+}
+direct_page_view >"$tmp/view.before"
+menu_item 設定 常に前面に表示
+sleep 1
+find_main 30 || die "the main window is gone after 常に前面に表示"
+refocus_main
+direct_page_view >"$tmp/view.after"
+if [[ $(wc -l <"$tmp/view.before") -eq 4 ]] && cmp -s "$tmp/view.before" "$tmp/view.after"; then
+  pass "always on top: the direct page stays, with its texts"
+else
+  fail "always on top: the direct page showed"$'\n'"$(cat "$tmp/view.before")"$'\n'"and then"$'\n'"$(cat "$tmp/view.after")"
+fi
 press_make_and_read_clipboard
 expected_tag '../movies/My%20Clips/Clip%202.amc' yes "$standby2" 4,321 'Clip 2' 4321 devdl2bq >"$tmp/expected"
 compare_tag "direct page"
 shoot direct-page
 [[ $(find "$tmp/site" -type f | wc -l) -eq 2 ]] || fail "the direct page changed the site: $(find "$tmp/site" -type f)"
+
+# The About box, opened from the menu: its texts read back whole; Enter closes it.
+menu_item 設定 このソフトについて
+wait_for 20 dialog_open || die "the About box did not appear"
+a11y_dump
+about=$(a11y_window このソフトについて | awk -F'\t' '$2 == "label" && $3 != "" { print $3 }')
+for text in Verandel "Version 1.04" "作者：Verandel project" "url: https://example.org/verandel/" \
+  "mailto: verandel@example.org"; do
+  if grep -qxF -- "$text" <<<"$about"; then
+    pass "About: reads '$text'"
+  else
+    fail "About: no label reads '$text'; labels: $about"
+  fi
+done
+xdotool key Return
+wait_for 10 dialog_gone || die "Enter did not close the About box"
+refocus_main
 quit_with_ctrl_q
 check_section dirs "html_dir=$tmp/site/pages/
 movie_dir=$tmp/site/movies/"
+check_section AlwaysTop "Checked=1"
 check_section filename_history "Items0=clip01.amc"
 check_section dltitle_history "Items0=Clip 2
-Items1=$title1
-Items2=clip01"
-check_section standby_history "Items0=$standby2
-Items1=Clip 2
+Items1=exact
 Items2=$title1
 Items3=clip01"
+check_section standby_history "Items0=$standby2
+Items1=Clip 2
+Items2=exact
+Items3=$title1
+Items4=clip01"
 
 if ((failures)); then
   echo "program output:" >&2

@@ -122,7 +122,9 @@ void tst_MemIniFile::readRules_data()
     QTest::newRow("name is not trimmed") << QByteArray("[s]\nkey =v\n") << QByteArray("s") << QByteArray("key") << false << QByteArray();
     QTest::newRow("value after first =") << QByteArray("[s]\nk=a=b\n") << QByteArray("s") << QByteArray("k") << true << QByteArray("a=b");
     QTest::newRow("case of names") << QByteArray("[DIRS]\nHTML_Dir=x\n") << QByteArray("dirs") << QByteArray("html_dir") << true << QByteArray("x");
-    QTest::newRow("non-ASCII case") << QByteArray("[\xC3\x84]\n\xC3\x9C=u\n") << QByteArray("\xC3\xA4") << QByteArray("\xC3\xBC") << true << QByteArray("u");
+    // Names are in the system's code page: full-width and Greek letters exist in UTF-8 and in 932.
+    QTest::newRow("non-ASCII case") << QStringLiteral("[Ａ]\nΩ=u\n").toLocal8Bit() << QStringLiteral("ａ").toLocal8Bit()
+                                    << QStringLiteral("ω").toLocal8Bit() << true << QByteArray("u");
     QTest::newRow("first duplicate section") << QByteArray("[s]\nk=1\n[S]\nk=2\nj=3\n") << QByteArray("s") << QByteArray("j") << false << QByteArray();
     QTest::newRow("first duplicate key") << QByteArray("[s]\nk=1\nK=2\n") << QByteArray("s") << QByteArray("k") << true << QByteArray("1");
     QTest::newRow("line without = has empty name") << QByteArray("[s]\njust text\n") << QByteArray("s") << QByteArray("") << true << QByteArray();

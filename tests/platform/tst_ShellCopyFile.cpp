@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace verandel;
 
@@ -53,6 +57,37 @@ QStringList entries(const QString& dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                QDir::Name);
 }
+
+bool hardLink(const QString& existing, const QString& link)
+{
+#ifdef Q_OS_WIN
+    return CreateHardLinkW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(link).utf16()),
+                           reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(existing).utf16()), nullptr);
+#else
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()) == 0;
+#endif
+}
+
+#ifdef Q_OS_WIN
+// Another program's handle on the file that shares nothing, as an editor or a player may hold.
+class THeldFile {
+public:
+    explicit THeldFile(const QString& path)
+        : FHandle(CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                              GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~THeldFile()
+    {
+        if (FHandle != INVALID_HANDLE_VALUE)
+            CloseHandle(FHandle);
+    }
+    bool IsHeld() const { return FHandle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE FHandle;
+};
+#endif
 } // namespace
 
 class TestShellCopyFile : public QObject {
@@ -89,14 +124,17 @@ private slots:
         QVERIFY(readFile(path("b.amc")) == data);
         QVERIFY(DialogSeam::TakeRecords().isEmpty());
         QCOMPARE(entries(dir.path()), QStringList({"a.amc", "b.amc"}));
+#ifdef Q_OS_UNIX
         // A new copy gets the permissions of any new file, not the source's.
         const mode_t mask = ::umask(0);
         ::umask(mask);
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(path("b.amc")).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
+#endif
     }
 
+#ifdef Q_OS_LINUX
     void copiesWhereInKernelCopyDoesNot()
     {
         const QByteArray expected = readFile("/proc/self/mountinfo");
@@ -104,6 +142,7 @@ private slots:
         QCOMPARE(ShellCopyFile("/proc/self/mountinfo", path("b.txt")), 0);
         QVERIFY(readFile(path("b.txt")) == expected);
     }
+#endif
 
     void overwrite_data()
     {
@@ -115,19 +154,21 @@ private slots:
     {
         QFETCH(bool, yes);
         const QByteArray fresh = sample(70000), old("old contents");
+        // ソ and 表 end in the byte of "\" in code page 932.
+        const QString target = QDir::toNativeSeparators(path("ソフト表.amc"));
         writeFile(path("src.amc"), fresh);
-        writeFile(path("ムービー.amc"), old);
+        writeFile(target, old);
         DialogSeam::QueueAnswer(yes);
-        const int result = ShellCopyFile(path("src.amc"), path("ムービー.amc"));
+        const int result = ShellCopyFile(QDir::toNativeSeparators(path("src.amc")), target);
         const auto records = DialogSeam::TakeRecords();
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Kind, QStringLiteral("question"));
         QCOMPARE(records[0].Caption, QStringLiteral("ファイルの上書き確認"));
-        QVERIFY2(records[0].Text.contains(path("ムービー.amc")), qPrintable(records[0].Text));
+        QVERIFY2(records[0].Text.contains(target), qPrintable(records[0].Text));
         QCOMPARE(result == 0, yes);
-        QVERIFY(readFile(path("ムービー.amc")) == (yes ? fresh : old));
+        QVERIFY(readFile(target) == (yes ? fresh : old));
         QVERIFY(readFile(path("src.amc")) == fresh);
-        QCOMPARE(entries(dir.path()), QStringList({"src.amc", "ムービー.amc"}));
+        QCOMPARE(entries(dir.path()), QStringList({"src.amc", "ソフト表.amc"}));
     }
 
     void refusesCopyOntoItself_data()
@@ -136,7 +177,14 @@ private slots:
         QTest::newRow("dot segment") << QStringLiteral("sub/./x.amc");
         QTest::newRow("dot-dot and doubled slash") << QStringLiteral("sub/../sub//x.amc");
         QTest::newRow("hard link") << QStringLiteral("sub/link.amc");
+#ifdef Q_OS_WIN
+        QTest::newRow("letter case") << QStringLiteral("SUB/X.AMC");
+        QTest::newRow("backslashes") << QStringLiteral("sub\\x.amc");
+        QTest::newRow("long path prefix") << QStringLiteral("\\\\?\\");
+        QTest::newRow("short name") << QStringLiteral("~");
+#else
         QTest::newRow("symbolic link") << QStringLiteral("sub/sym.amc");
+#endif
     }
     void refusesCopyOntoItself()
     {
@@ -144,14 +192,29 @@ private slots:
         const QByteArray data = sample(5000);
         QVERIFY(QDir(dir.path()).mkdir("sub"));
         writeFile(path("sub/x.amc"), data);
-        QCOMPARE(::link(QFile::encodeName(path("sub/x.amc")).constData(),
-                        QFile::encodeName(path("sub/link.amc")).constData()), 0);
+        QVERIFY(hardLink(path("sub/x.amc"), path("sub/link.amc")));
+        QStringList expected{"link.amc", "x.amc"};
+        QString target = dir.path() + "/" + other;
+#ifdef Q_OS_WIN
+        // "\\?\" before the whole path; "~" for the path in 8.3 names.
+        if (other.startsWith("\\\\?\\")) {
+            target = other + QDir::toNativeSeparators(path("sub/x.amc"));
+        } else if (other == "~") {
+            const auto wide = reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path("sub/x.amc")).utf16());
+            wchar_t shortPath[MAX_PATH];
+            const DWORD n = GetShortPathNameW(wide, shortPath, MAX_PATH);
+            QVERIFY(n > 0 && n < MAX_PATH);
+            target = QString::fromWCharArray(shortPath, int(n));
+        }
+#else
         QVERIFY(QFile::link(path("sub/x.amc"), path("sub/sym.amc")));
+        expected.insert(1, "sym.amc");
+#endif
         DialogSeam::QueueAnswer(true); // would allow an overwrite if one were asked
-        QVERIFY(ShellCopyFile(path("sub/x.amc"), dir.path() + "/" + other) != 0);
+        QVERIFY(ShellCopyFile(path("sub/x.amc"), target) != 0);
         verifyErrorBoxNaming(path("sub/x.amc"));
         QVERIFY(readFile(path("sub/x.amc")) == data);
-        QCOMPARE(entries(path("sub")), QStringList({"link.amc", "sym.amc", "x.amc"}));
+        QCOMPARE(entries(path("sub")), expected);
     }
 
     void missingSource()
@@ -196,6 +259,44 @@ private slots:
         QVERIFY(DialogSeam::TakeRecords().isEmpty());
     }
 
+#ifdef Q_OS_WIN
+    // Windows refuses to open or replace a file that another program holds without sharing.
+    void heldFiles_data()
+    {
+        QTest::addColumn<bool>("holdSource");
+        QTest::newRow("source held") << true;
+        QTest::newRow("target held") << false;
+    }
+    void heldFiles()
+    {
+        QFETCH(bool, holdSource);
+        const QByteArray data = sample(200000), old("the old target");
+        writeFile(path("src.amc"), data);
+        writeFile(path("target.amc"), old);
+        const QString held = path(holdSource ? "src.amc" : "target.amc");
+        {
+            THeldFile handle(held);
+            QVERIFY(handle.IsHeld());
+            DialogSeam::QueueAnswer(true);
+            QCOMPARE(ShellCopyFile(QDir::toNativeSeparators(path("src.amc")),
+                                   QDir::toNativeSeparators(path("target.amc"))), ShellCopyFailed);
+        }
+        auto records = DialogSeam::TakeRecords();
+        if (!holdSource) {
+            QVERIFY(!records.isEmpty());
+            QCOMPARE(records.takeFirst().Kind, QStringLiteral("question"));
+        }
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Type, int(mtError));
+        QVERIFY2(records[0].Text.contains(QDir::toNativeSeparators(held)), qPrintable(records[0].Text));
+        QCOMPARE(readFile(path("target.amc")), old);
+        QCOMPARE(entries(dir.path()), QStringList({"src.amc", "target.amc"}));
+        // Once the other program lets go, the copy goes through.
+        DialogSeam::QueueAnswer(true);
+        QCOMPARE(ShellCopyFile(path("src.amc"), path("target.amc")), 0);
+        QVERIFY(sameContent(path("src.amc"), path("target.amc")));
+    }
+#else
     void runningOutOfSpaceLeavesNoPartialFile_data()
     {
         QTest::addColumn<bool>("targetExists");
@@ -331,6 +432,7 @@ private slots:
         QCOMPARE(readFile(path("target.amc")), QByteArray("taken"));
         QCOMPARE(entries(dir.path()), QStringList({"pipe", "target.amc"}));
     }
+#endif
 };
 
 QTEST_MAIN(TestShellCopyFile)

@@ -48,10 +48,21 @@ private slots:
         QCOMPARE(ComposedForSjis(text), composed);
     }
 
+    // A near look-alike is no substitute: the yen sign would turn into a path separator.
+    void refusesWhatCp932Lacks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("accent and emoji") << QStringLiteral("caf\u00e9 \U0001F600");
+        QTest::newRow("accent") << QStringLiteral("\u00e9");
+        QTest::newRow("yen sign") << QStringLiteral("C:\u00a5www");
+        QTest::newRow("wave dash") << QStringLiteral("\u301c");
+        QTest::newRow("minus sign") << QStringLiteral("\u2212");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800));
+    }
     void refusesWhatCp932Lacks()
     {
-        QVERIFY(!ToSjis(QStringLiteral("caf\u00e9 \U0001F600")).has_value());
-        QVERIFY(!ToSjis(QStringLiteral("\u00e9")).has_value());
+        QFETCH(QString, text);
+        QVERIFY(!ToSjis(text).has_value());
     }
 };
 

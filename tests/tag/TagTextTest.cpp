@@ -22,6 +22,19 @@ TTagRequest Example()
     return TTagRequest{mmCopy, "movie/sample.amc", TDataKind::dkDownload, "Sample movie", "Sample", 123456, false, TVoice::vcQcelp};
 }
 
+// An empty Value removes the variable.
+void SetEnv(const char* Name, const std::string& Value)
+{
+#ifdef _WIN32
+    _putenv_s(Name, Value.c_str());
+#else
+    if (Value.empty())
+        unsetenv(Name);
+    else
+        setenv(Name, Value.c_str(), 1);
+#endif
+}
+
 std::vector<std::string> Lines(const std::string& Text)
 {
     std::vector<std::string> R;
@@ -209,16 +222,13 @@ TEST(TagText, UserLocaleFallsBackToComma)
 {
     const char* Saved = std::getenv("LC_ALL");
     const std::string Old = Saved ? Saved : "";
-    setenv("LC_ALL", "C", 1);
+    SetEnv("LC_ALL", "C");
     EXPECT_EQ(LocaleThousandSeparator(), ',');
     EXPECT_EQ(ComposeTagText(Example()), ComposeTagText(Example(), ','));
-    setenv("LC_ALL", "xx_NOWHERE.bogus", 1); // std::locale("") throws for it
+    SetEnv("LC_ALL", "xx_NOWHERE.bogus"); // std::locale("") throws for it
     EXPECT_EQ(LocaleThousandSeparator(), ',');
     EXPECT_EQ(ComposeTagText(Example()), ComposeTagText(Example(), ','));
-    if (Saved)
-        setenv("LC_ALL", Old.c_str(), 1);
-    else
-        unsetenv("LC_ALL");
+    SetEnv("LC_ALL", Old);
 }
 
 TEST(TagText, AnyBytesKeepTheMarkupWhole)

@@ -1,17 +1,81 @@
 #include "text/HenkanFnc.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace verandel;
 
 namespace {
+
+#ifdef _WIN32
+
+// Converts through UTF-16 with the system's code pages, without best-fit guesses; throws when
+// the text cannot be converted whole.
+std::string Convert(const char* To, const char* From, const std::string& In)
+{
+    const std::string F = From, T = To;
+    std::wstring Wide;
+    if (F == "UTF-32LE") {
+        for (std::size_t I = 0; I + 3 < In.size(); I += 4) {
+            char32_t C = 0;
+            for (int B = 3; B >= 0; --B)
+                C = C << 8 | static_cast<unsigned char>(In[I + static_cast<std::size_t>(B)]);
+            if (C >= 0x10000) {
+                Wide.push_back(static_cast<wchar_t>(0xD800 + ((C - 0x10000) >> 10)));
+                Wide.push_back(static_cast<wchar_t>(0xDC00 + ((C - 0x10000) & 0x3FF)));
+            } else {
+                Wide.push_back(static_cast<wchar_t>(C));
+            }
+        }
+    } else {
+        const UINT Page = F == "UTF-8" ? CP_UTF8 : F == "EUC-JP" ? 20932 : 0;
+        const int N = MultiByteToWideChar(Page, MB_ERR_INVALID_CHARS, In.data(), static_cast<int>(In.size()), nullptr, 0);
+        if (Page == 0 || N <= 0)
+            throw std::runtime_error("not convertible from " + F);
+        Wide.resize(static_cast<std::size_t>(N));
+        MultiByteToWideChar(Page, MB_ERR_INVALID_CHARS, In.data(), static_cast<int>(In.size()), Wide.data(), N);
+        // Windows gives the cells that JIS X 0208 leaves free to private use.
+        for (wchar_t C : Wide)
+            if (C >= 0xE000 && C <= 0xF8FF)
+                throw std::runtime_error("unassigned");
+    }
+    if (T != "CP932" && T != "SHIFT_JIS")
+        throw std::runtime_error("no conversion to " + T);
+    if (Wide.empty())
+        return std::string();
+    // Shift_JIS as JIS reads it: code page 932 has six JIS characters (〜 ‖ − ¢ £ ¬) in their
+    // cells under other code points.
+    if (T == "SHIFT_JIS") {
+        const std::pair<wchar_t, wchar_t> Cp932Forms[] = {{0x301C, 0xFF5E}, {0x2016, 0x2225}, {0x2212, 0xFF0D},
+                                                          {0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
+        for (wchar_t& C : Wide)
+            for (const auto& [Jis, Cp932] : Cp932Forms)
+                if (C == Jis)
+                    C = Cp932;
+    }
+    BOOL UsedDefault = FALSE;
+    const int N = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, Wide.data(), static_cast<int>(Wide.size()), nullptr, 0,
+                                      nullptr, &UsedDefault);
+    if (N <= 0 || UsedDefault)
+        throw std::runtime_error("not convertible");
+    std::string Out(static_cast<std::size_t>(N), '\0');
+    WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, Wide.data(), static_cast<int>(Wide.size()), Out.data(), N, nullptr,
+                        nullptr);
+    return Out;
+}
+
+#else
 
 // Converts with glibc's iconv; throws when the text cannot be converted whole.
 std::string Convert(const char* To, const char* From, const std::string& In)
@@ -31,6 +95,8 @@ std::string Convert(const char* To, const char* From, const std::string& In)
     Out.resize(Out.size() - OutLeft);
     return Out;
 }
+
+#endif
 
 // Test texts are written in UTF-8 and compared in CP932.
 std::string Sjis(const std::string& Utf8) { return Convert("CP932", "UTF-8", Utf8); }

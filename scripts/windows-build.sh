@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Cross-builds Verandel for 64-bit Windows with the Qt of ../shared/toolchains into
+# build-windows/ and collects the runnable program folder build-windows/dist/.
+#   scripts/windows-build.sh          the program and every test and benchmark program
+#   scripts/windows-build.sh --tests  only the program and the test programs
+#   scripts/windows-build.sh --zip    also verandel-<version>-win64.zip of dist/
+# All programs land in build-windows/bin/, beside the DLLs and plugins they need, so that
+# the tests run as the program does. VERANDEL_TOOLCHAINS overrides the toolchain folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+# Without "..": Qt's packages are not found under a find root that holds one.
+toolchains=$(realpath -m "${VERANDEL_TOOLCHAINS:-$root/../shared/toolchains}")
+qt=$toolchains/qt6-mingw
+build=$root/build-windows
+
+targets=()
+zip=0
+for arg in "$@"; do
+  case $arg in
+    --tests) targets=(--target verandel test_programs) ;;
+    --zip) zip=1 ;;
+    *) echo "usage: $0 [--tests] [--zip]" >&2; exit 2 ;;
+  esac
+done
+
+if [[ ! -f $toolchains/mingw.cmake || ! -d $qt/lib/cmake/Qt6 ]]; then
+  echo "windows-build: no Windows toolchain at $toolchains (mingw.cmake, qt6-mingw/)" >&2
+  exit 1
+fi
+"$root/scripts/install-deps.sh" "$root/scripts/packages-windows.txt"
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchains/mingw.cmake" \
+  -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_FIND_ROOT_PATH="$qt" \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/bin" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
+  "${launcher[@]}" >/dev/null
+cmake --build "$build" -j2 "${targets[@]}"
+
+# What windeployqt would copy: the Qt and compiler runtime DLLs, the platform and style
+# plugins, Qt's Japanese translations, and a qt.conf that points Qt at them.
+runtime_dlls() {
+  local dll
+  for dll in libstdc++-6.dll libgcc_s_seh-1.dll; do
+    x86_64-w64-mingw32-g++-posix -print-file-name="$dll"
+  done
+  echo /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll
+}
+deploy() {
+  local to=$1
+  shift
+  mkdir -p "$to/platforms" "$to/styles" "$to/translations"
+  local module
+  for module in Core Gui Widgets "$@"; do
+    cp -u "$qt/bin/Qt6$module.dll" "$to/"
+  done
+  runtime_dlls | xargs -I{} cp -u {} "$to/"
+  cp -u "$qt/plugins/platforms/qwindows.dll" "$to/platforms/"
+  cp -u "$qt/plugins/styles/qwindowsvistastyle.dll" "$to/styles/"
+  cp -u /usr/share/qt6/translations/qtbase_ja.qm "$to/translations/"
+  printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$to/qt.conf"
+}
+
+# Every DLL that a program or plugin of the folder imports is there or is Windows' own.
+check_imports() {
+  local folder=$1 file name missing=0
+  while IFS= read -r -d '' file; do
+    while read -r name; do
+      case ${name,,} in
+        qt6*.dll | lib*.dll)
+          [[ -f $folder/$name ]] || { echo "windows-build: $file needs $name, not in $folder" >&2; missing=1; } ;;
+      esac
+    done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+  done < <(find "$folder" \( -name '*.exe' -o -name '*.dll' \) -print0)
+  return $missing
+}
+
+deploy "$build/bin" Test
+rm -rf "$build/dist"
+mkdir -p "$build/dist"
+cp "$build/bin/verandel.exe" "$build/dist/"
+deploy "$build/dist"
+# The folder handed out carries no debugging symbols (a tenth of the size for libstdc++).
+find "$build/dist" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+check_imports "$build/bin"
+check_imports "$build/dist"
+echo "windows-build: program folder $build/dist"
+
+if ((zip)); then
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  name=verandel-$version-win64
+  stage=$(mktemp -d "$build/zip.XXXXXX")
+  cp -al "$build/dist" "$stage/$name"
+  rm -f "$build/$name.zip"
+  (cd "$stage" && zip -qr -9 "$build/$name.zip" "$name")
+  rm -rf "$stage"
+  echo "windows-build: archive $build/$name.zip"
+fi

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# A user's run of the Windows program under Wine, driven only through X input: the program
+# folder is copied onto drive C: with a settings file in code page 932 beside the .exe, the
+# direct page makes a tag for a movie in a folder with a Japanese name, and Ctrl+Q must
+# write the settings back in code page 932.
+# Usage: wine_run.sh <program folder (build-windows/dist)> [folder for screenshots on failure]
+# Runs inside scripts/windows-test.sh, which provides DISPLAY (Xvfb), WINEPREFIX (a prefix
+# whose wineserver is running) and LC_ALL=ja_JP.UTF-8. With VERANDEL_E2E_SCREENSHOTS=<folder>
+# it saves the window after the make as windows-direct-page.png (the README's picture).
+set -uo pipefail
+
+dist=${1:?usage: wine_run.sh <program folder> [failure screenshot folder]}
+shots=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+wine=/usr/lib/wine/wine64
+
+for tool in xdotool xclip iconv "$wine"; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/packages-windows.txt)" >&2; exit 1; }
+done
+[[ -f $dist/verandel.exe ]] || { echo "FAIL: no verandel.exe in $dist (scripts/windows-build.sh)" >&2; exit 1; }
+[[ -n ${DISPLAY:-} && -n ${WINEPREFIX:-} && -d ${WINEPREFIX:-}/drive_c ]] ||
+  { echo "FAIL: needs DISPLAY and a set-up WINEPREFIX: run it through scripts/windows-test.sh" >&2; exit 1; }
+export LC_ALL=ja_JP.UTF-8
+
+# Everything lives on the prefix's drive C:, so the program sees "C:\..." paths.
+tmp=$(mktemp -d "$WINEPREFIX/drive_c/verandel-e2e.XXXXXX")
+win=C:\\$(basename "$tmp")
+app_pid=
+cleanup() {
+  if [[ -n $app_pid ]] && kill -0 "$app_pid" 2>/dev/null; then
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+  if [[ -n $shots ]] && command -v import >/dev/null; then
+    mkdir -p "$shots"
+    import -window root "$shots/wine-failure-$failures.png" 2>/dev/null
+  fi
+}
+die() {
+  fail "$@"
+  exit 1
+}
+pass() { echo "ok: $*"; }
+
+wait_for() {
+  local seconds=$1
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS >= end)) && return 1
+    sleep 0.3
+  done
+}
+
+sjis() { iconv -f UTF-8 -t CP932; }
+
+# The program's folder, the site with a movie folder named 表示 (its second byte in code page
+# 932 is the "\" byte 0x5C), and the settings file in code page 932.
+cp -r "$dist" "$tmp/app"
+mkdir -p "$tmp/site/pages" "$tmp/site/movies/表示"
+cp "$here/fixtures/Clip 2.amc" "$tmp/site/movies/表示/Clip 2.amc"
+pages="$win\\site\\pages\\"
+movies="$win\\site\\movies\\表示\\"
+ini=$tmp/app/verandel.ini
+printf '[dirs]\r\nhtml_dir=%s\r\nmovie_dir=%s\r\n' "$pages" "$movies" | sjis >"$ini"
+
+start_program() {
+  (cd "$tmp/app" && exec "$wine" "$win\\app\\verandel.exe") >>"$tmp/app.log" 2>&1 &
+  app_pid=$!
+  main=
+  local end=$((SECONDS + 90))
+  until [[ -n $main ]]; do
+    ((SECONDS >= end)) && die "the main window did not appear: $(cat "$tmp/app.log")"
+    sleep 0.5
+    main=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Verandel$' 2>/dev/null | head -1)
+  done
+  sleep 1
+}
+
+# Clicks at X,Y of the window's client area.
+click() {
+  xdotool mousemove --window "$main" "$1" "$2" click 1
+  sleep 0.5
+}
+
+dialog_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    [[ $w != "$main" ]] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+dialog_open() { dialog_window >/dev/null; }
+dialog_gone() { ! dialog_window >/dev/null; }
+
+clipboard_has_tag() {
+  timeout 5 xclip -o -selection clipboard >"$tmp/clip" 2>/dev/null && grep -q '</object>' "$tmp/clip"
+}
+
+start_program
+
+# The client area: 458 x 484 below the menu bar.
+geometry=$(xdotool getwindowgeometry "$main")
+width=$(sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p' <<<"$geometry")
+height=$(sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p' <<<"$geometry")
+menu=$((height - 484))
+if [[ $width == 458 ]] && ((menu >= 15 && menu < 60)); then
+  pass "window 458 x 484 below a menu bar of $menu pixels"
+else
+  die "unexpected window size: $geometry"
+fi
+page_x=3
+page_y=$((menu + 28))
+
+# The direct page; the open dialog starts in the movie folder of the settings.
+click 122 $((menu + 13))
+click $((page_x + 431)) $((page_y + 102))
+wait_for 30 dialog_open || die "the open dialog did not appear"
+xdotool windowfocus "$(dialog_window)" 2>/dev/null
+sleep 0.5
+xdotool type --delay 60 'Clip 2.amc'
+sleep 0.3
+xdotool key Return
+wait_for 15 dialog_gone || die "the open dialog did not take the typed name"
+sleep 0.5
+click 89 $((menu + 293))  # ショートストリーミング
+click 227 $((menu + 224)) # the standby text
+xdotool key ctrl+a
+xdotool type --delay 60 'Second clip'
+sleep 0.3
+click 355 $((menu + 293))   # タグ作成＋コピー
+wait_for 20 clipboard_has_tag || die "no tag on the clipboard: $(cat "$tmp/clip" 2>/dev/null)"
+
+wide=$'\xe3\x80\x80' # U+3000
+{
+  printf '<object data=../movies/表示/Clip%%202.amc type="application/x-mpeg" copyright="yes" \r\n'
+  printf '    standby="Second clip (4,321byte)">\r\n'
+  printf '%s<param name="title" value="Clip 2" valuetype="data" />\r\n' "$wide"
+  printf '%s<param name="size" value="4321" valuetype="data" />\r\n' "$wide"
+  printf '%s<param name="disposition" value="devdl2q" valuetype="data" />\r\n' "$wide"
+  printf '</object>\r\n\r\n'
+} | tr -d '\r' >"$tmp/expected" # Wine hands text to X programs with LF line ends
+if cmp -s "$tmp/clip" "$tmp/expected"; then
+  pass "direct page: the clipboard holds the expected tag"
+else
+  fail "direct page: the clipboard differs from the expected tag"
+  diff <(od -c "$tmp/expected") <(od -c "$tmp/clip") | head -20 >&2
+fi
+if [[ -n ${VERANDEL_E2E_SCREENSHOTS:-} ]]; then
+  xdotool mousemove 0 0
+  sleep 1
+  mkdir -p "$VERANDEL_E2E_SCREENSHOTS"
+  import -window "$main" "$VERANDEL_E2E_SCREENSHOTS/windows-direct-page.png" || fail "no screenshot"
+fi
+
+xdotool windowfocus "$main" 2>/dev/null
+sleep 0.3
+xdotool key ctrl+q
+wait_for 60 bash -c "! kill -0 $app_pid 2>/dev/null" || die "Ctrl+Q did not end the program"
+wait "$app_pid" 2>/dev/null
+app_pid=
+
+# The settings file beside the .exe, rewritten whole in code page 932.
+{
+  printf '[dirs]\r\nhtml_dir=%s\r\nmovie_dir=%s\r\n\r\n' "$pages" "$movies"
+  printf '[History]\r\nCount=10\r\n\r\n[AlwaysTop]\r\nChecked=0\r\n\r\n[LowerCase]\r\nChecked=1\r\n\r\n'
+} | sjis >"$tmp/ini-head"
+{
+  printf '[dltitle_history]\r\nItems0=Clip 2\r\n\r\n'
+  printf '[standby_history]\r\nItems0=Second clip\r\nItems1=Clip 2\r\n\r\n'
+} >"$tmp/ini-tail"
+head -c "$(stat -c %s "$tmp/ini-head")" "$ini" | cmp -s - "$tmp/ini-head" ||
+  fail "settings: [dirs] and the options differ from those expected in code page 932: $(od -c "$ini" | head -8)"
+tail -c "$(stat -c %s "$tmp/ini-tail")" "$ini" | cmp -s - "$tmp/ini-tail" ||
+  fail "settings: the history lists differ: $(tr -d '\r' <"$ini" | tail -8)"
+if grep -q '^\[WindowPlacement\]' "$ini" && [[ $(grep -c $'MainForm.*=-\\?[0-9]*\r$' "$ini") == 5 ]]; then
+  pass "settings: verandel.ini beside the .exe in code page 932"
+else
+  fail "settings: no window placement: $(tr -d '\r' <"$ini")"
+fi
+
+if ((failures)); then
+  echo "program output:" >&2
+  cat "$tmp/app.log" >&2
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "all Windows end-to-end checks passed"
