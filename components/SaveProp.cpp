@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MemIniFile.h"
 #include "platform/ObjectText.h"
+#include "platform/SettingsText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,12 +26,12 @@ const QString kPlacementSection = QStringLiteral("WindowPlacement");
 
 QByteArray Bytes(const QString& s)
 {
-    return s.toLocal8Bit();
+    return EncodeSettingsText(s);
 }
 
 QString Text(const QByteArray& b)
 {
-    return QString::fromLocal8Bit(b);
+    return DecodeSettingsText(b);
 }
 
 TValueKind KindOf(const QMetaProperty& p)

@@ -3,9 +3,11 @@
 #include <QComboBox>
 #include <QScreen>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <csignal>
 
 #include "platform/MenuItem.h"
+#include "tests/support/PipeRelease.h"
 
 using namespace verandel;
 using namespace verandel::test;
@@ -176,6 +178,57 @@ private slots:
         auto form = start();
         const QRect screen = form->screen()->availableGeometry();
         QVERIFY(qAbs(form->geometry().center().x() - screen.center().x()) <= 2);
+    }
+
+    // A file written on Windows holds CP932: its Japanese text is read as such and written
+    // back as text; what reads as nothing is kept byte for byte.
+    void windowsTextReadAndKept()
+    {
+        const QByteArray folder = "C:\\\x83\x5C\x83\x74\x83\x67\\"; // C:\ソフト\ in CP932
+        const QByteArray odd = "odd\x80\xFF\x83";
+        WriteFile(ini, "[dirs]\r\nhtml_dir=" + folder + "\r\n"
+                       "[dltitle_history]\r\nItems0=\x93\xae\x89\xe6\r\nItems1=" + odd + "\r\n"
+                       "[\x97\x9a\x97\xf0]\r\n\x8d\x80\x96\xda=\x92\x6c\r\n");
+        {
+            auto form = start();
+            QCOMPARE(form->ui->edt_html->text(), QStringLiteral("C:\\ソフト\\"));
+            QCOMPARE(form->ui->edt_html_direct->text(), QStringLiteral("C:\\ソフト\\"));
+            QCOMPARE(Items(form->ui->dltitle_history).value(0), QStringLiteral("動画"));
+            QCOMPARE(form->ui->dltitle_history->count(), 2);
+        }
+        const QByteArray saved = ReadFile(ini);
+        QVERIFY2(saved.contains("html_dir=" + QStringLiteral("C:\\ソフト\\").toUtf8() + "\r\n"), saved.constData());
+        QVERIFY(saved.contains("[dltitle_history]\r\nItems0=" + QStringLiteral("動画").toUtf8() + "\r\nItems1=" + odd + "\r\n"));
+        // A section of someone else's stays as it was.
+        QVERIFY(saved.contains("[\x97\x9a\x97\xf0]\r\n\x8d\x80\x96\xda=\x92\x6c\r\n"));
+        QVERIFY(!saved.contains("\xEF\xBF\xBD")); // no substitute character anywhere
+    }
+
+    // A named pipe in the settings file's place: the start neither waits nor reads it, and
+    // the save fails with its error instead of replacing it.
+    void settingsFileIsAPipe()
+    {
+        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        TPipeRelease release(ini);
+        {
+            auto form = start();
+            QVERIFY(form->HisCount10->isChecked());
+            QVERIFY(form->ui->edt_html->text().isEmpty());
+            const auto records = DialogSeam::TakeRecords();
+            QCOMPARE(records.size(), 1);
+            QCOMPARE(records[0].Type, int(mtError));
+            QVERIFY2(records[0].Text.contains(ini), qPrintable(records[0].Text));
+            form->ui->edt_html->setText(QStringLiteral("/www/"));
+        }
+        QVERIFY(!release.Released());
+        const auto records = DialogSeam::TakeRecords();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Type, int(mtError));
+        QVERIFY2(records[0].Text.contains(ini), qPrintable(records[0].Text));
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(ini).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QFile::remove(ini);
     }
 
     // A save that cannot be written is reported; the old file stays whole and is read next time.
