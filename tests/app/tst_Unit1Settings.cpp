@@ -180,6 +180,25 @@ private slots:
         QVERIFY(qAbs(form->geometry().center().x() - screen.center().x()) <= 2);
     }
 
+    void placementOffTheScreen_data()
+    {
+        QTest::addColumn<QByteArray>("rectangle"); // Left, Top, Right, Bottom
+        QTest::newRow("sliver of the screen") << QByteArray("-1000000,110,1000000,640");
+        QTest::newRow("title bar above the screen") << QByteArray("280,-300,744,230");
+        QTest::newRow("ends of int") << QByteArray("-2147483648,-2147483648,2147483647,2147483647");
+    }
+    void placementOffTheScreen()
+    {
+        QFETCH(QByteArray, rectangle);
+        const QList<QByteArray> v = rectangle.split(',');
+        WriteFile(ini, "[WindowPlacement]\r\nMainFormLeft=" + v[0] + "\r\nMainFormTop=" + v[1] + "\r\nMainFormRight="
+                           + v[2] + "\r\nMainFormBottom=" + v[3] + "\r\nMainFormState=0\r\n");
+        auto form = start();
+        const QRect screen = form->screen()->availableGeometry();
+        QVERIFY2(qAbs(form->geometry().center().x() - screen.center().x()) <= 2, qPrintable(QString::number(form->x())));
+        QVERIFY2(qAbs(form->geometry().center().y() - screen.center().y()) <= 2, qPrintable(QString::number(form->y())));
+    }
+
     // A file written on Windows holds CP932: its Japanese text is read as such and written
     // back as text; what reads as nothing is kept byte for byte.
     void windowsTextReadAndKept()

@@ -646,6 +646,22 @@ void tst_SaveProp::placementLoaded_data()
         << QByteArray("MainFormLeft=-9000\nMainFormTop=-9000\nMainFormRight=-8000\nMainFormBottom=-8500\n"
                       "MainFormState=2\n")
         << 7 << initial << int(Qt::WindowMaximized);
+    // The title bar must lie on the screen, where it can be grabbed.
+    QTest::newRow("sliver of the screen")
+        << QByteArray("MainFormLeft=-1000000\nMainFormTop=60\nMainFormRight=1000000\nMainFormBottom=160\n"
+                      "MainFormState=0\n")
+        << 7 << initial << int(Qt::WindowNoState);
+    QTest::newRow("title bar above the screen")
+        << QByteArray("MainFormLeft=50\nMainFormTop=-60\nMainFormRight=250\nMainFormBottom=160\nMainFormState=0\n")
+        << 7 << initial << int(Qt::WindowNoState);
+    QTest::newRow("edges at the ends of int")
+        << QByteArray("MainFormLeft=-2147483648\nMainFormTop=-2147483648\nMainFormRight=2147483647\n"
+                      "MainFormBottom=2147483647\nMainFormState=0\n")
+        << 7 << initial << int(Qt::WindowNoState);
+    QTest::newRow("far right and below")
+        << QByteArray("MainFormLeft=2147483000\nMainFormTop=2147483000\nMainFormRight=2147483647\n"
+                      "MainFormBottom=2147483647\nMainFormState=0\n")
+        << 7 << initial << int(Qt::WindowNoState);
     QTest::newRow("empty rectangle")
         << QByteArray("MainFormLeft=50\nMainFormTop=60\nMainFormRight=50\nMainFormBottom=60\nMainFormState=0\n")
         << 7 << initial << int(Qt::WindowNoState);
