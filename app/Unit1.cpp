@@ -20,6 +20,7 @@
 #include "components/SaveProp.h"
 #include "platform/MemIniFile.h"
 #include "platform/DesignFont.h"
+#include "platform/LineEditLimit.h"
 #include "platform/MenuItem.h"
 #include "platform/RadioGroup.h"
 #include "platform/ShellCopyFile.h"
@@ -218,6 +219,9 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
                 dltitle_historyChange(box);
             else
                 filename_historyChange(box);
+        });
+        RefuseOverlongInput(box->lineEdit(), [this, box] {
+            Inform(QStringLiteral("32767文字を超える文字列は入力できません"), box);
         });
         connect(box, &QComboBox::activated, this, [this, box] {
             if (box == ui->dltitle_history)

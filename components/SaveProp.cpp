@@ -364,6 +364,18 @@ void TProp::SetStrValue(const QString& value)
         p.write(FCompo, value);
 }
 
+void TProp::LoadStrValue(const QString& value)
+{
+    SetStrValue(value);
+    const QString held = GetStrValue();
+    FCutValue = IsValid() && held != value ? std::optional<QString>(held) : std::nullopt;
+}
+
+bool TProp::HoldsCutValue() const
+{
+    return FCutValue && GetStrValue() == *FCutValue;
+}
+
 double TProp::GetFloatValue() const
 {
     if (!IsValid())
@@ -600,7 +612,7 @@ void TCustomSaveProps::Load()
                 break;
             case vkStr:
                 if (ValueExists(section, key))
-                    p->SetStrValue(ReadStr(section, key));
+                    p->LoadStrValue(ReadStr(section, key));
                 break;
             case vkFloat:
                 if (ValueExists(section, key))
@@ -654,7 +666,10 @@ void TCustomSaveProps::Save()
                     continue;
                 switch (p->ValueKind()) {
                 case vkOrd: WriteOrd(section, key, p->GetOrdValue()); break;
-                case vkStr: WriteStr(section, key, p->GetStrValue()); break;
+                case vkStr:
+                    if (!p->HoldsCutValue())
+                        WriteStr(section, key, p->GetStrValue());
+                    break;
                 case vkFloat: WriteFloat(section, key, p->GetFloatValue()); break;
                 case vkObject: WriteObject(section, key, p->GetObjectValue()); break;
                 case vkNone: break;

@@ -46,6 +46,12 @@ public:
     void SetOrdValue(int value);
     QString GetStrValue() const;
     void SetStrValue(const QString& value);
+    // Sets a stored value and notes when the property cannot hold it whole (a line edit
+    // cuts what is longer than its maximum length).
+    void LoadStrValue(const QString& value);
+    // The property still holds what it took of such a value: writing it back would lose
+    // the rest, so the store keeps the value it has.
+    bool HoldsCutValue() const;
     double GetFloatValue() const;
     void SetFloatValue(double value);
     // The object an object-valued property holds.
@@ -74,6 +80,7 @@ private:
     QString FKeyName;
     QString FUniqueKey;
     TValueKind FValueKind = vkNone;
+    std::optional<QString> FCutValue;
 };
 
 // The bindings of one settings component, in order.

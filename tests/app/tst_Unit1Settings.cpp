@@ -223,6 +223,35 @@ private slots:
         QVERIFY(!saved.contains("\xEF\xBF\xBD")); // no substitute character anywhere
     }
 
+    // What a line edit cannot show whole stays in the file as it was.
+    void overlongValuesLeftAsTheyWere()
+    {
+        const QByteArray folder = "/srv/" + QByteArray(40000, 'f') + "/";
+        const QByteArray title = QByteArray(40000, 't');
+        const QByteArray file = "[dirs]\r\nhtml_dir=" + folder + "\r\nmovie_dir=/m/\r\n\r\n"
+                                "[dltitle_history]\r\nItems0=" + title + "\r\nItems1=short\r\n\r\n";
+        WriteFile(ini, file);
+        {
+            auto form = start();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            // Choosing the long entry from the list shows it whole, without a word.
+            form->ui->dltitle_history->setFocus();
+            QComboBox* box = form->ui->dltitle_history;
+            QVERIFY(QTest::qWaitFor([&] {
+                return QApplication::focusWidget() == box || QApplication::focusWidget() == box->lineEdit();
+            }));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QCOMPARE(box->currentText().size(), title.size());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QCOMPARE(Items(box), (QStringList{QString::fromLatin1(title), "short"}));
+            QVERIFY(DialogSeam::TakeRecords().isEmpty());
+        }
+        const QByteArray saved = ReadFile(ini);
+        QVERIFY(saved.contains("html_dir=" + folder + "\r\n"));
+        QVERIFY(saved.contains("[dltitle_history]\r\nItems0=" + title + "\r\nItems1=short\r\n"));
+    }
+
     // A named pipe in the settings file's place: the start neither waits nor reads it, and
     // the save fails with its error instead of replacing it.
     void settingsFileIsAPipe()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
@@ -132,6 +133,7 @@ private slots:
     void enumValueOutOfRange_data();
     void enumValueOutOfRange();
     void valuesRoundTrip();
+    void cutValueStaysInStore();
     void objectRoundTripAndShrink();
     void commentsGoneAfterSave();
     void loadOnEmptyStoreThenSave();
@@ -515,6 +517,31 @@ void tst_SaveProp::valuesRoundTrip()
     QCOMPARE(b.Raw, QByteArray("raw"));
     QCOMPARE(sp->ReadStr("dirs", "html_dir"), folder);
     QCOMPARE(sp->ReadFloat("t", "Raw"), 0.0);
+}
+
+// A line edit holds 32767 characters; a longer stored value must not come back cut.
+void tst_SaveProp::cutValueStaysInStore()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.ini");
+    const QByteArray folder = "/srv/" + QByteArray(40000, 'd') + "/";
+    QVERIFY(WriteAll(path, "[dirs]\nhtml_dir=" + folder + "\nmovie_dir=/m/\n"));
+    QWidget form;
+    auto* edit = new QLineEdit(&form);
+    auto* other = new QLineEdit(&form);
+    auto* sp = new TIniSaveProps(&form);
+    sp->FileName = path;
+    sp->Props().Add(edit, "Text", "dirs", "html_dir");
+    sp->Props().Add(other, "Text", "dirs", "movie_dir");
+    sp->Load();
+    QCOMPARE(edit->text().size(), edit->maxLength());
+    other->setText("/new/");
+    sp->Save();
+    QCOMPARE(SectionLines(path, "dirs"), (QList<QByteArray>{"html_dir=" + folder, "movie_dir=/new/"}));
+    // A value set afterwards is the user's, and is written.
+    edit->setText("/chosen/");
+    sp->Save();
+    QCOMPARE(SectionLines(path, "dirs"), (QList<QByteArray>{"html_dir=/chosen/", "movie_dir=/new/"}));
 }
 
 void tst_SaveProp::objectRoundTripAndShrink()
