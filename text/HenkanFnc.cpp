@@ -167,12 +167,13 @@ namespace {
 
 struct TWide {
     unsigned char Bytes[4];
-    unsigned char Len;
+    unsigned char Len;  // bytes written
+    unsigned char Read; // bytes consumed: the byte and the mark after it, if any
 };
 
 // HanToZen of each byte 0xA0-0xDF alone, before ﾞ and before ﾟ: the pieces HanKanaToZen is made of.
 struct TWideTable {
-    TWide Of[64][3];
+    alignas(8) TWide Of[64][4]; // one more than needed, for indexing by shifts
 };
 
 const TWideTable& WideTable()
@@ -187,6 +188,7 @@ const TWideTable& WideTable()
                 TWide& W = T.Of[C - 0xA0][M];
                 std::memcpy(W.Bytes, Out.data(), Out.size()); // at most 4 bytes
                 W.Len = static_cast<unsigned char>(Out.size());
+                W.Read = static_cast<unsigned char>(M == 0 ? 1 : 2);
             }
         }
         return T;
@@ -214,6 +216,12 @@ struct TClasses {
     std::uint64_t Half = 0;
 };
 
+// 0xFF when C lies in [Lo, Hi], else 0; written so that compilers turn it into vector compares.
+unsigned char Within(unsigned char C, unsigned char Lo, unsigned char Hi)
+{
+    return static_cast<unsigned char>(C - Lo) <= Hi - Lo ? 0xFF : 0;
+}
+
 // Reads 65 bytes. The flags are worked out a byte at a time (a loop compilers vectorize) and
 // gathered into bits eight at a time.
 TClasses Classify(const unsigned char* P)
@@ -222,10 +230,11 @@ TClasses Classify(const unsigned char* P)
     for (int I = 0; I < 64; ++I) {
         const unsigned char C = P[I];
         const unsigned char D = P[I + 1];
-        const unsigned Lead = IsLead(C);
-        const unsigned Half = IsHalfWidth(C);
-        const unsigned Mark = IsMark(D);
-        Flags[I] = static_cast<unsigned char>((Lead | (Half & Mark)) << 7 | Half << 6);
+        // Lead bytes and half-width bytes together make up 0x81-0xFC.
+        const unsigned char LeadOrHalf = Within(C, 0x81, 0xFC);
+        const unsigned char Half = Within(C, 0xA0, 0xDF);
+        const unsigned char Mark = Within(D, VoicedMark, SemiVoicedMark);
+        Flags[I] = static_cast<unsigned char>((LeadOrHalf & ~(Half & ~Mark) & 0x80) | (Half & 0x40));
     }
     TClasses Classes;
     for (int I = 0; I < 8; ++I) {
@@ -283,7 +292,7 @@ unsigned char* ConvertBlock(const unsigned char* P, unsigned char* O, std::uint6
         const TWide& Wide = Table.Of[P[F] - 0xA0][Mark];
         std::memcpy(O, Wide.Bytes, 4);
         O += Wide.Len;
-        At = F + (Mark != 0 ? 2 : 1);
+        At = F + Wide.Read;
     }
     if (At < BlockSize)
         O = Copy(O, P + At, BlockSize - At);
