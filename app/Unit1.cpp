@@ -21,6 +21,7 @@
 #include "platform/MemIniFile.h"
 #include "platform/DesignFont.h"
 #include "platform/FontFit.h"
+#include "platform/LineEditLimit.h"
 #include "platform/MenuItem.h"
 #include "platform/NativePath.h"
 #include "platform/RadioGroup.h"
@@ -212,6 +213,9 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
                 dltitle_historyChange(box);
             else
                 filename_historyChange(box);
+        });
+        RefuseOverlongInput(box->lineEdit(), [this, box] {
+            Inform(QStringLiteral("32767文字を超える文字列は入力できません"), box);
         });
         connect(box, &QComboBox::activated, this, [this, box] {
             if (box == ui->dltitle_history)
@@ -575,7 +579,10 @@ void TMainForm::bbtn_makeClick()
         request.Mode = mmCopy;
         const QString destination = ui->edt_ezmovie->text() + ui->filename_history->currentText();
         const QString source = FSourcePath.isEmpty() ? ui->edt_orgfile->text() : FSourcePath;
-        ShellCopyFile(source, destination); // the copy reports its own failures; the tag is made regardless
+        // The copy reports its own failures. The tag states the measured size, so a source
+        // that is no longer that file stops it; after other failures it is made regardless.
+        if (ShellCopyFile(source, destination, FFileSize[0].Size) == ShellCopySourceFailed)
+            return;
         request.Link = RelativeLinkPath(*ToSjis(ui->edt_html->text()), *ToSjis(ui->edt_ezmovie->text()), sep)
                        + *ToSjis(ui->filename_history->currentText());
         request.Size = FFileSize[0].Size;

@@ -1,10 +1,12 @@
+#include "bench/SjisTexts.h"
 #include "tag/TagText.h"
+#include "tests/text/HanKanaReference.h"
 #include "text/HenkanFnc.h"
 
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
+#include <vector>
 
 using namespace verandel;
 
@@ -34,31 +36,27 @@ void ComposeTagTextUserLocale(benchmark::State& State)
 }
 BENCHMARK(ComposeTagTextUserLocale);
 
-// 10 MB of file-name-like text: ASCII, half-width kana with and without marks,
-// half-width punctuation, hiragana and kanji.
-std::string MixedText()
+// Width conversion of 10 MB already in memory into a buffer of twice its size, both paged in
+// by a first run; against the character-at-a-time reference of the tests.
+void WidenKana(benchmark::State& State, std::string (*MakeText)(std::size_t), bool Reference)
 {
-    static const char* const Pieces[] = {
-        "movie_01.amc ", "\xC3\xDE\xB0\xC0", "\xCA\xDF\xBF\xBA\xDD", "\xB6\xDE\xB7\xDE\xB8\xDE",
-        "\xA2\xB1\xA3\xA4\xA1", "\x82\xA0\x82\xA2\x82\xA4", "\x95\x5C\x8E\xA6\x93\xAE\x89\xE6",
-        "\xB3\xDE\xDC\xA6\xDD", "2024-05-01 ", "\x83\x5C\x83\x74\x83\x67",
-    };
-    std::mt19937 Random(1);
-    std::string S;
-    S.reserve(10'000'000 + 16);
-    while (S.size() < 10'000'000)
-        S += Pieces[Random() % (sizeof Pieces / sizeof Pieces[0])];
-    return S;
-}
-
-void HanKanaToZenMixed(benchmark::State& State)
-{
-    const std::string Text = MixedText();
-    for (auto _ : State)
-        benchmark::DoNotOptimize(HanKanaToZen(Text));
+    const std::string Text = MakeText(10'000'000);
+    std::vector<char> Out(2 * Text.size());
+    HanKanaToZen(Text.data(), Text.size(), Out.data());
+    for (auto _ : State) {
+        if (Reference)
+            benchmark::DoNotOptimize(reference::HanKanaToZen(Text));
+        else
+            benchmark::DoNotOptimize(HanKanaToZen(Text.data(), Text.size(), Out.data()));
+        benchmark::ClobberMemory();
+    }
     State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(Text.size()));
+    State.counters["bytes"] = static_cast<double>(Text.size());
 }
-BENCHMARK(HanKanaToZenMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WidenKana, kana_heavy/ours, bench::KanaHeavyText, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WidenKana, kana_heavy/reference, bench::KanaHeavyText, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WidenKana, mixed/ours, bench::MixedText, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WidenKana, mixed/reference, bench::MixedText, true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

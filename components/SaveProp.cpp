@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MemIniFile.h"
 #include "platform/ObjectText.h"
+#include "platform/SettingsText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,10 +13,14 @@
 #include <QLocale>
 #include <QMetaProperty>
 #include <QPlatformSurfaceEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryFile>
 #include <QWidget>
+
+#include <climits>
 
 namespace verandel {
 
@@ -35,12 +40,12 @@ const QString kPlacementSection = QStringLiteral("WindowPlacement");
 
 QByteArray Bytes(const QString& s)
 {
-    return s.toLocal8Bit();
+    return EncodeSettingsText(s);
 }
 
 QString Text(const QByteArray& b)
 {
-    return QString::fromLocal8Bit(b);
+    return DecodeSettingsText(b);
 }
 
 TValueKind KindOf(const QMetaProperty& p)
@@ -142,6 +147,35 @@ double ParseFloatText(const QByteArray& raw)
     bool ok = false;
     const double v = s.toDouble(&ok);
     return ok ? v : 0.0;
+}
+
+// The stored rectangle, when it is one: right of left, below top, its sizes within int.
+std::optional<QRect> StoredRect(const TPlacementValues& values)
+{
+    const qint64 width = qint64(values[2]) - values[0];
+    const qint64 height = qint64(values[3]) - values[1];
+    if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX)
+        return std::nullopt;
+    return QRect(values[0], values[1], int(width), int(height));
+}
+
+// The strip along the top of the window, where its title bar is grabbed, would lie wholly
+// on the screens, at the size the form can take.
+bool TitleBarOnScreen(const QWidget* form, const QRect& r)
+{
+    const QSize size = r.size().expandedTo(form->minimumSize()).boundedTo(form->maximumSize());
+    const int bar = qBound(1, form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form), size.height());
+    QRect screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens |= screen->availableGeometry();
+    // Within the screens' bounds first, in 64 bits, so that the region below never overflows.
+    if (screens.isEmpty() || r.left() < screens.left() || r.top() < screens.top()
+        || qint64(r.left()) + size.width() - 1 > screens.right() || qint64(r.top()) + bar - 1 > screens.bottom())
+        return false;
+    QRegion uncovered(QRect(r.topLeft(), QSize(size.width(), bar)));
+    for (const QScreen* screen : QGuiApplication::screens())
+        uncovered -= screen->availableGeometry();
+    return uncovered.isEmpty();
 }
 
 } // namespace
@@ -701,11 +735,9 @@ void TCustomSaveProps::GetPlacement(TPlacementValues& values) const
 void TCustomSaveProps::SetPlacement(const TPlacementValues& values)
 {
     QWidget* form = RequireForm(parent());
-    const QRect r(QPoint(values[0], values[1]), QSize(values[2] - values[0], values[3] - values[1]));
-    bool onScreen = false;
-    if (r.isValid())
-        for (const QScreen* screen : QGuiApplication::screens())
-            onScreen = onScreen || screen->availableGeometry().intersects(r);
+    // Otherwise the form keeps the place it has (a form that centres itself stays centred).
+    const std::optional<QRect> r = StoredRect(values);
+    const bool usable = r && TitleBarOnScreen(form, *r);
     int state = values[4];
     if (state < 0 || state > 2 || (state == 1 && !FRestorePlacement.Contains(TRestoreKind::AllowMinimize))
         || (state == 2 && !FRestorePlacement.Contains(TRestoreKind::AllowMaximize)))
@@ -713,9 +745,9 @@ void TCustomSaveProps::SetPlacement(const TPlacementValues& values)
     const Qt::WindowStates keep =
         form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     // The rectangle is the normal one: set it while the window is in its normal state.
-    if (onScreen) {
+    if (usable) {
         form->setWindowState(keep);
-        form->setGeometry(r);
+        form->setGeometry(*r);
     }
     const Qt::WindowStates target =
         keep | (state == 1 ? Qt::WindowMinimized : state == 2 ? Qt::WindowMaximized : Qt::WindowNoState);

@@ -1,6 +1,8 @@
 #include "platform/MemIniFile.h"
 
 #include "platform/ComponentError.h"
+#include "platform/RegularFile.h"
+#include "platform/SettingsText.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -38,10 +40,16 @@ QByteArrayView NameOf(const QByteArray& line)
 TMemIniFile::TMemIniFile(const QString& fileName) : FFileName(fileName)
 {
     QFile file(fileName);
-    if (!file.exists())
+    QString reason;
+    switch (OpenRegularFile(file, reason)) {
+    case TOpenResult::Missing:
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("Cannot read"), fileName, file.errorString());
+    case TOpenResult::NotRegular:
+    case TOpenResult::Failed:
+        Fail(QStringLiteral("Cannot read"), fileName, reason);
+    case TOpenResult::Opened:
+        break;
+    }
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
         Fail(QStringLiteral("Cannot read"), fileName, file.errorString());
@@ -138,7 +146,7 @@ bool TMemIniFile::SameName(const QByteArray& a, const QByteArray& b)
         return true;
     }
     // Decoded first, so that a trail byte of a double-byte character is never folded.
-    return QString::fromLocal8Bit(a).compare(QString::fromLocal8Bit(b), Qt::CaseInsensitive) == 0;
+    return DecodeSettingsText(a).compare(DecodeSettingsText(b), Qt::CaseInsensitive) == 0;
 }
 
 QByteArray TMemIniFile::FoldName(QByteArrayView name)
@@ -153,7 +161,7 @@ QByteArray TMemIniFile::FoldName(QByteArrayView name)
     // stands for its whole character), each folded unit written as a byte when it is
     // ASCII and as 0xFF and three bytes otherwise, so that ASCII names keep their key.
     QByteArray key;
-    const QString s = QString::fromLocal8Bit(name);
+    const QString s = DecodeSettingsText(name);
     char32_t last = 0;
     for (const QChar c : s) {
         char32_t u = c.unicode();

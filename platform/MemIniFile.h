@@ -8,12 +8,13 @@
 namespace verandel {
 
 // An INI file held in memory: read whole when created, written whole by UpdateFile.
-// Lines are bytes in the system's code page and pass through unchanged. Section and key
-// names compare without regard to letter case.
+// Lines are bytes and pass through unchanged. Section and key names compare without regard
+// to letter case, as DecodeSettingsText reads them.
 class TMemIniFile {
 public:
     // Reads the file when it exists; a missing file gives an empty store. A file that
-    // exists but cannot be read raises EComponentError.
+    // exists but cannot be read, or is no regular file (a pipe is never waited on), raises
+    // EComponentError.
     explicit TMemIniFile(const QString& fileName);
 
     const QString& FileName() const { return FFileName; }
@@ -50,7 +51,7 @@ public:
     // The part before the first "=", empty for a line without one; the value is the rest.
     static QByteArray LineName(const QByteArray& line);
     static QByteArray LineValue(const QByteArray& line);
-    // Case-insensitive comparison of names in the system's code page.
+    // Case-insensitive comparison of names as DecodeSettingsText reads them.
     static bool SameName(const QByteArray& a, const QByteArray& b);
 
 private:

@@ -25,7 +25,7 @@ if [[ -z ${BENCH_BUILD:-} || ! -f $build/CMakeCache.txt ]]; then
 fi
 step="building the benchmark programs in $build"
 cmake --build "$build" -j2 --target verandel bench_empty_window bench_startup_launch bench_hankana \
-  bench_copy bench_settings bench_inspect >/dev/null
+  bench_copy bench_settings bench_inspect core_bench >/dev/null
 bin=$PWD/$build/bench/qt
 
 # Work files on the disk of the build folder.
@@ -118,18 +118,82 @@ row "copy 50 MB (MiB/s)" "$(printf %.0f "$copy_ours")" "$(printf %.0f "$copy_cp"
 row "  against cp + fdatasync (MiB/s)" "$(printf %.0f "$copy_ours")" "$(printf %.0f "$copy_sync")" \
   "$(ratio "$copy_ours" "$copy_sync")" "(for reference)"
 
-# ---- width conversion: HanKanaToZen against nkf on the same Shift-JIS text
 step="width conversion benchmark"
-"$bin/bench_hankana" --make "$text_mb" "$work/sjis.txt"
-hyperfine -N -w 1 -r "$(( quick ? 2 : 5 ))" --export-csv "$work/kana.csv" \
-  -n ours "$bin/bench_hankana $work/sjis.txt $work/ours.txt" \
-  -n nkf "bash -c 'nkf -S -s -X -m0 $work/sjis.txt >$work/nkf.txt'" >/dev/null
-cmp -s "$work/ours.txt" "$work/nkf.txt" || { echo "width conversion: our result differs from nkf's" >&2; exit 1; }
-kana_ours=$(awk -F, '$1 == "ours" { print $2 }' "$work/kana.csv")
-kana_nkf=$(awk -F, '$1 == "nkf" { print $2 }' "$work/kana.csv")
-row "widen kana, $text_mb MB (s)" "$(printf %.3f "$kana_ours")" "$(printf %.3f "$kana_nkf")" \
-  "$(ratio "$kana_ours" "$kana_nkf")" "< 1.00 (same bytes)"
-rm -f "$work"/*.txt
+# ---- width conversion: HanKanaToZen over a whole file, streamed in pieces of about 1 MiB,
+# against nkf on the same Shift-JIS text, kana-heavy and mixed; interleaved rounds (the order
+# swapped each round) after one uncounted round of each, medians of wall time, CPU time (user +
+# system) and peak resident memory
+exec 3>&2
+widen_rounds=$(( quick ? 3 : 7 ))
+widen_load=$(cut -d' ' -f1 /proc/loadavg)
+once() { # once <name> <stdout> <command...>: appends "wall cpu peak-KiB" of one run to $work/<name>.runs
+  local name=$1 out=$2 t
+  shift 2
+  t=$( { TIMEFORMAT='%R %U %S'; time /usr/bin/time -f %M -o "$work/rss" "$@" >"$out" 2>&3; } 2>&1 )
+  echo "$t $(cat "$work/rss")" | awk '{ printf "%s %.3f %s\n", $1, $2 + $3, $4 }' >>"$work/$name.runs"
+}
+median() { cut -d' ' -f"$2" "$1" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+instructions() { # instructions <stdout> <command...>: instructions the command ran
+  local out=$1
+  shift
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$work/callgrind.log" "$@" >"$out"
+  awk '/Collected/ { print $4 }' "$work/callgrind.log"
+}
+widen() { # widen ours|nkf|warm-ours|warm-nkf
+  case $1 in
+    *ours) once "$1" /dev/null "$bin/bench_hankana" "$work/in.txt" "$work/ours.txt" ;;
+    *nkf) once "$1" "$work/nkf.txt" nkf -S -s -X -m0 "$work/in.txt" ;;
+  esac
+}
+for text in kana mixed; do
+  "$bin/bench_hankana" --make "$text" "$text_mb" "$work/in.txt"
+  widen warm-ours
+  widen warm-nkf
+  for r in $(seq "$widen_rounds"); do
+    if ((r % 2)); then widen ours; widen nkf; else widen nkf; widen ours; fi
+  done
+  cmp -s "$work/ours.txt" "$work/nkf.txt" || { echo "width conversion ($text): our result differs from nkf's" >&2; exit 1; }
+  label=$([[ $text == kana ]] && echo kana-heavy || echo mixed)
+  wo=$(median "$work/ours.runs" 1) wn=$(median "$work/nkf.runs" 1)
+  co=$(median "$work/ours.runs" 2) cn=$(median "$work/nkf.runs" 2)
+  mo=$(median "$work/ours.runs" 3) mn=$(median "$work/nkf.runs" 3)
+  row "widen kana, $label $text_mb MB (s)" "$wo" "$wn" "$(ratio "$wo" "$wn")" "<= 0.30 (nkf, same bytes)"
+  row "  CPU time (s)" "$co" "$cn" "$(ratio "$co" "$cn")" "(beside wall)"
+  row "  peak memory (MiB)" "$(mib "$mo")" "$(mib "$mn")" "$(ratio "$mo" "$mn")" "ours < 16 MiB"
+  # Instructions counted by callgrind do not depend on the machine's load (full runs only).
+  if ((!quick)) && command -v valgrind >/dev/null; then
+    "$bin/bench_hankana" --make "$text" 10 "$work/in.txt"
+    io=$(instructions /dev/null "$bin/bench_hankana" "$work/in.txt" "$work/ours.txt")
+    in=$(instructions "$work/nkf.txt" nkf -S -s -X -m0 "$work/in.txt")
+    cmp -s "$work/ours.txt" "$work/nkf.txt" || { echo "width conversion ($text, callgrind): results differ" >&2; exit 1; }
+    row "  instructions, 10 MB (millions)" "$((io / 1000000))" "$((in / 1000000))" "$(ratio "$io" "$in")" \
+      "(callgrind)"
+  fi
+  rm -f "$work"/*.txt "$work"/*.runs
+done
+# In memory: 10 MB converted into a buffer of twice its size, both paged in, against the
+# character-at-a-time reference of the tests; medians of repetitions in random order.
+"$build/bench/core_bench" --benchmark_filter='^WidenKana/' --benchmark_repetitions="$(( quick ? 3 : 5 ))" \
+  --benchmark_enable_random_interleaving=true --benchmark_out="$work/widen.csv" --benchmark_out_format=csv \
+  >/dev/null 2>&1
+mbs() { # mbs <text>/<ours|reference> <time column>: MB/s of the median
+  awk -F, -v n="\"WidenKana/$1_median\"" -v t="$2" -v b="$(gb_col "$work/widen.csv" '"bytes"')" \
+    '$1 == n { printf "%.0f", $b / ($t / 1000) / 1e6; exit }' "$work/widen.csv"
+}
+for text in kana_heavy mixed; do
+  goal=$([[ $text == kana_heavy ]] && echo 400 || echo 1200)
+  for col in real_time cpu_time; do
+    o=$(mbs "$text/ours" "$(gb_col "$work/widen.csv" $col)")
+    r=$(mbs "$text/reference" "$(gb_col "$work/widen.csv" $col)")
+    if [[ $col == real_time ]]; then
+      row "widen kana in memory, ${text/_/-} (MB/s)" "$o" "$r" "$(ratio "$o" "$r")" "ours >= $goal"
+    else
+      row "  by CPU time (MB/s)" "$o" "$r" "$(ratio "$o" "$r")" "ours >= $goal"
+    fi
+  done
+done
+row "  load average (1 min) before, after" "$widen_load" "$(cut -d' ' -f1 /proc/loadavg)" "" ""
 
 # ---- settings store: TIniSaveProps against QSettings (INI), N and 2N history lines
 step="settings benchmark"

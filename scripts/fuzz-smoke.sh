@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time from the
 # committed seed corpus (copied, so the tree stays untouched). Fails on any finding.
-# FUZZ_SECONDS sets the time per target (default 20).
+# FUZZ_SECONDS sets the time per run (default 20). A run may carry extra libFuzzer options.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 build=build-fuzz
-targets=(HenkanFnc LinkPath TagText MemIniFile ObjectText)
+# The settings store also takes files of up to 200 KB, as long values make them.
+runs=(HenkanFnc LinkPath TagText MemIniFile "MemIniFile -max_len=204800" ObjectText SettingsLoad)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVERANDEL_FUZZ=ON >/dev/null || exit 1
@@ -18,23 +19,27 @@ cmake --build "$build" --target fuzz_targets -j2 >/dev/null || {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-for t in "${targets[@]}"; do
-  mkdir -p "$work/$t/corpus" "$work/$t/findings"
-  cp tests/fuzz/corpus/"$t"/* "$work/$t/corpus/"
-  log="$work/$t/log"
+for n in "${!runs[@]}"; do
+  read -r t options <<<"${runs[$n]}"
+  out="$work/$n-$t"
+  mkdir -p "$out/corpus" "$out/findings"
+  cp tests/fuzz/corpus/"$t"/* "$out/corpus/"
+  log="$out/log"
+  # shellcheck disable=SC2086 # options are separate words
   ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
-    "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$work/$t/findings/" "$work/$t/corpus" >"$log" 2>&1
+    "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 $options \
+    -print_final_stats=1 -artifact_prefix="$out/findings/" "$out/corpus" >"$log" 2>&1
   rc=$?
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
+  name="$t${options:+ ($options)}"
   if ((rc == 0)); then
-    printf 'fuzz %-11s ok       %8s runs in %ss, %s\n' "$t" "${runs:-?}" "$seconds" "${cov:-cov: ?}"
+    printf 'fuzz %-11s ok       %8s runs in %ss, %s\n' "$name" "${executed:-?}" "$seconds" "${cov:-cov: ?}"
   else
     status=1
-    printf 'fuzz %-11s FINDING  exit %d after %s runs\n' "$t" "$rc" "${runs:-?}"
+    printf 'fuzz %-11s FINDING  exit %d after %s runs\n' "$name" "$rc" "${executed:-?}"
     grep -E 'ERROR|SUMMARY|check failed|runtime error' "$log" | head -5 | sed 's/^/    /'
-    for f in "$work/$t/findings"/*; do
+    for f in "$out/findings"/*; do
       [[ -e "$f" ]] || continue
       mkdir -p "$build/fuzz-findings/$t"
       cp "$f" "$build/fuzz-findings/$t/"

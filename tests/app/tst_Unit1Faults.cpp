@@ -3,6 +3,15 @@
 #include <QClipboard>
 #include <QComboBox>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/PipeRelease.h"
+#endif
+
 using namespace verandel;
 using namespace verandel::test;
 
@@ -94,14 +103,26 @@ private slots:
         QDir(root).removeRecursively();
     }
 
-    void movieGoneBeforeMake_data()
+    // The source is measured when it is taken in; at make it must still be that regular
+    // file. Anything else stops the command before a byte is copied: no tag either, since
+    // the tag would state a size that was never copied.
+    void sourceSwappedAfterIntake_data()
     {
+        QTest::addColumn<QString>("swap");
         QTest::addColumn<bool>("targetExists");
-        QTest::newRow("new target") << false;
-        QTest::newRow("target of the same name exists") << true;
+        QTest::newRow("removed") << QStringLiteral("remove") << false;
+        QTest::newRow("removed, target of the same name exists") << QStringLiteral("remove") << true;
+        QTest::newRow("named pipe") << QStringLiteral("pipe") << false;
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero") << false;
+        QTest::newRow("link to /dev/zero, target exists") << QStringLiteral("zero") << true;
+        QTest::newRow("another size") << QStringLiteral("grow") << false;
     }
-    void movieGoneBeforeMake()
+    void sourceSwappedAfterIntake()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("pipes, links and file size limits of POSIX");
+#else
+        QFETCH(QString, swap);
         QFETCH(bool, targetExists);
         const QString site = root + QStringLiteral("/site");
         QVERIFY(QDir().mkpath(site + QStringLiteral("/html")));
@@ -114,21 +135,83 @@ private slots:
         fillCopyPage(source, site + QStringLiteral("/html"), site + QStringLiteral("/movie"));
         QCOMPARE(form->FileSizeOf(0).Size, 1234);
 
-        QVERIFY(QFile::remove(source));
+        if (swap != QStringLiteral("grow"))
+            QVERIFY(QFile::remove(source));
+        if (swap == QStringLiteral("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+        else if (swap == QStringLiteral("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), source));
+        else if (swap == QStringLiteral("grow"))
+            WriteFile(source, QByteArray(100000, 'y'));
         DialogSeam::QueueAnswer(true); // would allow an overwrite if one were asked
-        const auto records = Make(*form);
-        VerifyOneErrorNaming(records, source);
 
+        // A copy that runs on must end at a bounded size, not at a full disk.
+        struct rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit bounded = saved;
+        bounded.rlim_cur = 16 * 1024 * 1024;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &bounded);
+        TPipeRelease release(source);
+        const auto records = Make(*form);
+        const bool released = release.Released();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY2(!released, "the make waited on the pipe");
+        VerifyOneErrorNaming(records, source);
         QCOMPARE(Tree(site), targetExists ? (QStringList{"html", "movie", "movie/clip01.amc"})
                                           : (QStringList{"html", "movie"}));
         if (targetExists)
             QCOMPARE(ReadFile(target), QByteArray("the old movie"));
-        // The tag is made from what was taken in, as after any failed copy.
-        const QString tag = QGuiApplication::clipboard()->text();
-        QVERIFY2(tag.startsWith(QStringLiteral("<object data=../movie/clip01.amc ")), qPrintable(tag));
-        QVERIFY(tag.contains(QStringLiteral("standby=\"Sample (1,234byte)\"")));
-        QVERIFY(tag.contains(QStringLiteral("<param name=\"size\" value=\"1234\"")));
-        QCOMPARE(ui->mem_tag->toPlainText(), QString(tag).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(ui->mem_tag->toPlainText().isEmpty());
+#endif
+    }
+
+    // A symbolic link named like the copy is an entry of the movie folder: the question names
+    // it, "yes" replaces the link itself, and nothing outside the folder is written.
+    void symbolicLinkAtCopyTarget_data()
+    {
+        QTest::addColumn<QString>("pointsAt"); // from the movie folder
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("dangling") << QStringLiteral("../../outside/created.amc") << true;
+        QTest::newRow("file outside, replaced") << QStringLiteral("../../outside/old.amc") << true;
+        QTest::newRow("file outside, kept") << QStringLiteral("../../outside/old.amc") << false;
+    }
+    void symbolicLinkAtCopyTarget()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("symbolic links of POSIX");
+#else
+        QFETCH(QString, pointsAt);
+        QFETCH(bool, yes);
+        const QString site = root + QStringLiteral("/site");
+        const QString outside = root + QStringLiteral("/outside");
+        QVERIFY(QDir().mkpath(site + QStringLiteral("/html")));
+        QVERIFY(QDir().mkpath(site + QStringLiteral("/movie")));
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/src")));
+        WriteFile(outside + QStringLiteral("/old.amc"), "outside");
+        const QByteArray movie(4321, 'm');
+        const QString source = WriteFile(root + QStringLiteral("/src/Clip01.amc"), movie);
+        const QString target = site + QStringLiteral("/movie/clip01.amc");
+        QCOMPARE(::symlink(QFile::encodeName(pointsAt).constData(), QFile::encodeName(target).constData()), 0);
+        fillCopyPage(source, site + QStringLiteral("/html"), site + QStringLiteral("/movie"));
+
+        DialogSeam::QueueAnswer(yes);
+        const auto records = Make(*form);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Kind, QStringLiteral("question"));
+        QVERIFY2(records[0].Text.contains(target), qPrintable(records[0].Text));
+        QCOMPARE(Tree(outside), QStringList{"old.amc"});
+        QCOMPARE(ReadFile(outside + QStringLiteral("/old.amc")), QByteArray("outside"));
+        QCOMPARE(QFileInfo(target).isSymLink(), !yes);
+        if (yes)
+            QCOMPARE(ReadFile(target), movie);
+        // Whatever the answer, the tag is made.
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("<object data=../movie/clip01.amc ")));
+#endif
     }
 
     void movieFolderDeletedAfterChoosing_data()

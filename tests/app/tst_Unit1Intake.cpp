@@ -211,6 +211,45 @@ private slots:
         QCOMPARE(box->currentText(), QStringLiteral("clip01.amc"));
     }
 
+    // A line edit would cut a pasted text at 32767 characters and keep the rest silently.
+    void overlongPasteRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("title") << QStringLiteral("dltitle_history");
+        QTest::newRow("standby text") << QStringLiteral("standby_history");
+    }
+    void overlongPasteRefused()
+    {
+        QFETCH(QString, box);
+        QComboBox* target = form->findChild<QComboBox*>(box);
+        QVERIFY(target);
+        target->setFocus();
+        QVERIFY(QTest::qWaitFor([&] {
+            return QApplication::focusWidget() == target || QApplication::focusWidget() == target->lineEdit();
+        }));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Title"));
+        const QString title = ui->dltitle_history->currentText(), standby = ui->standby_history->currentText();
+        DialogSeam::TakeRecords();
+
+        QGuiApplication::clipboard()->setText(QString(40000, QLatin1Char('p')));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        QList<DialogSeam::Record> records;
+        QTRY_VERIFY((records += DialogSeam::TakeRecords(), !records.isEmpty()));
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Type, int(mtInformation));
+        QVERIFY2(records[0].Text.contains(QStringLiteral("32767")), qPrintable(records[0].Text));
+        QCOMPARE(ui->dltitle_history->currentText(), title);
+        QCOMPARE(ui->standby_history->currentText(), standby);
+
+        // What fits goes in whole, and says nothing.
+        const QString fits(32767 - 5, QLatin1Char('q'));
+        QGuiApplication::clipboard()->setText(fits);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(target->currentText(), QStringLiteral("Title") + fits);
+        QVERIFY(DialogSeam::TakeRecords().isEmpty());
+    }
+
     void exitTurnsCopyNameIntoFileName_data()
     {
         QTest::addColumn<QString>("typed");

@@ -7,9 +7,13 @@
 #else
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 #include "platform/MenuItem.h"
+#ifdef Q_OS_UNIX
+#include "tests/support/PipeRelease.h"
+#endif
 
 using namespace verandel;
 using namespace verandel::test;
@@ -249,6 +253,105 @@ private slots:
         auto form = start();
         const QRect screen = form->screen()->availableGeometry();
         QVERIFY(qAbs(form->geometry().center().x() - screen.center().x()) <= 2);
+    }
+
+    void placementOffTheScreen_data()
+    {
+        QTest::addColumn<QByteArray>("rectangle"); // Left, Top, Right, Bottom
+        QTest::newRow("sliver of the screen") << QByteArray("-1000000,110,1000000,640");
+        QTest::newRow("title bar above the screen") << QByteArray("280,-300,744,230");
+        QTest::newRow("ends of int") << QByteArray("-2147483648,-2147483648,2147483647,2147483647");
+    }
+    void placementOffTheScreen()
+    {
+        QFETCH(QByteArray, rectangle);
+        const QList<QByteArray> v = rectangle.split(',');
+        WriteFile(ini, "[WindowPlacement]\r\nMainFormLeft=" + v[0] + "\r\nMainFormTop=" + v[1] + "\r\nMainFormRight="
+                           + v[2] + "\r\nMainFormBottom=" + v[3] + "\r\nMainFormState=0\r\n");
+        auto form = start();
+        const QRect screen = form->screen()->availableGeometry();
+        QVERIFY2(qAbs(form->geometry().center().x() - screen.center().x()) <= 2, qPrintable(QString::number(form->x())));
+        QVERIFY2(qAbs(form->geometry().center().y() - screen.center().y()) <= 2, qPrintable(QString::number(form->y())));
+    }
+
+    // A file written on Windows holds CP932: its Japanese text is read as such and written
+    // back as text; what reads as nothing is kept byte for byte.
+    void windowsTextReadAndKept()
+    {
+        const QByteArray folder = "C:\\\x83\x5C\x83\x74\x83\x67\\"; // C:\ソフト\ in CP932
+        const QByteArray odd = "odd\x80\xFF\x83";
+        WriteFile(ini, "[dirs]\r\nhtml_dir=" + folder + "\r\n"
+                       "[dltitle_history]\r\nItems0=\x93\xae\x89\xe6\r\nItems1=" + odd + "\r\n"
+                       "[\x97\x9a\x97\xf0]\r\n\x8d\x80\x96\xda=\x92\x6c\r\n");
+        {
+            auto form = start();
+            QCOMPARE(form->ui->edt_html->text(), QStringLiteral("C:\\ソフト\\"));
+            QCOMPARE(form->ui->edt_html_direct->text(), QStringLiteral("C:\\ソフト\\"));
+            QCOMPARE(Items(form->ui->dltitle_history).value(0), QStringLiteral("動画"));
+            QCOMPARE(form->ui->dltitle_history->count(), 2);
+        }
+        const QByteArray saved = ReadFile(ini);
+        QVERIFY2(saved.contains("html_dir=" + QStringLiteral("C:\\ソフト\\").toUtf8() + "\r\n"), saved.constData());
+        QVERIFY(saved.contains("[dltitle_history]\r\nItems0=" + QStringLiteral("動画").toUtf8() + "\r\nItems1=" + odd + "\r\n"));
+        // A section of someone else's stays as it was.
+        QVERIFY(saved.contains("[\x97\x9a\x97\xf0]\r\n\x8d\x80\x96\xda=\x92\x6c\r\n"));
+        QVERIFY(!saved.contains("\xEF\xBF\xBD")); // no substitute character anywhere
+    }
+
+    // What a line edit cannot show whole stays in the file as it was.
+    void overlongValuesLeftAsTheyWere()
+    {
+        const QByteArray folder = "/srv/" + QByteArray(40000, 'f') + "/";
+        const QByteArray title = QByteArray(40000, 't');
+        const QByteArray file = "[dirs]\r\nhtml_dir=" + folder + "\r\nmovie_dir=/m/\r\n\r\n"
+                                "[dltitle_history]\r\nItems0=" + title + "\r\nItems1=short\r\n\r\n";
+        WriteFile(ini, file);
+        {
+            auto form = start();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            // Choosing the long entry from the list shows it whole, without a word.
+            form->ui->dltitle_history->setFocus();
+            QComboBox* box = form->ui->dltitle_history;
+            QVERIFY(QTest::qWaitFor([&] {
+                return QApplication::focusWidget() == box || QApplication::focusWidget() == box->lineEdit();
+            }));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QCOMPARE(box->currentText().size(), title.size());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QCOMPARE(Items(box), (QStringList{QString::fromLatin1(title), "short"}));
+            QVERIFY(DialogSeam::TakeRecords().isEmpty());
+        }
+        const QByteArray saved = ReadFile(ini);
+        QVERIFY(saved.contains("html_dir=" + folder + "\r\n"));
+        QVERIFY(saved.contains("[dltitle_history]\r\nItems0=" + title + "\r\nItems1=short\r\n"));
+    }
+
+    // A named pipe in the settings file's place: the start neither waits nor reads it, and
+    // the save fails with its error instead of replacing it.
+    void settingsFileIsAPipe()
+    {
+        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+        TPipeRelease release(ini);
+        {
+            auto form = start();
+            QVERIFY(form->HisCount10->isChecked());
+            QVERIFY(form->ui->edt_html->text().isEmpty());
+            const auto records = DialogSeam::TakeRecords();
+            QCOMPARE(records.size(), 1);
+            QCOMPARE(records[0].Type, int(mtError));
+            QVERIFY2(records[0].Text.contains(ini), qPrintable(records[0].Text));
+            form->ui->edt_html->setText(QStringLiteral("/www/"));
+        }
+        QVERIFY(!release.Released());
+        const auto records = DialogSeam::TakeRecords();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Type, int(mtError));
+        QVERIFY2(records[0].Text.contains(ini), qPrintable(records[0].Text));
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(ini).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QFile::remove(ini);
     }
 
     // A save that cannot be written is reported; the old file stays whole and is read next time.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QRect>
@@ -140,6 +141,7 @@ private slots:
     void enumValueOutOfRange_data();
     void enumValueOutOfRange();
     void valuesRoundTrip();
+    void cutValueStaysInStore();
     void objectRoundTripAndShrink();
     void commentsGoneAfterSave();
     void loadOnEmptyStoreThenSave();
@@ -529,6 +531,31 @@ void tst_SaveProp::valuesRoundTrip()
     QCOMPARE(sp->ReadFloat("t", "Raw"), 0.0);
 }
 
+// A line edit holds 32767 characters; a longer stored value must not come back cut.
+void tst_SaveProp::cutValueStaysInStore()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.ini");
+    const QByteArray folder = "/srv/" + QByteArray(40000, 'd') + "/";
+    QVERIFY(WriteAll(path, "[dirs]\nhtml_dir=" + folder + "\nmovie_dir=/m/\n"));
+    QWidget form;
+    auto* edit = new QLineEdit(&form);
+    auto* other = new QLineEdit(&form);
+    auto* sp = new TIniSaveProps(&form);
+    sp->FileName = path;
+    sp->Props().Add(edit, "Text", "dirs", "html_dir");
+    sp->Props().Add(other, "Text", "dirs", "movie_dir");
+    sp->Load();
+    QCOMPARE(edit->text().size(), edit->maxLength());
+    other->setText("/new/");
+    sp->Save();
+    QCOMPARE(SectionLines(path, "dirs"), (QList<QByteArray>{"html_dir=" + folder, "movie_dir=/new/"}));
+    // A value set afterwards is the user's, and is written.
+    edit->setText("/chosen/");
+    sp->Save();
+    QCOMPARE(SectionLines(path, "dirs"), (QList<QByteArray>{"html_dir=/chosen/", "movie_dir=/new/"}));
+}
+
 void tst_SaveProp::objectRoundTripAndShrink()
 {
     QTemporaryDir dir;
@@ -658,6 +685,22 @@ void tst_SaveProp::placementLoaded_data()
         << QByteArray("MainFormLeft=-9000\nMainFormTop=-9000\nMainFormRight=-8000\nMainFormBottom=-8500\n"
                       "MainFormState=2\n")
         << 7 << initial << int(Qt::WindowMaximized);
+    // The title bar must lie on the screen, where it can be grabbed.
+    QTest::newRow("sliver of the screen")
+        << QByteArray("MainFormLeft=-1000000\nMainFormTop=60\nMainFormRight=1000000\nMainFormBottom=160\n"
+                      "MainFormState=0\n")
+        << 7 << initial << int(Qt::WindowNoState);
+    QTest::newRow("title bar above the screen")
+        << QByteArray("MainFormLeft=50\nMainFormTop=-60\nMainFormRight=250\nMainFormBottom=160\nMainFormState=0\n")
+        << 7 << initial << int(Qt::WindowNoState);
+    QTest::newRow("edges at the ends of int")
+        << QByteArray("MainFormLeft=-2147483648\nMainFormTop=-2147483648\nMainFormRight=2147483647\n"
+                      "MainFormBottom=2147483647\nMainFormState=0\n")
+        << 7 << initial << int(Qt::WindowNoState);
+    QTest::newRow("far right and below")
+        << QByteArray("MainFormLeft=2147483000\nMainFormTop=2147483000\nMainFormRight=2147483647\n"
+                      "MainFormBottom=2147483647\nMainFormState=0\n")
+        << 7 << initial << int(Qt::WindowNoState);
     QTest::newRow("empty rectangle")
         << QByteArray("MainFormLeft=50\nMainFormTop=60\nMainFormRight=50\nMainFormBottom=60\nMainFormState=0\n")
         << 7 << initial << int(Qt::WindowNoState);

@@ -1,10 +1,12 @@
 #include "Cp932Chars.h"
 #include "FuzzCheck.h"
+#include "tests/text/HanKanaReference.h"
 #include "text/HenkanFnc.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace verandel;
 
@@ -39,6 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     FUZZ_CHECK(Kana.size() >= S.size());
     FUZZ_CHECK(NoneLeft(Kana, IsHalfKana));
     FUZZ_CHECK(HanKanaToZen(Kana) == Kana);
+    FUZZ_CHECK(Kana == reference::HanKanaToZen(S));
+
+    // Into a buffer of exactly twice the size (AddressSanitizer guards its end), and in two
+    // pieces cut where HanKanaPieceEnd allows.
+    std::vector<char> Out(2 * Size);
+    const char* End = HanKanaToZen(S.data(), Size, Out.data());
+    FUZZ_CHECK(Kana == std::string(Out.data(), static_cast<std::size_t>(End - Out.data())));
+    const std::size_t Cut = HanKanaPieceEnd(S.data(), Size / 2);
+    FUZZ_CHECK(HanKanaToZen(S.substr(0, Cut)) + HanKanaToZen(S.substr(Cut)) == Kana);
 
     const std::string Zen = HanToZen(S);
     FUZZ_CHECK(NoneLeft(Zen, [](unsigned char C) { return IsHalfKana(C) || IsAsciiAlnum(C); }));

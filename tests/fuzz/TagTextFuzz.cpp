@@ -35,6 +35,57 @@ bool LinkByteNeedsEscape(unsigned char C)
     }
 }
 
+// The text of an attribute as a browser reads it back: the character reference the tag
+// writes for a quote is a quote again.
+std::string Unescape(const std::string& S)
+{
+    std::string R;
+    for (std::size_t I = 0; I < S.size();) {
+        if (S.compare(I, 6, "&quot;") == 0) {
+            R.push_back('"');
+            I += 6;
+        } else {
+            R.push_back(S[I++]);
+        }
+    }
+    return R;
+}
+
+// The value of the attribute that starts right after Head.
+std::string Attribute(const std::string& Tag, const std::string& Head)
+{
+    const std::size_t From = Tag.find(Head);
+    FUZZ_CHECK(From != std::string::npos);
+    const std::size_t To = Tag.find('"', From + Head.size());
+    FUZZ_CHECK(To != std::string::npos);
+    return Tag.substr(From + Head.size(), To - From - Head.size());
+}
+
+// A number grouped in threes by Separator, read back; false when it is not so grouped.
+bool ReadGrouped(const std::string& S, char Separator, std::int64_t& Value)
+{
+    const bool Negative = !S.empty() && S[0] == '-';
+    const std::string Body = S.substr(Negative ? 1 : 0);
+    const std::size_t N = Body.size();
+    // Groups of three from the right; the first place is never a separator's.
+    if (N == 0 || N % 4 == 0)
+        return false;
+    std::int64_t Magnitude = 0;
+    for (std::size_t I = 0; I < N; ++I) {
+        const bool SeparatorPlace = (N - I) % 4 == 0;
+        if (SeparatorPlace) {
+            if (Body[I] != Separator)
+                return false;
+            continue;
+        }
+        if (Body[I] < '0' || Body[I] > '9' || Magnitude > (std::int64_t(1) << 40))
+            return false;
+        Magnitude = Magnitude * 10 + (Body[I] - '0');
+    }
+    Value = Negative ? -Magnitude : Magnitude;
+    return true;
+}
+
 } // namespace
 
 // Any bytes in the three text fields; the choices within the ranges the form offers.
@@ -73,6 +124,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     fuzz::ForEachChar(Link, [&](std::size_t I, std::size_t Len) {
         FUZZ_CHECK(!(Len == 1 && LinkByteNeedsEscape(static_cast<unsigned char>(Link[I]))));
     }, true);
+
+    // The size in the standby text reads back as the number.
+    const std::string Byte = "byte)";
+    if (Separator != '"') {
+        const std::string Alone = Attribute(Bare, "standby=\"");
+        FUZZ_CHECK(Alone.size() > 2 + Byte.size() && Alone.compare(0, 2, " (") == 0);
+        FUZZ_CHECK(Alone.compare(Alone.size() - Byte.size(), Byte.size(), Byte) == 0);
+        const std::string Grouped = Alone.substr(2, Alone.size() - 2 - Byte.size());
+        std::int64_t Read = 0;
+        FUZZ_CHECK(ReadGrouped(Grouped, Separator, Read) && Read == R.Size);
+
+        // Title and standby text read back as typed. A text holding "&" may spell character
+        // references of its own, which the tag passes on for the browser.
+        if (R.Standby.find('&') == std::string::npos)
+            FUZZ_CHECK(Unescape(Attribute(Tag, "standby=\"")) == R.Standby + Alone);
+    }
+    if (R.Title.find('&') == std::string::npos)
+        FUZZ_CHECK(Unescape(Attribute(Tag, "<param name=\"title\" value=\"")) == R.Title);
 
     // The plain size is the number itself.
     const std::string SizeHead = "<param name=\"size\" value=\"";

@@ -6,6 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+
+#include "tests/support/PipeRelease.h"
+#endif
+
 using verandel::EComponentError;
 using verandel::TMemIniFile;
 
@@ -104,6 +110,8 @@ private slots:
     void byteOrderMarkNotWritten();
     void flushFailureNamesFile_data();
     void flushFailureNamesFile();
+    void notARegularFile_data();
+    void notARegularFile();
 };
 
 void tst_MemIniFile::readRules_data()
@@ -125,6 +133,9 @@ void tst_MemIniFile::readRules_data()
     // Names are in the system's code page: full-width and Greek letters exist in UTF-8 and in 932.
     QTest::newRow("non-ASCII case") << QStringLiteral("[Ａ]\nΩ=u\n").toLocal8Bit() << QStringLiteral("ａ").toLocal8Bit()
                                     << QStringLiteral("ω").toLocal8Bit() << true << QByteArray("u");
+    // Names written on Windows are CP932: compared as the characters they are.
+    QTest::newRow("CP932 names apart") << QByteArray("[s]\n\x83\x41=a\n\x84\x41=b\n") << QByteArray("s") << QByteArray("\x84\x41") << true << QByteArray("b");
+    QTest::newRow("CP932 full-width case") << QByteArray("[\x82\x60]\n\x82\x61=w\n") << QByteArray("\x82\x81") << QByteArray("\x82\x82") << true << QByteArray("w");
     QTest::newRow("first duplicate section") << QByteArray("[s]\nk=1\n[S]\nk=2\nj=3\n") << QByteArray("s") << QByteArray("j") << false << QByteArray();
     QTest::newRow("first duplicate key") << QByteArray("[s]\nk=1\nK=2\n") << QByteArray("s") << QByteArray("k") << true << QByteArray("1");
     QTest::newRow("line without = has empty name") << QByteArray("[s]\njust text\n") << QByteArray("s") << QByteArray("") << true << QByteArray();
@@ -304,6 +315,37 @@ void tst_MemIniFile::flushFailureNamesFile()
     } catch (const EComponentError& e) {
         QVERIFY2(QString::fromUtf8(e.what()).contains(dir.filePath("folder.ini")), e.what());
     }
+}
+
+void tst_MemIniFile::notARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << QStringLiteral("pipe");
+    QTest::newRow("link to a device") << QStringLiteral("device");
+}
+
+// Read as a file that cannot be read, at once: nobody ever writes to that pipe.
+void tst_MemIniFile::notARegularFile()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("named pipes and devices of POSIX");
+#else
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    if (kind == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link("/dev/null", path));
+    verandel::test::TPipeRelease release(path);
+    try {
+        TMemIniFile ini(path);
+        QFAIL("no exception");
+    } catch (const EComponentError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(path), e.what());
+    }
+    QVERIFY(!release.Released());
+#endif
 }
 
 QTEST_MAIN(tst_MemIniFile)

@@ -15,6 +15,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/PipeRelease.h"
+using verandel::test::TPipeRelease;
 #endif
 
 using namespace verandel;
@@ -158,6 +161,9 @@ private slots:
         const QString target = QDir::toNativeSeparators(path("ソフト表.amc"));
         writeFile(path("src.amc"), fresh);
         writeFile(target, old);
+#ifdef Q_OS_UNIX
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+#endif
         DialogSeam::QueueAnswer(yes);
         const int result = ShellCopyFile(QDir::toNativeSeparators(path("src.amc")), target);
         const auto records = DialogSeam::TakeRecords();
@@ -169,6 +175,12 @@ private slots:
         QVERIFY(readFile(target) == (yes ? fresh : old));
         QVERIFY(readFile(path("src.amc")) == fresh);
         QCOMPARE(entries(dir.path()), QStringList({"src.amc", "ソフト表.amc"}));
+#ifdef Q_OS_UNIX
+        // The replacement keeps the permissions of the file it replaced.
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0640u);
+#endif
     }
 
     void refusesCopyOntoItself_data()
@@ -182,8 +194,6 @@ private slots:
         QTest::newRow("backslashes") << QStringLiteral("sub\\x.amc");
         QTest::newRow("long path prefix") << QStringLiteral("\\\\?\\");
         QTest::newRow("short name") << QStringLiteral("~");
-#else
-        QTest::newRow("symbolic link") << QStringLiteral("sub/sym.amc");
 #endif
     }
     void refusesCopyOntoItself()
@@ -193,7 +203,6 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("sub"));
         writeFile(path("sub/x.amc"), data);
         QVERIFY(hardLink(path("sub/x.amc"), path("sub/link.amc")));
-        QStringList expected{"link.amc", "x.amc"};
         QString target = dir.path() + "/" + other;
 #ifdef Q_OS_WIN
         // "\\?\" before the whole path; "~" for the path in 8.3 names.
@@ -206,15 +215,110 @@ private slots:
             QVERIFY(n > 0 && n < MAX_PATH);
             target = QString::fromWCharArray(shortPath, int(n));
         }
-#else
-        QVERIFY(QFile::link(path("sub/x.amc"), path("sub/sym.amc")));
-        expected.insert(1, "sym.amc");
 #endif
         DialogSeam::QueueAnswer(true); // would allow an overwrite if one were asked
         QVERIFY(ShellCopyFile(path("sub/x.amc"), target) != 0);
         verifyErrorBoxNaming(path("sub/x.amc"));
         QVERIFY(readFile(path("sub/x.amc")) == data);
-        QCOMPARE(entries(path("sub")), expected);
+        QCOMPARE(entries(path("sub")), QStringList({"link.amc", "x.amc"}));
+    }
+
+#ifdef Q_OS_UNIX
+
+    // A symbolic link in the movie folder is an entry of that folder like any other: it is
+    // replaced after the question, never written through.
+    void symbolicLinkAtTarget_data()
+    {
+        QTest::addColumn<QString>("pointsAt"); // from the movie folder
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("dangling, replaced") << QStringLiteral("../outside/created.amc") << true;
+        QTest::newRow("dangling, kept") << QStringLiteral("../outside/created.amc") << false;
+        QTest::newRow("file outside, replaced") << QStringLiteral("../outside/old.amc") << true;
+        QTest::newRow("file outside, kept") << QStringLiteral("../outside/old.amc") << false;
+        QTest::newRow("the source, replaced") << QStringLiteral("../src.amc") << true;
+    }
+    void symbolicLinkAtTarget()
+    {
+        QFETCH(QString, pointsAt);
+        QFETCH(bool, yes);
+        const QByteArray fresh = sample(70000), old("the file outside");
+        QVERIFY(QDir(dir.path()).mkdir("movies"));
+        QVERIFY(QDir(dir.path()).mkdir("outside"));
+        writeFile(path("src.amc"), fresh);
+        writeFile(path("outside/old.amc"), old);
+        QCOMPARE(::symlink(QFile::encodeName(pointsAt).constData(),
+                           QFile::encodeName(path("movies/clip.amc")).constData()), 0);
+        DialogSeam::QueueAnswer(yes);
+        const int result = ShellCopyFile(path("src.amc"), path("movies/clip.amc"));
+        const auto records = DialogSeam::TakeRecords();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Kind, QStringLiteral("question"));
+        QVERIFY2(records[0].Text.contains(path("movies/clip.amc")), qPrintable(records[0].Text));
+        QCOMPARE(result, yes ? 0 : ShellCopyDeclined);
+        // Nothing outside the movie folder was written.
+        QCOMPARE(entries(path("outside")), QStringList{"old.amc"});
+        QCOMPARE(readFile(path("outside/old.amc")), old);
+        QVERIFY(readFile(path("src.amc")) == fresh);
+        QCOMPARE(entries(path("movies")), QStringList{"clip.amc"});
+        const QFileInfo target(path("movies/clip.amc"));
+        if (yes) {
+            QVERIFY(!target.isSymLink());
+            QVERIFY(readFile(path("movies/clip.amc")) == fresh);
+        } else {
+            QCOMPARE(QDir::cleanPath(target.symLinkTarget()), QDir::cleanPath(path("movies/" + pointsAt)));
+        }
+    }
+
+    // At make the source must still be the regular file of the size measured when it was
+    // taken in; anything else is refused before a byte is copied, and never waited on.
+    void sourceNotAsMeasured_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("measured"); // the content when it was measured
+        QTest::newRow("unchanged") << QString() << QByteArray(5000, 'a');
+        QTest::newRow("empty, unchanged") << QString() << QByteArray();
+        QTest::newRow("named pipe") << QStringLiteral("pipe") << QByteArray(5000, 'a');
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero") << QByteArray(5000, 'a');
+        QTest::newRow("grown") << QStringLiteral("grow") << QByteArray(5000, 'a');
+        QTest::newRow("shrunk") << QStringLiteral("shrink") << QByteArray(5000, 'a');
+        QTest::newRow("removed") << QStringLiteral("remove") << QByteArray(5000, 'a');
+        QTest::newRow("a folder now") << QStringLiteral("folder") << QByteArray(5000, 'a');
+    }
+    void sourceNotAsMeasured()
+    {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, measured);
+        QVERIFY(QDir(dir.path()).mkdir("movies"));
+        const QString source = path("src.amc");
+        writeFile(source, measured);
+        const QByteArray name = QFile::encodeName(source);
+        if (change == "pipe") {
+            QVERIFY(QFile::remove(source));
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        } else if (change == "zero") {
+            QVERIFY(QFile::remove(source));
+            QVERIFY(QFile::link("/dev/zero", source));
+        } else if (change == "grow" || change == "shrink") {
+            writeFile(source, change == "grow" ? measured + "more" : measured.left(10));
+        } else if (change == "remove") {
+            QVERIFY(QFile::remove(source));
+        } else if (change == "folder") {
+            QVERIFY(QFile::remove(source));
+            QVERIFY(QDir(dir.path()).mkdir("src.amc"));
+        }
+        TPipeRelease release(source);
+        const int result = ShellCopyFile(source, path("movies/clip.amc"), measured.size());
+        QVERIFY(!release.Released());
+        if (change.isEmpty()) {
+            QCOMPARE(result, 0);
+            QVERIFY(DialogSeam::TakeRecords().isEmpty());
+            QCOMPARE(readFile(path("movies/clip.amc")), measured);
+            return;
+        }
+        QCOMPARE(result, ShellCopySourceFailed);
+        verifyErrorBoxNaming(source);
+        QVERIFY(entries(path("movies")).isEmpty());
+#endif
     }
 
     void missingSource()
@@ -400,9 +504,16 @@ private slots:
         QVERIFY2(killedMidway > 0, qPrintable(log));
     }
 
-    // The source is a pipe, so the copy is still running when another file takes the name.
+    // The source is a pipe, so the copy is still running when another entry takes the name.
+    void nameTakenDuringCopyIsKept_data()
+    {
+        QTest::addColumn<bool>("symbolicLink");
+        QTest::newRow("file") << false;
+        QTest::newRow("dangling symbolic link") << true;
+    }
     void nameTakenDuringCopyIsKept()
     {
+        QFETCH(bool, symbolicLink);
         const int probe = ::open(QFile::encodeName(dir.path()).constData(), O_TMPFILE | O_WRONLY, 0600);
         if (probe < 0)
             QSKIP("no unnamed files here: the copy takes the replacing path");
@@ -419,9 +530,13 @@ private slots:
             if (fd < 0)
                 return;
             written = ::write(fd, data.constData(), size_t(data.size())) == ssize_t(data.size());
-            const int other = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-            written = written && other >= 0 && ::write(other, "taken", 5) == 5;
-            ::close(other);
+            if (symbolicLink) {
+                written = written && ::symlink("created.amc", target.constData()) == 0;
+            } else {
+                const int other = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                written = written && other >= 0 && ::write(other, "taken", 5) == 5;
+                ::close(other);
+            }
             ::close(fd);
         });
         const int result = ShellCopyFile(path("pipe"), path("target.amc"));
@@ -429,7 +544,10 @@ private slots:
         QVERIFY(written);
         QCOMPARE(result, ShellCopyFailed);
         verifyErrorBoxNaming(path("target.amc")); // and no question: nothing was replaced
-        QCOMPARE(readFile(path("target.amc")), QByteArray("taken"));
+        if (symbolicLink)
+            QCOMPARE(QFileInfo(path("target.amc")).symLinkTarget(), path("created.amc"));
+        else
+            QCOMPARE(readFile(path("target.amc")), QByteArray("taken"));
         QCOMPARE(entries(dir.path()), QStringList({"pipe", "target.amc"}));
     }
 #endif

@@ -1,3 +1,4 @@
+#include "tests/text/HanKanaReference.h"
 #include "text/HenkanFnc.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <iconv.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -359,4 +361,149 @@ TEST(HenkanFnc, AnyByteStringIsConverted)
     }
     for (std::uint32_t Code = 0; Code <= 0xFFFF; ++Code)
         ASSERT_EQ(CodeToStr(JisToSjis(static_cast<std::uint16_t>(Code))).size(), 2u);
+}
+
+namespace {
+
+// The converter from a buffer of exactly the input's size (sanitizers see reads beyond it) into
+// one of twice that size followed by a guard that must stay whole.
+std::string IntoBuffer(const std::string& S)
+{
+    const std::vector<char> In(S.begin(), S.end());
+    constexpr std::size_t Guard = 16;
+    std::vector<char> Out(2 * In.size() + Guard, '\x5A');
+    const char* End = HanKanaToZen(In.data(), In.size(), Out.data());
+    for (std::size_t I = 2 * In.size(); I < Out.size(); ++I)
+        if (Out[I] != '\x5A')
+            throw std::runtime_error("wrote past the buffer for " + Hex(S));
+    return std::string(Out.data(), static_cast<std::size_t>(End - Out.data()));
+}
+
+// Every string of three bytes once, each overlapping the next (a de Bruijn sequence).
+std::string EveryThreeBytes()
+{
+    std::string S;
+    S.reserve(1 << 24);
+    int A[4] = {};
+    const auto Visit = [&](auto& Self, int T, int P) -> void {
+        if (T > 3) {
+            if (3 % P == 0)
+                for (int J = 1; J <= P; ++J)
+                    S.push_back(static_cast<char>(A[J]));
+            return;
+        }
+        A[T] = A[T - P];
+        Self(Self, T + 1, P);
+        for (int B = A[T - P] + 1; B < 256; ++B) {
+            A[T] = B;
+            Self(Self, T + 1, T);
+        }
+    };
+    Visit(Visit, 1, 1);
+    return S + S.substr(0, 2); // the sequence is cyclic
+}
+
+// Text drawn from bytes that make every branch of the converter common: kana and both marks,
+// half-width punctuation, lead bytes with kana-valued trails, ASCII and line feeds.
+std::string DenseText(std::mt19937& Random, std::size_t Size)
+{
+    static const unsigned char Bytes[] = {0xB6, 0xCA, 0xB3, 0xDE, 0xDF, 0xDE, 0xDF, 0xA0, 0xA1, 0xB0, 0xDD,
+                                          0x81, 0x83, 0x9F, 0xE0, 0xFC, 0x5C, 0x41, 0x20, 0x0A, 0x80, 0xFD};
+    std::string S(Size, '\0');
+    for (char& C : S)
+        C = static_cast<char>(Random() % 2 ? Bytes[Random() % sizeof Bytes] : Random());
+    return S;
+}
+
+} // namespace
+
+TEST(HenkanFnc, HanKanaToZenMatchesReferenceOnEveryShortString)
+{
+    std::string S;
+    for (int A = 0; A < 256; ++A) {
+        S.assign(1, static_cast<char>(A));
+        ASSERT_EQ(Hex(HanKanaToZen(S)), Hex(reference::HanKanaToZen(S))) << Hex(S);
+        for (int B = 0; B < 256; ++B) {
+            S.assign({static_cast<char>(A), static_cast<char>(B)});
+            ASSERT_EQ(Hex(IntoBuffer(S)), Hex(reference::HanKanaToZen(S))) << Hex(S);
+            for (int C = 0; C < 256; ++C) {
+                S.assign({static_cast<char>(A), static_cast<char>(B), static_cast<char>(C)});
+                const std::string Expected = reference::HanKanaToZen(S);
+                if (HanKanaToZen(S) != Expected)
+                    FAIL() << Hex(S) << "gives " << Hex(HanKanaToZen(S)) << "instead of " << Hex(Expected);
+            }
+        }
+    }
+}
+
+// Long texts go in blocks of 64 bytes, with what the last character of a block takes of the
+// next carried over: texts of every length up to a few blocks, every three bytes in one text,
+// and random bytes.
+TEST(HenkanFnc, HanKanaToZenMatchesReferenceOnLongTexts)
+{
+    std::mt19937 Random(19);
+    std::vector<std::string> Texts{EveryThreeBytes()};
+    for (std::size_t Size = 0; Size <= 300; ++Size)
+        for (int I = 0; I < 20; ++I)
+            Texts.push_back(DenseText(Random, Size));
+    Texts.push_back(DenseText(Random, 1 << 20));
+    std::string Uniform(1 << 20, '\0');
+    for (char& C : Uniform)
+        C = static_cast<char>(Random());
+    Texts.push_back(Uniform);
+    for (const std::string& Text : Texts) {
+        const std::string Got = IntoBuffer(Text);
+        const std::string Expected = reference::HanKanaToZen(Text);
+        if (Got != Expected) {
+            const auto At = static_cast<std::size_t>(
+                std::mismatch(Got.begin(), Got.end(), Expected.begin(), Expected.end()).first - Got.begin());
+            const std::size_t From = At < 8 ? 0 : At - 8;
+            FAIL() << "text of " << Text.size() << " bytes: output differs at byte " << At << ": "
+                   << Hex(Got.substr(From, 16)) << "instead of " << Hex(Expected.substr(From, 16));
+        }
+    }
+}
+
+TEST(HenkanFnc, PieceEndCutsAfterTheLastLineFeedElseAfterAPlainByte)
+{
+    struct { const char* Name; std::string In; std::size_t End; } Cases[] = {
+        {"line feed wins over later ASCII", "ab\ncd", 3},
+        {"last of several line feeds", "\n\xB6\n\xB6\xDE", 3},
+        {"no line feed: after the last plain byte", "\xB6" "a\xB6\xDE\x83", 2},
+        {"a carriage return is plain", "\xB6\xDE\r\xCA", 3},
+        {"0x80 and 0xFD-0xFF are plain", "\xB6\xFD\xB6", 2},
+        {"lead bytes and kana only", "\x83\xB6\xB6\xDE\xE0", 0},
+        {"an ASCII trail byte ends its character", "\x83\x41\xB6", 2},
+        {"a line feed taken as a trail byte still ends its character", "\x83\n\xB6", 2},
+        {"empty", "", 0},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(HanKanaPieceEnd(C.In.data(), C.In.size()), C.End) << C.Name;
+}
+
+// A long text read in windows, each cut at HanKanaPieceEnd, converts piece by piece into the
+// conversion of the whole.
+TEST(HenkanFnc, PiecesConvertAsTheWholeText)
+{
+    std::mt19937 Random(2);
+    for (int Round = 0; Round < 200; ++Round) {
+        std::string Text = DenseText(Random, 4000);
+        if (Round % 2) // without line feeds the cut falls after other plain bytes
+            for (char& C : Text)
+                if (C == '\n')
+                    C = '\x83';
+        const std::size_t Window = 1 + Random() % 300;
+        std::string Pieces;
+        std::size_t From = 0;
+        while (From < Text.size()) {
+            std::size_t Len = std::min(Window, Text.size() - From);
+            if (From + Len < Text.size()) {
+                const std::size_t Cut = HanKanaPieceEnd(Text.data() + From, Len);
+                Len = Cut != 0 ? Cut : Text.size() - From; // no cut in the window: take the rest
+            }
+            Pieces += HanKanaToZen(Text.substr(From, Len));
+            From += Len;
+        }
+        ASSERT_EQ(Hex(Pieces), Hex(reference::HanKanaToZen(Text))) << "window " << Window;
+    }
 }
