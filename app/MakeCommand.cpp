@@ -1,9 +1,9 @@
 #include "app/MakeCommand.h"
 
-#include <QDir>
 #include <QList>
 #include <utility>
 
+#include "platform/NativePath.h"
 #include "platform/Sjis.h"
 #include "tag/LinkPath.h"
 #include "text/HenkanFnc.h"
@@ -22,15 +22,6 @@ qsizetype LastSeparator(const QString& Path, const QString& Separators)
     return -1;
 }
 
-QString PathSeparators()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("\\:");
-#else
-    return QStringLiteral("/");
-#endif
-}
-
 TRuleFailure Inform(const char16_t* Message, TInputControl Focus)
 {
     return {TMessageKind::Information, QString::fromUtf16(Message), Focus};
@@ -38,9 +29,11 @@ TRuleFailure Inform(const char16_t* Message, TInputControl Focus)
 
 } // namespace
 
-QChar NativeSeparator()
+QString StripTrailingDelimiter(const QString& S)
 {
-    return QDir::separator();
+    if (!S.isEmpty() && S.back() == NativeSeparator())
+        return S.left(S.size() - 1);
+    return S;
 }
 
 QString TrimControls(const QString& S)

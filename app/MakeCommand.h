@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "platform/NativePath.h"
 #include "tag/TagText.h"
 
 namespace verandel {
@@ -74,8 +75,8 @@ struct TMakePlan {
 // The first rule the inputs break, or the plan. Separator is the one of real paths.
 std::variant<TRuleFailure, TMakePlan> PlanMake(const TMakeInputs& Inputs, QChar Separator);
 
-// The separator of real paths on this system.
-QChar NativeSeparator();
+// The folder without one final native separator.
+QString StripTrailingDelimiter(const QString& S);
 
 // Leading and trailing blanks and control characters (up to U+0020) removed.
 QString TrimControls(const QString& S);

@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include "app/CopyMessages.h"
+#include "app/SettingsKeys.h"
 #include "app/Unit2.h"
 #include "components/DROPDST.h"
 #include "components/SaveProp.h"
@@ -23,13 +25,10 @@
 #include "platform/FontFit.h"
 #include "platform/LineEditLimit.h"
 #include "platform/MenuItem.h"
-#include "platform/NativePath.h"
 #include "platform/RadioGroup.h"
 #include "platform/ShellCopyFile.h"
 #include "platform/Sjis.h"
-#include "tag/LinkPath.h"
 #include "tag/TagText.h"
-#include "text/HenkanFnc.h"
 
 namespace verandel {
 
@@ -39,97 +38,7 @@ const QString InfoCaption = QStringLiteral("情報");
 const QString ErrorCaption = QStringLiteral("エラー");
 const QString SizeError = QStringLiteral("ファイルサイズの取得に失敗しました");
 
-QChar NativeSeparator()
-{
-    return QDir::separator();
-}
-
-// Leading and trailing blanks and control characters (up to U+0020) removed.
-QString TrimControls(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
-
-bool IsBlank(const QString& s)
-{
-    return TrimControls(s).isEmpty();
-}
-
-qsizetype LastSeparator(const QString& path, const QString& separators)
-{
-    for (qsizetype i = path.size() - 1; i >= 0; --i)
-        if (separators.contains(path.at(i)))
-            return i;
-    return -1;
-}
-
-QString FolderPart(const QString& path)
-{
-    return path.left(LastSeparator(path, PathSeparators()) + 1);
-}
-
-QString NamePart(const QString& path)
-{
-    return path.mid(LastSeparator(path, PathSeparators()) + 1);
-}
-
-QString BaseName(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
-}
-
-// Widens half-width katakana through the core; characters outside CP932 pass unchanged.
-QString HanKanaToZenText(const QString& text)
-{
-    QString result, run;
-    auto flush = [&] {
-        if (run.isEmpty())
-            return;
-        result += FromSjis(HanKanaToZen(*ToSjis(run)));
-        run.clear();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString c = text.mid(i, n);
-        if (ToSjis(c)) {
-            run += c;
-        } else {
-            flush();
-            result += c;
-        }
-        i += n - 1;
-    }
-    flush();
-    return result;
-}
-
 } // namespace
-
-int TextWidthKind(const std::string& S)
-{
-    bool blank = true;
-    for (unsigned char c : S)
-        if (c > 0x20)
-            blank = false;
-    if (blank)
-        return -1;
-    const std::size_t n = S.size();
-    std::size_t m = 0;
-    for (std::size_t i = 0; i < n; ++i, ++m)
-        if (IsLeadByte(static_cast<unsigned char>(S[i])) && i + 1 < n)
-            ++i;
-    if (n == m)
-        return 1;
-    if (2 * m == n)
-        return 2;
-    return 0;
-}
 
 void AddHistory(QComboBox* Box, const QString& Value)
 {
@@ -148,13 +57,6 @@ void AddHistory(QComboBox* Box, const QString& Value)
     Box->setEditText(Box->itemText(index));
 }
 
-QString StripTrailingDelimiter(const QString& S)
-{
-    if (!S.isEmpty() && S.back() == NativeSeparator())
-        return S.left(S.size() - 1);
-    return S;
-}
-
 bool BrowseFolder(QString& Path)
 {
     QString folder = StripTrailingDelimiter(Path);
@@ -167,10 +69,11 @@ bool BrowseFolder(QString& Path)
 }
 
 TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
-    : QMainWindow(parent), ui(new Ui::MainForm)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainForm>())
 {
     ui->setupUi(this);
-    setObjectName(QStringLiteral("MainForm"));
+    // The placement keys of the settings file begin with this name.
+    setObjectName(SettingsKeys::FormName);
 
     setFont(DesignFont(12));
     ui->bbtn_make->setFont(DesignFont(15));
@@ -208,20 +111,19 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
     for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history}) {
         box->setCompleter(nullptr);
         box->setDuplicatesEnabled(true);
-        connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box] {
+        auto changed = [this, box] {
             if (box == ui->dltitle_history)
                 dltitle_historyChange(box);
             else
                 filename_historyChange(box);
-        });
+        };
+        connect(box->lineEdit(), &QLineEdit::textEdited, this, changed);
+        connect(box, &QComboBox::activated, this, changed);
         RefuseOverlongInput(box->lineEdit(), [this, box] {
-            Inform(QStringLiteral("32767文字を超える文字列は入力できません"), box);
-        });
-        connect(box, &QComboBox::activated, this, [this, box] {
-            if (box == ui->dltitle_history)
-                dltitle_historyChange(box);
-            else
-                filename_historyChange(box);
+            Report({TMessageKind::Information, QStringLiteral("32767文字を超える文字列は入力できません"),
+                    box == ui->filename_history ? TInputControl::CopyName
+                    : box == ui->dltitle_history ? TInputControl::Title
+                                                 : TInputControl::Standby});
         });
     }
 
@@ -230,15 +132,15 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
     OpenDialog1.DefaultExt = QStringLiteral("amc");
     OpenDialog1.Filter = QStringLiteral("ezmovieファイル(*.amc)");
 
-    connect(ui->bbtn_make, &QPushButton::clicked, this, [this] { bbtn_makeClick(); });
+    connect(ui->bbtn_make, &QPushButton::clicked, this, &TMainForm::bbtn_makeClick);
     connect(ui->bbtn_close, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->sb_dl, &QToolButton::clicked, this, [this] { sb_dlClick(ui->sb_dl); });
     connect(ui->sb_ssm, &QToolButton::clicked, this, [this] { sb_dlClick(ui->sb_ssm); });
-    connect(ui->bbtn_fileopen, &QPushButton::clicked, this, [this] { bbtn_fileopenClick(); });
-    connect(ui->bbtn_OpenMVFile, &QPushButton::clicked, this, [this] { bbtn_OpenMVFileClick(); });
-    connect(ui->bbtn_diropenhtml, &QPushButton::clicked, this, [this] { bbtn_diropenhtmlClick(); });
-    connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { bbtn_diropenhtmlClick(); });
-    connect(ui->bbtn_diropenmovie, &QPushButton::clicked, this, [this] { bbtn_diropenmovieClick(); });
+    connect(ui->bbtn_fileopen, &QPushButton::clicked, this, &TMainForm::bbtn_fileopenClick);
+    connect(ui->bbtn_OpenMVFile, &QPushButton::clicked, this, &TMainForm::bbtn_OpenMVFileClick);
+    connect(ui->bbtn_diropenhtml, &QPushButton::clicked, this, &TMainForm::bbtn_diropenhtmlClick);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TMainForm::bbtn_diropenhtmlClick);
+    connect(ui->bbtn_diropenmovie, &QPushButton::clicked, this, &TMainForm::bbtn_diropenmovieClick);
 
     DropDst1 = new TDropDst(this);
     DropDst1->setObjectName(QStringLiteral("DropDst1"));
@@ -261,27 +163,7 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
 
-    IniSaveProps1 = new TIniSaveProps(this);
-    IniSaveProps1->setObjectName(QStringLiteral("IniSaveProps1"));
-    IniSaveProps1->FileName = SettingsFile;
-    IniSaveProps1->AutoLoad = false;
-    IniSaveProps1->SetAutoSave(false);
-    IniSaveProps1->SetRestorePlacement(
-        {TRestoreKind::Enabled, TRestoreKind::AllowMinimize, TRestoreKind::AllowMaximize});
-    IniSaveProps1->SetFindKeys({QStringLiteral("filename_history"), QStringLiteral("dltitle_history"),
-                                QStringLiteral("standby_history")});
-    TProps& props = IniSaveProps1->Props();
-    props.Add(ui->edt_html, QStringLiteral("Text"), QStringLiteral("dirs"), QStringLiteral("html_dir"));
-    props.Add(ui->edt_ezmovie, QStringLiteral("Text"), QStringLiteral("dirs"), QStringLiteral("movie_dir"));
-    props.Add(MI_HisCount, QStringLiteral("Tag"), QStringLiteral("History"), QStringLiteral("Count"));
-    props.Add(MI_AlwaysTop, QStringLiteral("Checked"), QStringLiteral("AlwaysTop"));
-    props.Add(MI_LowerCase, QStringLiteral("Checked"), QStringLiteral("LowerCase"));
-    IniSaveProps1->OnAfterLoad = [this](QObject* Sender) { IniSaveProps1AfterLoad(Sender); };
-    IniSaveProps1->OnAfterSave = [this](QObject* Sender) { IniSaveProps1AfterSave(Sender); };
-    IniSaveProps1->OnFindStrValue = [this](QObject* Sender, const QString& Section, const QString& Key,
-                                           const QString& Value, bool& Continue) {
-        IniSaveProps1FindStrValue(Sender, Section, Key, Value, Continue);
-    };
+    BindSettings(SettingsFile);
 
     DropDst1->Loaded();
     FormCreate();
@@ -291,7 +173,39 @@ TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
     FormDestroy();
-    delete ui;
+}
+
+void TMainForm::BindSettings(const QString& SettingsFile)
+{
+    namespace K = SettingsKeys;
+    IniSaveProps1 = new TIniSaveProps(this);
+    IniSaveProps1->setObjectName(QStringLiteral("IniSaveProps1"));
+    IniSaveProps1->FileName = SettingsFile;
+    IniSaveProps1->AutoLoad = false;
+    IniSaveProps1->SetAutoSave(false);
+    IniSaveProps1->SetRestorePlacement(
+        {TRestoreKind::Enabled, TRestoreKind::AllowMinimize, TRestoreKind::AllowMaximize});
+    IniSaveProps1->SetFindKeys({K::FileNameHistory, K::TitleHistory, K::StandbyHistory});
+    TProps& props = IniSaveProps1->Props();
+    props.Add(ui->edt_html, QStringLiteral("Text"), K::Dirs, K::HtmlDir);
+    props.Add(ui->edt_ezmovie, QStringLiteral("Text"), K::Dirs, K::MovieDir);
+    props.Add(MI_HisCount, QStringLiteral("Tag"), K::History, K::Count);
+    // No key name: the key is the property's name.
+    props.Add(MI_AlwaysTop, K::Checked, K::AlwaysTop);
+    props.Add(MI_LowerCase, K::Checked, K::LowerCase);
+    IniSaveProps1->OnAfterLoad = [this](QObject* Sender) { IniSaveProps1AfterLoad(Sender); };
+    IniSaveProps1->OnAfterSave = [this](QObject* Sender) { IniSaveProps1AfterSave(Sender); };
+    IniSaveProps1->OnFindStrValue = [this](QObject* Sender, const QString& Section, const QString& Key,
+                                           const QString& Value, bool& Continue) {
+        IniSaveProps1FindStrValue(Sender, Section, Key, Value, Continue);
+    };
+}
+
+QList<std::pair<QComboBox*, QString>> TMainForm::HistorySections() const
+{
+    return {{ui->filename_history, SettingsKeys::FileNameHistory},
+            {ui->dltitle_history, SettingsKeys::TitleHistory},
+            {ui->standby_history, SettingsKeys::StandbyHistory}};
 }
 
 void TMainForm::BuildMenu()
@@ -367,9 +281,9 @@ int TMainForm::HistoryLimit() const
     return MI_HisCount->Tag();
 }
 
-int TMainForm::ActivePage() const
+TMakeMode TMainForm::ActivePage() const
 {
-    return ui->pgc_page->currentWidget() == ui->TS_copy ? 0 : 1;
+    return ui->pgc_page->currentWidget() == ui->TS_copy ? mmCopy : mmDirect;
 }
 
 void TMainForm::FormCreate()
@@ -479,164 +393,106 @@ QComboBox* TMainForm::HistoryBox(QObject* sender) const
     return nullptr;
 }
 
-void TMainForm::Inform(const QString& message, QWidget* focus)
+TMakeInputs TMainForm::ReadInputs() const
 {
-    ShowMessage(this, mtInformation, InfoCaption, message);
-    if (focus)
+    TMakeInputs in;
+    in.Page = ActivePage();
+    in.SourceShown = ui->edt_orgfile->text();
+    in.SourcePath = FSourcePath;
+    in.CopyName = ui->filename_history->currentText();
+    in.HtmlDir = ui->edt_html->text();
+    in.MovieDir = ui->edt_ezmovie->text();
+    in.CopySize = FFileSize[mmCopy];
+    in.HtmlDirDirect = ui->edt_html_direct->text();
+    in.MovieFile = ui->edt_ezmovie_direct->text();
+    in.DirectSize = FFileSize[mmDirect];
+    in.Title = ui->dltitle_history->currentText();
+    in.Standby = ui->standby_history->currentText();
+    in.DataKind = ui->rg_type->ItemIndex() == 1 ? TDataKind::dkShortStream : TDataKind::dkDownload;
+    const int voice = ui->rg_voice->ItemIndex();
+    in.Voice = voice == 1 ? TVoice::vcMp3 : voice == 2 ? TVoice::vcNone : TVoice::vcQcelp;
+    in.NoPicture = ui->cbx_nopic->isChecked();
+    return in;
+}
+
+QWidget* TMainForm::ControlOf(TInputControl control) const
+{
+    switch (control) {
+    case TInputControl::None: return nullptr;
+    case TInputControl::SourceButton: return ui->bbtn_fileopen;
+    case TInputControl::CopyName: return ui->filename_history;
+    case TInputControl::HtmlButton: return ui->bbtn_diropenhtml;
+    case TInputControl::MovieFolderButton: return ui->bbtn_diropenmovie;
+    case TInputControl::HtmlButtonDirect: return ui->BitBtn2;
+    case TInputControl::MovieFileButton: return ui->bbtn_OpenMVFile;
+    case TInputControl::Title: return ui->dltitle_history;
+    case TInputControl::Standby: return ui->standby_history;
+    case TInputControl::Voice: return ui->rg_voice;
+    }
+    return nullptr;
+}
+
+bool TMainForm::Report(const TRuleFailure& failure)
+{
+    if (failure.Kind == TMessageKind::Error)
+        ShowMessage(this, mtError, ErrorCaption, failure.Message);
+    else
+        ShowMessage(this, mtInformation, InfoCaption, failure.Message);
+    // The focus moves once the box has closed.
+    if (QWidget* focus = ControlOf(failure.Focus))
         focus->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 bool TMainForm::CheckInputs()
 {
-    const bool copy = ActivePage() == 0;
-    if (copy) {
-        if (ui->edt_orgfile->text().isEmpty()) {
-            Inform(QStringLiteral("コピー元ファイルを選択してください"), ui->bbtn_fileopen);
-            return false;
-        }
-        const QString name = ui->filename_history->currentText();
-        const QString trimmed = TrimControls(name);
-        if (IsBlank(name) || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-            || trimmed == QLatin1String(".") || trimmed == QLatin1String("..")) {
-            Inform(QStringLiteral("コピー後のファイル名を入力・選択してください"), ui->filename_history);
-            return false;
-        }
-        if (ui->edt_html->text().isEmpty()) {
-            Inform(QStringLiteral("htmlディレクトリを選択してください"), ui->bbtn_diropenhtml);
-            return false;
-        }
-        if (ui->edt_ezmovie->text().isEmpty()) {
-            Inform(QStringLiteral("ezMovieディレクトリを選択してください"), ui->bbtn_diropenmovie);
-            return false;
-        }
-    } else {
-        if (ui->edt_html_direct->text().isEmpty()) {
-            Inform(QStringLiteral("htmlディレクトリを選択してください"), ui->BitBtn2);
-            return false;
-        }
-        if (ui->edt_ezmovie_direct->text().isEmpty()) {
-            Inform(QStringLiteral("ezMovieファイルを選択してください"), ui->bbtn_OpenMVFile);
-            return false;
-        }
-    }
-    const TPageSize size = FFileSize[copy ? 0 : 1];
-    if (!size.Known) {
-        ShowMessage(this, mtError, ErrorCaption, SizeError);
-        (copy ? ui->bbtn_fileopen : ui->bbtn_OpenMVFile)->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    if (IsBlank(ui->dltitle_history->currentText())) {
-        Inform(QStringLiteral("データフォルダに保存されるファイル名を入力・選択してください"), ui->dltitle_history);
-        return false;
-    }
-    if (IsBlank(ui->standby_history->currentText())) {
-        Inform(QStringLiteral("ダウンロードリンクに表示されるメッセージを入力・選択してください"), ui->standby_history);
-        return false;
-    }
-    if (ui->rg_type->ItemIndex() == 1 && size.Size > 140000) {
-        Inform(QStringLiteral("ショートストリーミングでは140kより大きいファイルは設定できません"), nullptr);
-        return false;
-    }
-    if (ui->cbx_nopic->isChecked() && ui->rg_voice->ItemIndex() == 2) {
-        Inform(QStringLiteral("「映像=なし」「音声=なし」は同時に選択できません"), ui->rg_voice);
-        return false;
-    }
-
-    // Every text that goes into the tag must be representable in the tag's code page.
-    QList<std::pair<QString, QWidget*>> texts;
-    if (copy)
-        texts = {{ui->edt_html->text(), ui->bbtn_diropenhtml},
-                 {ui->edt_ezmovie->text(), ui->bbtn_diropenmovie},
-                 {ui->filename_history->currentText(), ui->filename_history}};
-    else
-        texts = {{ui->edt_html_direct->text(), ui->BitBtn2}, {ui->edt_ezmovie_direct->text(), ui->bbtn_OpenMVFile}};
-    texts.append({ui->dltitle_history->currentText(), ui->dltitle_history});
-    texts.append({ui->standby_history->currentText(), ui->standby_history});
-    for (const auto& [text, focus] : texts) {
-        if (!ToSjis(text)) {
-            Inform(QStringLiteral("Shift_JISで表せない文字が含まれています"), focus);
-            return false;
-        }
-    }
-
-    const QString page = copy ? ui->edt_html->text() : ui->edt_html_direct->text();
-    const QString movie = copy ? ui->edt_ezmovie->text() : ui->edt_ezmovie_direct->text();
-    if (!OnSameDrive(*ToSjis(page), *ToSjis(movie))) {
-        Inform(QStringLiteral("htmlディレクトリとezMovieの置き場所を同じドライブにしてください"),
-               copy ? ui->bbtn_diropenhtml : ui->BitBtn2);
-        return false;
-    }
+    const auto answer = PlanMake(ReadInputs(), NativeSeparator());
+    if (const auto* failure = std::get_if<TRuleFailure>(&answer))
+        return Report(*failure);
     return true;
 }
 
 void TMainForm::bbtn_makeClick()
 {
-    if (!CheckInputs())
+    const auto answer = PlanMake(ReadInputs(), NativeSeparator());
+    if (const auto* failure = std::get_if<TRuleFailure>(&answer)) {
+        Report(*failure);
         return;
-    const char sep = static_cast<char>(NativeSeparator().unicode());
-    TTagRequest request{};
-    if (ActivePage() == 0) {
-        request.Mode = mmCopy;
-        const QString destination = ui->edt_ezmovie->text() + ui->filename_history->currentText();
-        const QString source = FSourcePath.isEmpty() ? ui->edt_orgfile->text() : FSourcePath;
-        // The copy reports its own failures. The tag states the measured size, so a source
-        // that is no longer that file stops it; after other failures it is made regardless.
-        if (ShellCopyFile(source, destination, FFileSize[0].Size) == ShellCopySourceFailed)
-            return;
-        request.Link = RelativeLinkPath(*ToSjis(ui->edt_html->text()), *ToSjis(ui->edt_ezmovie->text()), sep)
-                       + *ToSjis(ui->filename_history->currentText());
-        request.Size = FFileSize[0].Size;
-    } else {
-        request.Mode = mmDirect;
-        request.Link = RelativeLinkPath(*ToSjis(ui->edt_html_direct->text()), *ToSjis(ui->edt_ezmovie_direct->text()), sep);
-        request.Size = FFileSize[1].Size;
     }
-    request.DataKind = static_cast<TDataKind>(ui->rg_type->ItemIndex());
-    request.Standby = *ToSjis(ui->standby_history->currentText());
-    request.Title = *ToSjis(ui->dltitle_history->currentText());
-    request.NoPicture = ui->cbx_nopic->isChecked();
-    request.Voice = static_cast<TVoice>(ui->rg_voice->ItemIndex());
-
-    const QString tag = FromSjis(ComposeTagText(request));
+    const TMakePlan& plan = std::get<TMakePlan>(answer);
+    if (plan.Copy) {
+        const TCopyResult copy = ShellCopyFile(plan.Source, plan.Destination, plan.Size, [this](const QString& target) {
+            return AskYesNo(this, QString::fromUtf16(ReplaceCaption), ReplaceQuestion(target));
+        });
+        if (copy.Outcome == TCopyResult::Failed || copy.Outcome == TCopyResult::SourceChanged)
+            ShowMessage(this, mtError, QString::fromUtf16(CopyErrorCaption), CopyFailureText(copy));
+        // The tag states the measured size: a source that is no longer that file stops it. After
+        // other failures, or a kept file, the tag is made all the same.
+        if (copy.Outcome == TCopyResult::SourceChanged)
+            return;
+    }
+    const QString tag = FromSjis(ComposeTagText(plan.Request));
     ui->mem_tag->setPlainText(tag);
     QGuiApplication::clipboard()->setText(tag);
 }
 
-QString TMainForm::LowerCaseRule(const QString& path) const
-{
-    if (!MI_LowerCase->isChecked())
-        return path;
-    QString s = path;
-    for (QChar& c : s)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 0x20);
-    return s;
-}
-
 void TMainForm::TakeInProposals(const QString& path, bool proposeCopyName)
 {
-    const QString title = HanKanaToZenText(ComposedForSjis(BaseName(NamePart(path))));
+    const QString title = ProposedTitle(path);
     AddHistory(ui->dltitle_history, title);
     AddHistory(ui->standby_history, title);
-    if (!proposeCopyName)
-        return;
-    const auto bytes = ToSjis(title);
-    QString name;
-    if (bytes && TextWidthKind(*bytes) == 1)
-        name = title + QStringLiteral(".amc");
-    else
-        name = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".amc");
-    AddHistory(ui->filename_history, name);
+    if (proposeCopyName)
+        AddHistory(ui->filename_history, ProposedCopyName(title, QDateTime::currentDateTime()));
 }
 
-void TMainForm::MeasureSize(int page, const QString& path)
+void TMainForm::MeasureSize(TMakeMode page, const QString& path)
 {
     QFile file(path);
     const QFileInfo info(path);
     if (info.isFile() && file.open(QIODevice::ReadOnly)) {
         const qint64 size = file.size();
         file.close();
-        if (size >= 0 && size <= 2147483647) {
+        if (size >= 0 && size <= MaxTagSize) {
             FFileSize[page] = {static_cast<std::int32_t>(size), true};
             return;
         }
@@ -648,16 +504,16 @@ void TMainForm::MeasureSize(int page, const QString& path)
 void TMainForm::TakeInSource(const QString& path)
 {
     FSourcePath = path;
-    ui->edt_orgfile->setText(LowerCaseRule(path));
+    ui->edt_orgfile->setText(MI_LowerCase->isChecked() ? LowerCaseRule(path) : path);
     TakeInProposals(ui->edt_orgfile->text(), true);
-    MeasureSize(0, path);
+    MeasureSize(mmCopy, path);
 }
 
 void TMainForm::TakeInDirectMovie(const QString& path)
 {
     ui->edt_ezmovie_direct->setText(path);
     TakeInProposals(path, false);
-    MeasureSize(1, path);
+    MeasureSize(mmDirect, path);
 }
 
 void TMainForm::bbtn_fileopenClick()
@@ -697,7 +553,7 @@ void TMainForm::DropDst1FileDrop(QObject* Sender, const QStringList& Files, int 
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || name.mid(dot).toLower() != QLatin1String(".amc"))
         return;
-    if (ActivePage() == 0)
+    if (ActivePage() == mmCopy)
         TakeInSource(path);
     else
         TakeInDirectMovie(path);
@@ -797,12 +653,8 @@ void TMainForm::filename_historyExit(QObject* Sender)
     auto* box = qobject_cast<QComboBox*>(Sender);
     if (!box || IsBlank(box->currentText()))
         return;
-    if (box == ui->filename_history) {
-        // A copy name must be a plain file name wherever the site is served.
-        QString name = box->currentText();
-        name = name.mid(LastSeparator(name, QStringLiteral("\\/:")) + 1);
-        box->setEditText(BaseName(name) + QStringLiteral(".amc"));
-    }
+    if (box == ui->filename_history)
+        box->setEditText(CopyNameOnExit(box->currentText()));
     AddHistory(box, box->currentText());
     if (box == ui->dltitle_history)
         AddHistory(ui->standby_history, ui->standby_history->currentText());
@@ -820,9 +672,9 @@ void TMainForm::IniSaveProps1AfterLoad(QObject* Sender)
     const int limit = HistoryLimit();
     int stored = limit;
     const bool menuCount = (limit == 0 || limit == 5 || limit == 10 || limit == 20)
-        && (!IniSaveProps1->ValueExists(QStringLiteral("History"), QStringLiteral("Count"))
-            || TryParseStoreInt(IniSaveProps1->ReadStr(QStringLiteral("History"), QStringLiteral("Count")), stored));
-    for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history})
+        && (!IniSaveProps1->ValueExists(SettingsKeys::History, SettingsKeys::Count)
+            || TryParseStoreInt(IniSaveProps1->ReadStr(SettingsKeys::History, SettingsKeys::Count), stored));
+    for (const auto& [box, section] : HistorySections())
         while (menuCount && box->count() > limit)
             box->removeItem(box->count() - 1);
     ApplyAlwaysTop();
@@ -831,12 +683,12 @@ void TMainForm::IniSaveProps1AfterLoad(QObject* Sender)
 void TMainForm::IniSaveProps1AfterSave(QObject* Sender)
 {
     Q_UNUSED(Sender);
-    for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history}) {
+    for (const auto& [box, section] : HistorySections()) {
         // Keys of an earlier, longer list must not come back at the next start.
         if (TMemIniFile* ini = IniSaveProps1->IniFile())
-            ini->ClearSection(box->objectName().toLocal8Bit());
+            ini->ClearSection(section.toLocal8Bit());
         for (int i = 0; i < box->count(); ++i)
-            IniSaveProps1->WriteStr(box->objectName(), QStringLiteral("Items") + QString::number(i), box->itemText(i));
+            IniSaveProps1->WriteStr(section, SettingsKeys::ItemKeyPrefix + QString::number(i), box->itemText(i));
     }
 }
 
@@ -849,8 +701,8 @@ void TMainForm::IniSaveProps1FindStrValue(QObject* Sender, const QString& Sectio
     for (const QString& findKey : IniSaveProps1->FindKeys()) {
         if (findKey != Section)
             continue;
-        for (QComboBox* box : findChildren<QComboBox*>())
-            if (box->objectName().compare(Section, Qt::CaseInsensitive) == 0) {
+        for (const auto& [box, section] : HistorySections())
+            if (section.compare(Section, Qt::CaseInsensitive) == 0) {
                 // Loading selects no entry: the edit text stays as it was.
                 const QString text = box->currentText();
                 box->addItem(Value);

@@ -1,6 +1,13 @@
 #include "platform/NativePath.h"
 
+#include <QDir>
+
 namespace verandel {
+
+QChar NativeSeparator()
+{
+    return QDir::separator();
+}
 
 QString PathSeparators()
 {

@@ -1,7 +1,6 @@
 // ShellCopyFile against cp on the same file and folder: a copy to a new name (the usual case,
 // which is the figure) and, as extra rows, the replacement of an existing file. Run with
 // --dir=<folder on the disk to measure>; the 50 MB source is made there once.
-#include "platform/Dialogs.h"
 #include "platform/ShellCopyFile.h"
 
 #include <benchmark/benchmark.h>
@@ -57,6 +56,13 @@ bool RunCp(const std::string& from, const std::string& to)
            && status == 0;
 }
 
+// The program's copy, answering yes when it asks to replace.
+bool CopyOurs(const QString& from, const QString& to)
+{
+    return verandel::ShellCopyFile(from, to, std::nullopt, [](const QString&) { return true; }).Outcome
+           == verandel::TCopyResult::Done;
+}
+
 // Each copy to a name that does not exist yet.
 void ShellCopy(benchmark::State& state)
 {
@@ -65,7 +71,7 @@ void ShellCopy(benchmark::State& state)
         state.PauseTiming();
         QFile::remove(to);
         state.ResumeTiming();
-        if (verandel::ShellCopyFile(Source(), to) != 0) {
+        if (!CopyOurs(Source(), to)) {
             state.SkipWithError("ShellCopyFile failed");
             break;
         }
@@ -112,11 +118,7 @@ void Replace(benchmark::State& state, bool Ours)
         return;
     }
     for (auto _ : state) {
-        state.PauseTiming();
-        verandel::DialogSeam::Clear();
-        verandel::DialogSeam::QueueAnswer(true);
-        state.ResumeTiming();
-        if (Ours ? verandel::ShellCopyFile(Source(), to) != 0 : !RunCp(from, target)) {
+        if (Ours ? !CopyOurs(Source(), to) : !RunCp(from, target)) {
             state.SkipWithError("copy failed");
             break;
         }
@@ -148,7 +150,6 @@ int main(int argc, char** argv)
         return 1;
     }
     // No box: the replacement's question is answered through the seam.
-    verandel::DialogSeam::SetEnabled(true);
     benchmark::Initialize(&n, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

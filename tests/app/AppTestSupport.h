@@ -1,5 +1,6 @@
 #pragma once
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -11,10 +12,20 @@
 #include <functional>
 #include <QtTest>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <memory>
+
 #include "app/Unit1.h"
 #include "platform/Dialogs.h"
+#include "platform/MenuItem.h"
+#include "platform/RadioGroup.h"
 #include "tests/NextModal.h"
-#include "ui_Unit1.h"
 
 namespace verandel::test {
 
@@ -48,17 +59,11 @@ inline QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Presses the make button; the dialogs it showed.
-inline QList<DialogSeam::Record> Make(TMainForm& form)
-{
-    DialogSeam::TakeRecords();
-    form.bbtn_makeClick();
-    return DialogSeam::TakeRecords();
-}
-
 // Clicks the widget's centre through its window, as the window system delivers a click.
 inline void ClickOn(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(-1, -1))
 {
+    // A user can only click what shows.
+    QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
     QWidget* window = widget->window();
     if (at == QPoint(-1, -1))
         at = widget->rect().center();
@@ -111,6 +116,111 @@ inline QStringList Items(const QComboBox* box)
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
     return items;
+}
+
+// The main window's controls and menu items, found by their object names.
+struct TControls {
+    explicit TControls(QWidget* form) : Form(form) {}
+
+    template <class T>
+    T* Get(const char* name) const
+    {
+        auto* object = Form->findChild<T*>(QLatin1String(name));
+        if (!object)
+            qFatal("the main window has no %s", name);
+        return object;
+    }
+
+    QWidget* Form;
+    QWidget* centralwidget = Get<QWidget>("centralwidget");
+    QTabWidget* pgc_page = Get<QTabWidget>("pgc_page");
+    QWidget* TS_copy = Get<QWidget>("TS_copy");
+    QWidget* ts_file = Get<QWidget>("ts_file");
+    QLineEdit* edt_orgfile = Get<QLineEdit>("edt_orgfile");
+    QLineEdit* edt_html = Get<QLineEdit>("edt_html");
+    QLineEdit* edt_ezmovie = Get<QLineEdit>("edt_ezmovie");
+    QLineEdit* edt_html_direct = Get<QLineEdit>("edt_html_direct");
+    QLineEdit* edt_ezmovie_direct = Get<QLineEdit>("edt_ezmovie_direct");
+    QComboBox* filename_history = Get<QComboBox>("filename_history");
+    QComboBox* dltitle_history = Get<QComboBox>("dltitle_history");
+    QComboBox* standby_history = Get<QComboBox>("standby_history");
+    QPushButton* bbtn_fileopen = Get<QPushButton>("bbtn_fileopen");
+    QPushButton* bbtn_diropenhtml = Get<QPushButton>("bbtn_diropenhtml");
+    QPushButton* bbtn_diropenmovie = Get<QPushButton>("bbtn_diropenmovie");
+    QPushButton* BitBtn2 = Get<QPushButton>("BitBtn2");
+    QPushButton* bbtn_OpenMVFile = Get<QPushButton>("bbtn_OpenMVFile");
+    QPushButton* bbtn_make = Get<QPushButton>("bbtn_make");
+    QPushButton* bbtn_close = Get<QPushButton>("bbtn_close");
+    QToolButton* sb_dl = Get<QToolButton>("sb_dl");
+    QToolButton* sb_ssm = Get<QToolButton>("sb_ssm");
+    TRadioGroup* rg_type = Get<TRadioGroup>("rg_type");
+    TRadioGroup* rg_voice = Get<TRadioGroup>("rg_voice");
+    QCheckBox* cbx_nopic = Get<QCheckBox>("cbx_nopic");
+    QPlainTextEdit* mem_tag = Get<QPlainTextEdit>("mem_tag");
+    TMenuItem* Close1 = Get<TMenuItem>("Close1");
+    TMenuItem* MI_AlwaysTop = Get<TMenuItem>("MI_AlwaysTop");
+    TMenuItem* MI_LowerCase = Get<TMenuItem>("MI_LowerCase");
+    TMenuItem* MI_HisCount = Get<TMenuItem>("MI_HisCount");
+    TMenuItem* HisCount0 = Get<TMenuItem>("HisCount0");
+    TMenuItem* HisCount5 = Get<TMenuItem>("HisCount5");
+    TMenuItem* HisCount10 = Get<TMenuItem>("HisCount10");
+    TMenuItem* HisCount20 = Get<TMenuItem>("HisCount20");
+    TMenuItem* MI_About = Get<TMenuItem>("MI_About");
+};
+
+// A main window on the given settings file, shown and active.
+inline std::unique_ptr<TMainForm> ShowForm(const QString& settingsFile)
+{
+    auto form = std::make_unique<TMainForm>(nullptr, settingsFile);
+    form->show();
+    if (!QTest::qWaitForWindowActive(form.get()))
+        qWarning("the main window did not become active");
+    return form;
+}
+
+// Shows the page with a click on its tab.
+inline void ShowPage(const TControls& ui, QWidget* page)
+{
+    QTabBar* tabs = ui.pgc_page->tabBar();
+    ClickOn(tabs, Qt::LeftButton, tabs->tabRect(ui.pgc_page->indexOf(page)).center());
+}
+
+// Presses the make button with the mouse; the dialogs it showed.
+inline QList<DialogSeam::Record> Make(const TControls& ui)
+{
+    DialogSeam::TakeRecords();
+    ClickOn(ui.bbtn_make);
+    return DialogSeam::TakeRecords();
+}
+
+// Chooses a file with a page's open button (its dialog answered with path); the dialogs shown.
+inline QList<DialogSeam::Record> Choose(QPushButton* button, const QString& path)
+{
+    DialogSeam::TakeRecords();
+    DialogSeam::QueueAnswer(path);
+    ClickOn(button);
+    return DialogSeam::TakeRecords();
+}
+
+// The size that the tag on the clipboard states.
+inline QString TagSize()
+{
+    const QString tag = QGuiApplication::clipboard()->text();
+    const QString key = QStringLiteral("<param name=\"size\" value=\"");
+    const qsizetype at = tag.indexOf(key);
+    return at < 0 ? QString() : tag.mid(at + key.size(), tag.indexOf(QLatin1Char('"'), at + key.size()) - at - key.size());
+}
+
+// The size the window measured for the page shown: a tag made with Folder as every folder
+// (on the copy page the movie is copied there), the size it states; empty when none was made.
+inline QString MeasuredSize(const TControls& ui, const QString& folder)
+{
+    QDir().mkpath(folder);
+    for (QLineEdit* edit : {ui.edt_html, ui.edt_ezmovie, ui.edt_html_direct})
+        edit->setText(QDir::toNativeSeparators(folder + QLatin1Char('/')));
+    QGuiApplication::clipboard()->clear();
+    Make(ui);
+    return TagSize();
 }
 
 } // namespace verandel::test

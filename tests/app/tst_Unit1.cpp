@@ -19,16 +19,13 @@ using namespace verandel;
 using namespace verandel::test;
 
 namespace {
-const char* const Rule1 = "コピー元ファイルを選択してください";
-const char* const Rule2 = "コピー後のファイル名を入力・選択してください";
-const char* const Rule3 = "htmlディレクトリを選択してください";
-const char* const Rule4 = "ezMovieディレクトリを選択してください";
-const char* const Rule6 = "ezMovieファイルを選択してください";
-const char* const Rule7 = "データフォルダに保存されるファイル名を入力・選択してください";
-const char* const Rule8 = "ダウンロードリンクに表示されるメッセージを入力・選択してください";
-const char* const Rule9 = "ショートストリーミングでは140kより大きいファイルは設定できません";
-const char* const Rule10 = "「映像=なし」「音声=なし」は同時に選択できません";
-const char* const NotSjis = "Shift_JISで表せない文字が含まれています";
+const QString SourceMissing = QStringLiteral("コピー元ファイルを選択してください");
+const QString CopyNameMissing = QStringLiteral("コピー後のファイル名を入力・選択してください");
+const QString MovieFileMissing = QStringLiteral("ezMovieファイルを選択してください");
+const QString StandbyMissing = QStringLiteral("ダウンロードリンクに表示されるメッセージを入力・選択してください");
+const QString StreamTooLarge = QStringLiteral("ショートストリーミングでは140kより大きいファイルは設定できません");
+const QString NeitherPictureNorSound = QStringLiteral("「映像=なし」「音声=なし」は同時に選択できません");
+const QString SizeUnknown = QStringLiteral("ファイルサイズの取得に失敗しました");
 } // namespace
 
 class TestUnit1 : public QObject {
@@ -36,15 +33,15 @@ class TestUnit1 : public QObject {
 
     QTemporaryDir dir;
     std::unique_ptr<TMainForm> form;
-    Ui::MainForm* ui = nullptr;
+    std::unique_ptr<TControls> ui;
 
     // A web site with a page folder and a movie folder, and a source movie outside it.
     QString site, html, movies, source;
 
     void takeIn(const QString& path)
     {
-        DialogSeam::QueueAnswer(path);
-        form->bbtn_fileopenClick();
+        ShowPage(*ui, ui->TS_copy);
+        Choose(ui->bbtn_fileopen, path);
     }
 
     void fillCopyPage(const QByteArray& movie = QByteArray(1234, 'x'))
@@ -73,7 +70,7 @@ private slots:
     {
         DialogSeam::Clear();
         form = std::make_unique<TMainForm>(nullptr, dir.filePath(QStringLiteral("settings.ini")));
-        ui = form->ui;
+        ui = std::make_unique<TControls>(form.get());
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -98,14 +95,14 @@ private slots:
         QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
         QCOMPARE(ui->pgc_page->currentWidget(), ui->TS_copy);
         QVERIFY(ui->edt_html->text().isEmpty() && ui->edt_ezmovie->text().isEmpty());
-        QVERIFY(form->HisCount10->isChecked());
-        QCOMPARE(form->MI_HisCount->Tag(), 10);
-        QVERIFY(form->MI_LowerCase->isChecked());
-        QVERIFY(!form->MI_AlwaysTop->isChecked());
+        QVERIFY(ui->HisCount10->isChecked());
+        QCOMPARE(ui->MI_HisCount->Tag(), 10);
+        QVERIFY(ui->MI_LowerCase->isChecked());
+        QVERIFY(!ui->MI_AlwaysTop->isChecked());
         QCOMPARE(ui->rg_type->ItemIndex(), 0);
         QCOMPARE(ui->rg_voice->ItemIndex(), 0);
         QVERIFY(ui->rg_type->isHidden());
-        QCOMPARE(form->Close1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QCOMPARE(ui->Close1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
         QCOMPARE(ui->edt_html->toolTip(),
                  QStringLiteral("このタグを貼り付けるhtmlファイルがある、\nディレクトリを指定してください"));
         QVERIFY(ui->bbtn_fileopen->toolTip().isEmpty());
@@ -191,18 +188,18 @@ private slots:
 
     void menuOptions()
     {
-        form->MI_AlwaysTop->trigger();
-        QVERIFY(form->MI_AlwaysTop->isChecked());
+        ui->MI_AlwaysTop->trigger();
+        QVERIFY(ui->MI_AlwaysTop->isChecked());
         QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(form->isVisible());
-        form->MI_AlwaysTop->trigger();
-        QVERIFY(!form->MI_AlwaysTop->isChecked());
+        ui->MI_AlwaysTop->trigger();
+        QVERIFY(!ui->MI_AlwaysTop->isChecked());
         QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
 
-        form->MI_LowerCase->trigger();
-        QVERIFY(!form->MI_LowerCase->isChecked());
-        form->MI_LowerCase->trigger();
-        QVERIFY(form->MI_LowerCase->isChecked());
+        ui->MI_LowerCase->trigger();
+        QVERIFY(!ui->MI_LowerCase->isChecked());
+        ui->MI_LowerCase->trigger();
+        QVERIFY(ui->MI_LowerCase->isChecked());
     }
 
     void aboutDialogIsBuiltPerShowing()
@@ -217,7 +214,7 @@ private slots:
                     QTest::keyClick(shown, Qt::Key_Return);
                 }
             });
-            form->MI_About->trigger();
+            ui->MI_About->trigger();
             QCOMPARE(name, QStringLiteral("Form2"));
             QVERIFY(shown.isNull());
             QVERIFY(form->findChildren<QDialog*>().isEmpty());
@@ -234,49 +231,43 @@ private slots:
         QVERIFY(!form->isVisible());
     }
 
-    // Each rule fails alone: start from inputs that pass and break one thing.
-    void inputRules_data()
+    // The rules themselves are the make command's (tested without a window); here, how the
+    // window shows a broken one: one box, the focus on the control named, nothing made.
+    void ruleShownInTheWindow_data()
     {
         QTest::addColumn<bool>("copyPage");
         QTest::addColumn<QString>("breakWhat");
+        QTest::addColumn<int>("type");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("1 source") << true << "orgfile" << Rule1 << "bbtn_fileopen";
-        QTest::newRow("2 copy name blank") << true << "filename:   \t" << Rule2 << "filename_history";
-        QTest::newRow("2 copy name with a folder") << true << "filename:../x.amc" << Rule2 << "filename_history";
-        QTest::newRow("2 copy name with a backslash") << true << "filename:a\\x.amc" << Rule2 << "filename_history";
-        QTest::newRow("2 copy name dot-dot") << true << "filename:.." << Rule2 << "filename_history";
-        QTest::newRow("3 html") << true << "html" << Rule3 << "bbtn_diropenhtml";
-        QTest::newRow("4 movie folder") << true << "ezmovie" << Rule4 << "bbtn_diropenmovie";
-        QTest::newRow("5 direct html") << false << "html_direct" << Rule3 << "BitBtn2";
-        QTest::newRow("6 direct movie") << false << "ezmovie_direct" << Rule6 << "bbtn_OpenMVFile";
-        QTest::newRow("7 title blank") << true << "title: " << Rule7 << "dltitle_history";
-        QTest::newRow("8 standby blank") << false << "standby:" << Rule8 << "standby_history";
-        QTest::newRow("9 stream too big") << true << "stream:140001" << Rule9 << "bbtn_make";
-        QTest::newRow("10 neither picture nor sound") << true << "nopicnovoice" << Rule10 << "rg_voice";
-        QTest::newRow("sjis title") << true << "title:caf\u00e9" << NotSjis << "dltitle_history";
-        QTest::newRow("sjis movie folder") << true << "ezmovie:/tmp/\u00e9/" << NotSjis << "bbtn_diropenmovie";
-        QTest::newRow("sjis direct file") << false << "ezmovie_direct:/tmp/\u00e9.amc" << NotSjis << "bbtn_OpenMVFile";
+        const int info = mtInformation;
+        QTest::newRow("source missing") << true << "orgfile" << info << SourceMissing << "bbtn_fileopen";
+        QTest::newRow("copy name with a backslash") << true << "filename:a\\x.amc" << info << CopyNameMissing
+                                                    << "filename_history";
+        QTest::newRow("direct movie missing") << false << "ezmovie_direct" << info << MovieFileMissing << "bbtn_OpenMVFile";
+        QTest::newRow("standby blank") << false << "standby:" << info << StandbyMissing << "standby_history";
+        QTest::newRow("stream too large: the focus stays") << true << "stream:140001" << info << StreamTooLarge << "bbtn_make";
+        QTest::newRow("neither picture nor sound") << true << "nopicnovoice" << info << NeitherPictureNorSound << "rg_voice";
+        QTest::newRow("size unknown: an error") << true << "vanished" << int(mtError) << SizeUnknown << "bbtn_fileopen";
     }
-    void inputRules()
+    void ruleShownInTheWindow()
     {
         QFETCH(bool, copyPage);
         QFETCH(QString, breakWhat);
+        QFETCH(int, type);
         QFETCH(QString, message);
         QFETCH(QString, focus);
 
         fillCopyPage(QByteArray(140000, 'x'));
         ui->edt_html_direct->setText(html);
-        ui->edt_ezmovie_direct->setText(source);
         if (!copyPage) {
-            DialogSeam::QueueAnswer(source);
-            form->bbtn_OpenMVFileClick();
-            ui->pgc_page->setCurrentWidget(ui->ts_file);
+            ShowPage(*ui, ui->ts_file);
+            Choose(ui->bbtn_OpenMVFile, source);
         }
-        ui->sb_ssm->click();
-        QCOMPARE(ui->rg_type->ItemIndex(), 1);
+        ClickOn(ui->sb_ssm);
         // 140000 bytes pass the streaming limit; only the broken input fails.
-        QVERIFY2(form->CheckInputs(), qPrintable(DialogSeam::TakeRecords().value(0).Text));
+        QVERIFY(Make(*ui).isEmpty());
+        QVERIFY(QFile::remove(movies + QStringLiteral("clip01.amc")) == copyPage);
 
         const QString value = breakWhat.section(QLatin1Char(':'), 1);
         const QString what = breakWhat.section(QLatin1Char(':'), 0, 0);
@@ -284,32 +275,26 @@ private slots:
             ui->edt_orgfile->clear();
         else if (what == QLatin1String("filename"))
             ui->filename_history->setEditText(value);
-        else if (what == QLatin1String("html"))
-            ui->edt_html->clear();
-        else if (what == QLatin1String("ezmovie"))
-            ui->edt_ezmovie->setText(value);
-        else if (what == QLatin1String("html_direct"))
-            ui->edt_html_direct->clear();
         else if (what == QLatin1String("ezmovie_direct"))
-            ui->edt_ezmovie_direct->setText(value);
-        else if (what == QLatin1String("title"))
-            ui->dltitle_history->setEditText(value);
+            ui->edt_ezmovie_direct->clear();
         else if (what == QLatin1String("standby"))
             ui->standby_history->setEditText(value);
         else if (what == QLatin1String("stream"))
             takeIn(WriteFile(dir.filePath(QStringLiteral("src/big.amc")), QByteArray(value.toInt(), 'b')));
+        else if (what == QLatin1String("vanished"))
+            takeIn(Native(dir.filePath(QStringLiteral("src/gone.amc"))));
         else if (what == QLatin1String("nopicnovoice")) {
-            ui->sb_dl->click();
-            ui->cbx_nopic->setChecked(true);
-            ui->rg_voice->SetItemIndex(2);
+            ClickOn(ui->sb_dl);
+            ClickOn(ui->cbx_nopic);
+            ClickOn(ui->rg_voice->Button(2));
         }
 
         ui->mem_tag->setPlainText(QStringLiteral("old tag"));
-        ui->bbtn_make->setFocus();
-        const auto records = Make(*form);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        const auto records = Make(*ui);
         QCOMPARE(records.size(), 1);
-        QCOMPARE(records[0].Caption, QStringLiteral("情報"));
-        QCOMPARE(records[0].Type, int(mtInformation));
+        QCOMPARE(records[0].Caption, type == mtError ? QStringLiteral("エラー") : QStringLiteral("情報"));
+        QCOMPARE(records[0].Type, type);
         QCOMPARE(records[0].Text, message);
         QCOMPARE(QApplication::focusWidget()->objectName().isEmpty()
                      ? QApplication::focusWidget()->parentWidget()->objectName()
@@ -318,37 +303,6 @@ private slots:
         QCOMPARE(ui->mem_tag->toPlainText(), QStringLiteral("old tag"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QVERIFY(!QFile::exists(movies + QStringLiteral("clip01.amc")));
-    }
-
-    void ruleOrder()
-    {
-        // Source and copy name missing: only the first message.
-        ui->filename_history->setEditText(QString());
-        auto records = Make(*form);
-        QCOMPARE(records.size(), 1);
-        QCOMPARE(records[0].Text, QString::fromUtf8(Rule1));
-
-        // The direct page ignores the copy page's empty fields.
-        fillCopyPage(QByteArray(150000, 'x'));
-        ui->edt_orgfile->clear();
-        ui->edt_html_direct->setText(html);
-        ui->edt_ezmovie_direct->setText(source);
-        ui->pgc_page->setCurrentWidget(ui->ts_file);
-        QVERIFY(form->CheckInputs());
-
-        // Streaming too big and no picture without sound: the size rule speaks first.
-        DialogSeam::QueueAnswer(source);
-        form->bbtn_OpenMVFileClick();
-        ui->sb_ssm->click();
-        ui->cbx_nopic->setChecked(true);
-        ui->rg_voice->SetItemIndex(2);
-        records = Make(*form);
-        QCOMPARE(records.size(), 1);
-        QCOMPARE(records[0].Text, QString::fromUtf8(Rule9));
-        // A download of any size passes the size rule.
-        ui->sb_dl->click();
-        ui->rg_voice->SetItemIndex(1);
-        QVERIFY(form->CheckInputs());
     }
 
     void makeCopyPage()
@@ -360,7 +314,7 @@ private slots:
         ui->dltitle_history->setEditText(QStringLiteral("サンプル"));
         ui->standby_history->setEditText(QStringLiteral("Sample movie"));
 
-        const auto records = Make(*form);
+        const auto records = Make(*ui);
         QVERIFY2(records.isEmpty(), qPrintable(records.value(0).Text));
         QCOMPARE(ReadFile(movies + QStringLiteral("clip01.amc")), movie);
 
@@ -381,14 +335,13 @@ private slots:
         fillCopyPage();
         const QString onSite = WriteFile(movies + QStringLiteral("direct.amc"), QByteArray(1000, 'd'));
         ui->edt_html_direct->setText(Native(site + QStringLiteral("/")));
-        DialogSeam::QueueAnswer(onSite);
-        form->bbtn_OpenMVFileClick();
+        ShowPage(*ui, ui->ts_file);
+        Choose(ui->bbtn_OpenMVFile, onSite);
         QCOMPARE(ui->edt_ezmovie_direct->text(), onSite);
-        ui->pgc_page->setCurrentWidget(ui->ts_file);
         ui->sb_ssm->click();
         ui->cbx_nopic->setChecked(true);
         ui->rg_voice->SetItemIndex(1);
-        const auto records = Make(*form);
+        const auto records = Make(*ui);
         QVERIFY2(records.isEmpty(), qPrintable(records.value(0).Text));
         const QString tag = QGuiApplication::clipboard()->text();
         QVERIFY(tag.startsWith(QStringLiteral("<object data=movie/direct.amc type=\"application/x-mpeg\" copyright=\"yes\" \r\n")));
@@ -411,7 +364,7 @@ private slots:
         ui->edt_ezmovie->setText(base + QStringLiteral("\\動画\\表\\"));
         ui->dltitle_history->setEditText(QStringLiteral("t"));
         ui->standby_history->setEditText(QStringLiteral("s"));
-        auto records = Make(*form);
+        auto records = Make(*ui);
         QVERIFY2(records.isEmpty(), qPrintable(records.value(0).Text));
         const QString tag = QGuiApplication::clipboard()->text();
         QVERIFY2(tag.startsWith(QStringLiteral("<object data=../動画/表/clip01.amc ")), qPrintable(tag));
@@ -432,12 +385,12 @@ private slots:
         if (!other)
             QSKIP("no second drive to write to");
         const QString movie = WriteFile(other->filePath(QStringLiteral("far.amc")), QByteArray(300, 'f'));
-        ui->pgc_page->setCurrentWidget(ui->ts_file);
+        ShowPage(*ui, ui->ts_file);
         ui->edt_html_direct->setText(base + QStringLiteral("\\html\\"));
         DialogSeam::QueueAnswer(movie);
-        form->bbtn_OpenMVFileClick();
+        ClickOn(ui->bbtn_OpenMVFile);
         QCOMPARE(ui->edt_ezmovie_direct->text(), movie);
-        records = Make(*form);
+        records = Make(*ui);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Caption, QStringLiteral("情報"));
         QCOMPARE(records[0].Text, QStringLiteral("htmlディレクトリとezMovieの置き場所を同じドライブにしてください"));
@@ -452,7 +405,7 @@ private slots:
         WriteFile(movies + QStringLiteral("clip01.amc"), "old");
 
         DialogSeam::QueueAnswer(false);
-        auto records = Make(*form);
+        auto records = Make(*ui);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Kind, QStringLiteral("question"));
         QVERIFY(records[0].Text.contains(QStringLiteral("clip01.amc")));
@@ -461,7 +414,7 @@ private slots:
         QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("clip01.amc")));
 
         DialogSeam::QueueAnswer(true);
-        records = Make(*form);
+        records = Make(*ui);
         QCOMPARE(records.size(), 1);
         QCOMPARE(ReadFile(movies + QStringLiteral("clip01.amc")), QByteArray(500, 'n'));
     }
@@ -471,7 +424,7 @@ private slots:
         fillCopyPage(QByteArray(700, 's'));
         ui->edt_ezmovie->setText(Native(dir.filePath(QStringLiteral("src")) + QStringLiteral("/./")));
         ui->filename_history->setEditText(QStringLiteral("Clip01.amc"));
-        const auto records = Make(*form);
+        const auto records = Make(*ui);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Caption, QStringLiteral("エラー"));
         QCOMPARE(ReadFile(source), QByteArray(700, 's'));
@@ -483,7 +436,7 @@ private slots:
         const QString missing = Native(dir.filePath(QStringLiteral("gone")) + QStringLiteral("/"));
         ui->edt_ezmovie->setText(missing);
         ui->edt_html->setText(missing);
-        const auto records = Make(*form);
+        const auto records = Make(*ui);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Caption, QStringLiteral("エラー"));
         QVERIFY(records[0].Text.contains(QStringLiteral("clip01.amc")));
@@ -513,7 +466,7 @@ private slots:
         QCOMPARE(records[0].Text, Native(site + QStringLiteral("/html")));
 
         // The direct page's button opens at the copy page's html folder and fills all three.
-        ui->pgc_page->setCurrentWidget(ui->ts_file);
+        ShowPage(*ui, ui->ts_file);
         DialogSeam::QueueAnswer(site);
         QTest::mouseClick(ui->BitBtn2, Qt::LeftButton);
         QCOMPARE(DialogSeam::TakeRecords()[0].Text, Native(site + QStringLiteral("/html")));
@@ -521,11 +474,12 @@ private slots:
         QCOMPARE(ui->edt_ezmovie->text(), Native(site + QStringLiteral("/")));
 
         // A root folder keeps its one separator; cancelling changes nothing.
+        ShowPage(*ui, ui->TS_copy);
         DialogSeam::QueueAnswer(QDir::rootPath());
-        form->bbtn_diropenmovieClick();
+        ClickOn(ui->bbtn_diropenmovie);
         QCOMPARE(ui->edt_ezmovie->text(), Native(QDir::rootPath()));
         DialogSeam::QueueAnswer(QString());
-        form->bbtn_diropenhtmlClick();
+        ClickOn(ui->bbtn_diropenhtml);
         QCOMPARE(ui->edt_html->text(), Native(site + QStringLiteral("/")));
     }
 

@@ -54,18 +54,18 @@ class TestUnit1Faults : public QObject {
 
     QTemporaryDir dir;
     std::unique_ptr<TMainForm> form;
-    Ui::MainForm* ui = nullptr;
+    std::unique_ptr<TControls> ui;
     QString root;
 
     // Takes the movie in through the open dialog, then chooses the folders through the folder dialogs.
     void fillCopyPage(const QString& source, const QString& html, const QString& movies)
     {
         DialogSeam::QueueAnswer(source);
-        form->bbtn_fileopenClick();
+        ClickOn(ui->bbtn_fileopen);
         DialogSeam::QueueAnswer(html);
-        form->bbtn_diropenhtmlClick();
+        ClickOn(ui->bbtn_diropenhtml);
         DialogSeam::QueueAnswer(movies);
-        form->bbtn_diropenmovieClick();
+        ClickOn(ui->bbtn_diropenmovie);
         ui->dltitle_history->setEditText(QStringLiteral("題名"));
         ui->standby_history->setEditText(QStringLiteral("Sample"));
         const auto records = DialogSeam::TakeRecords();
@@ -90,7 +90,7 @@ private slots:
         root = dir.filePath(QStringLiteral("r"));
         QVERIFY(QDir().mkpath(root));
         form = std::make_unique<TMainForm>(nullptr, dir.filePath(QStringLiteral("settings.ini")));
-        ui = form->ui;
+        ui = std::make_unique<TControls>(form.get());
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -133,7 +133,6 @@ private slots:
         if (targetExists)
             WriteFile(target, "the old movie");
         fillCopyPage(source, site + QStringLiteral("/html"), site + QStringLiteral("/movie"));
-        QCOMPARE(form->FileSizeOf(0).Size, 1234);
 
         if (swap != QStringLiteral("grow"))
             QVERIFY(QFile::remove(source));
@@ -153,7 +152,7 @@ private slots:
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         ::setrlimit(RLIMIT_FSIZE, &bounded);
         TPipeRelease release(source);
-        const auto records = Make(*form);
+        const auto records = Make(*ui);
         const bool released = release.Released();
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
@@ -200,7 +199,7 @@ private slots:
         fillCopyPage(source, site + QStringLiteral("/html"), site + QStringLiteral("/movie"));
 
         DialogSeam::QueueAnswer(yes);
-        const auto records = Make(*form);
+        const auto records = Make(*ui);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Kind, QStringLiteral("question"));
         QVERIFY2(records[0].Text.contains(target), qPrintable(records[0].Text));
@@ -233,7 +232,7 @@ private slots:
 
         QVERIFY(QDir(root + Slash() + removed).removeRecursively());
         const QStringList before = Tree(root);
-        const auto records = Make(*form);
+        const auto records = Make(*ui);
         VerifyOneErrorNaming(records, Native(site + QStringLiteral("/movie/clip01.amc")));
         QCOMPARE(Tree(root), before);
         QCOMPARE(ReadFile(source), movie);
@@ -266,7 +265,7 @@ private slots:
         const QString source = WriteFile(root + QStringLiteral("/src/Clip01.amc"), movie);
         fillCopyPage(source, deep, movies);
 
-        const auto records = Make(*form);
+        const auto records = Make(*ui);
         QVERIFY2(records.isEmpty(), qPrintable(records.value(0).Text));
         QCOMPARE(ReadFile(movies + QStringLiteral("/clip01.amc")), movie);
         QCOMPARE(Entries(movies), QStringList{"clip01.amc"});

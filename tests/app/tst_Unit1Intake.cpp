@@ -33,7 +33,7 @@ class TestUnit1Intake : public QObject {
 
     QTemporaryDir dir;
     std::unique_ptr<TMainForm> form;
-    Ui::MainForm* ui = nullptr;
+    std::unique_ptr<TControls> ui;
 
     void setLimit(TMenuItem* item) { item->trigger(); }
 
@@ -48,7 +48,7 @@ private slots:
     {
         DialogSeam::Clear();
         form = std::make_unique<TMainForm>(nullptr, dir.filePath(QStringLiteral("settings.ini")));
-        ui = form->ui;
+        ui = std::make_unique<TControls>(form.get());
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
@@ -83,7 +83,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QStringList, after);
         QFETCH(QString, shown);
-        form->MI_HisCount->SetTag(limit);
+        ui->MI_HisCount->SetTag(limit);
         SetItems(ui->dltitle_history, before);
         AddHistory(ui->dltitle_history, value);
         QCOMPARE(Items(ui->dltitle_history), after);
@@ -98,12 +98,12 @@ private slots:
         for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history})
             SetItems(box, twenty);
         ui->dltitle_history->setEditText(QStringLiteral("kept"));
-        setLimit(form->HisCount20);
-        setLimit(form->HisCount5);
-        QVERIFY(form->HisCount5->isChecked() && !form->HisCount20->isChecked());
-        QCOMPARE(form->MI_HisCount->Tag(), 5);
+        setLimit(ui->HisCount20);
+        setLimit(ui->HisCount5);
+        QVERIFY(ui->HisCount5->isChecked() && !ui->HisCount20->isChecked());
+        QCOMPARE(ui->MI_HisCount->Tag(), 5);
         QCOMPARE(Items(ui->standby_history), twenty.mid(0, 5));
-        setLimit(form->HisCount0);
+        setLimit(ui->HisCount0);
         for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history})
             QCOMPARE(box->count(), 0);
         QCOMPARE(ui->dltitle_history->currentText(), QStringLiteral("kept"));
@@ -300,15 +300,15 @@ private slots:
         QTest::mouseClick(ui->bbtn_fileopen, Qt::LeftButton);
         QCOMPARE(ui->edt_orgfile->text(), path.left(path.size() - file.size()).toLower()
                                               + (file.startsWith(QLatin1Char('C')) ? file.toLower() : file));
-        QCOMPARE(form->SourcePath(), path);
         QCOMPARE(ui->dltitle_history->currentText(), title);
         QCOMPARE(ui->standby_history->currentText(), title);
         if (copyName == QLatin1String("*"))
             QVERIFY(QRegularExpression(QStringLiteral("^20\\d{12}\\.amc$")).match(ui->filename_history->currentText()).hasMatch());
         else
             QCOMPARE(ui->filename_history->currentText(), copyName);
-        QCOMPARE(form->FileSizeOf(0).Size, 321);
         QVERIFY(DialogSeam::TakeRecords().size() == 1);
+        // The copy reads the file as chosen, whatever the field shows.
+        QCOMPARE(MeasuredSize(*ui, dir.filePath(QStringLiteral("site"))), QStringLiteral("321"));
     }
 
     // Qt's own dialog, not the seam: where it opens and what it proposes.
@@ -356,8 +356,9 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Site"))));
         const QString path = WriteFile(dir.filePath(QStringLiteral("Site/Clip01.AMC")), QByteArray(10, 'x'));
         ui->edt_ezmovie->setText(Native(dir.filePath(QStringLiteral("Site/"))));
+        ShowPage(*ui, ui->ts_file);
         DialogSeam::QueueAnswer(path);
-        form->bbtn_OpenMVFileClick();
+        ClickOn(ui->bbtn_OpenMVFile);
         const auto records = DialogSeam::TakeRecords();
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Extra.value(0), Native(dir.filePath(QStringLiteral("Site/"))));
@@ -369,12 +370,12 @@ private slots:
 
         // The next use opens at that file; cancelling keeps everything.
         DialogSeam::QueueAnswer(QString());
-        form->bbtn_OpenMVFileClick();
+        ClickOn(ui->bbtn_OpenMVFile);
         const auto again = DialogSeam::TakeRecords();
         QCOMPARE(again[0].Extra.value(0), Native(dir.filePath(QStringLiteral("Site/"))));
         QCOMPARE(again[0].Extra.value(1), QStringLiteral("Clip01.AMC"));
         QCOMPARE(ui->edt_ezmovie_direct->text(), path);
-        QCOMPARE(form->FileSizeOf(1).Size, 10);
+        QCOMPARE(MeasuredSize(*ui, dir.filePath(QStringLiteral("Site"))), QStringLiteral("10"));
     }
 
     void failedMeasurement_data()
@@ -392,16 +393,15 @@ private slots:
         ui->edt_html->setText(Native(dir.path() + QStringLiteral("/")));
         ui->edt_ezmovie->setText(Native(dir.path() + QStringLiteral("/")));
         DialogSeam::QueueAnswer(path);
-        form->bbtn_fileopenClick();
+        ClickOn(ui->bbtn_fileopen);
         auto records = DialogSeam::TakeRecords();
         QCOMPARE(records.size(), 2);
         QCOMPARE(records[1].Caption, QStringLiteral("エラー"));
         QCOMPARE(records[1].Text, QStringLiteral("ファイルサイズの取得に失敗しました"));
-        QVERIFY(!form->FileSizeOf(0).Known);
         QVERIFY(!ui->edt_orgfile->text().isEmpty());
 
         ui->bbtn_make->setFocus();
-        form->bbtn_makeClick();
+        ClickOn(ui->bbtn_make);
         records = DialogSeam::TakeRecords();
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Text, QStringLiteral("ファイルサイズの取得に失敗しました"));
@@ -410,9 +410,8 @@ private slots:
         // A good file on that page mends it.
         const QString good = WriteFile(dir.filePath(QStringLiteral("good.amc")), "abc");
         DialogSeam::QueueAnswer(good);
-        form->bbtn_fileopenClick();
-        QVERIFY(form->FileSizeOf(0).Known);
-        QCOMPARE(form->FileSizeOf(0).Size, 3);
+        ClickOn(ui->bbtn_fileopen);
+        QCOMPARE(MeasuredSize(*ui, dir.filePath(QStringLiteral("site"))), QStringLiteral("3"));
     }
 
     void readOnlyFileIsMeasured()
@@ -420,21 +419,24 @@ private slots:
         const QString path = WriteFile(dir.filePath(QStringLiteral("ro.amc")), QByteArray(77, 'r'));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         DialogSeam::QueueAnswer(path);
-        form->bbtn_fileopenClick();
+        ClickOn(ui->bbtn_fileopen);
         QCOMPARE(DialogSeam::TakeRecords().size(), 1);
-        QCOMPARE(form->FileSizeOf(0).Size, 77);
+        QCOMPARE(MeasuredSize(*ui, dir.filePath(QStringLiteral("site"))), QStringLiteral("77"));
     }
 
     void limitZeroProposesNothing()
     {
-        setLimit(form->HisCount0);
+        setLimit(ui->HisCount0);
         const QString path = WriteFile(dir.filePath(QStringLiteral("zero.amc")), "12345");
         DialogSeam::QueueAnswer(path);
-        form->bbtn_fileopenClick();
+        ClickOn(ui->bbtn_fileopen);
         QCOMPARE(ui->edt_orgfile->text(), path.toLower());
-        QCOMPARE(form->FileSizeOf(0).Size, 5);
         QVERIFY(ui->dltitle_history->currentText().isEmpty());
         QVERIFY(ui->filename_history->currentText().isEmpty());
+        ui->filename_history->setEditText(QStringLiteral("zero.amc"));
+        ui->dltitle_history->setEditText(QStringLiteral("t"));
+        ui->standby_history->setEditText(QStringLiteral("s"));
+        QCOMPARE(MeasuredSize(*ui, dir.filePath(QStringLiteral("site"))), QStringLiteral("5"));
     }
 
     void sizePerPage()
@@ -444,19 +446,19 @@ private slots:
         const QString small = WriteFile(dir.filePath(QStringLiteral("small.amc")), QByteArray(1000, 's'));
         const QString big = WriteFile(site + QStringLiteral("big.amc"), QByteArray(2000, 'b'));
         DialogSeam::QueueAnswer(small);
-        form->bbtn_fileopenClick();
-        ui->pgc_page->setCurrentWidget(ui->ts_file);
+        ClickOn(ui->bbtn_fileopen);
+        ShowPage(*ui, ui->ts_file);
         DialogSeam::QueueAnswer(big);
-        form->bbtn_OpenMVFileClick();
+        ClickOn(ui->bbtn_OpenMVFile);
         ui->edt_html->setText(site);
         ui->edt_ezmovie->setText(site);
         ui->edt_html_direct->setText(site);
         DialogSeam::TakeRecords();
 
-        form->bbtn_makeClick();
+        ClickOn(ui->bbtn_make);
         QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("(2,000byte)")));
-        ui->pgc_page->setCurrentWidget(ui->TS_copy);
-        form->bbtn_makeClick();
+        ShowPage(*ui, ui->TS_copy);
+        ClickOn(ui->bbtn_make);
         QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("(1,000byte)")));
         QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("value=\"1000\"")));
         QVERIFY(DialogSeam::TakeRecords().isEmpty());
@@ -482,26 +484,31 @@ private slots:
         data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
         QVERIFY(DragAndDrop(widget, &data, QPoint(5, 5)).Dropped);
         QCOMPARE(ui->edt_orgfile->text(), first.toLower());
-        QCOMPARE(form->FileSizeOf(0).Size, 42);
         QCOMPARE(ui->dltitle_history->currentText(), QStringLiteral("drop"));
         QCOMPARE(ui->filename_history->currentText(), QStringLiteral("drop.amc"));
         QVERIFY(ui->mem_tag->toPlainText().isEmpty());
+        QCOMPARE(MeasuredSize(*ui, dir.filePath(QStringLiteral("site"))), QStringLiteral("42"));
 
         // On the direct page the path goes in as dropped; only the first file counts.
-        ui->pgc_page->setCurrentWidget(ui->ts_file);
+        ShowPage(*ui, ui->ts_file);
         QVERIFY(DragAndDrop(widget, &data, QPoint(5, 5)).Dropped);
         QCOMPARE(ui->edt_ezmovie_direct->text(), first);
-        QCOMPARE(form->FileSizeOf(1).Size, 42);
+        QCOMPARE(MeasuredSize(*ui, dir.filePath(QStringLiteral("site"))), QStringLiteral("42"));
     }
 
     void dropIgnoresOtherFiles()
     {
-        form->DropDst1FileDrop(form->DropDst1, {Native(dir.filePath(QStringLiteral("a.mp4"))), Native(dir.filePath(QStringLiteral("b.amc")))}, 0, 0);
+        QMimeData other;
+        other.setUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.mp4"))),
+                       QUrl::fromLocalFile(dir.filePath(QStringLiteral("b.amc")))});
+        DragAndDrop(ui->centralwidget, &other, QPoint(5, 5));
         QVERIFY(ui->edt_orgfile->text().isEmpty());
         QVERIFY(DialogSeam::TakeRecords().isEmpty());
         // Not x.amc: on Windows names that differ only in letter case are one, and x.amc is a folder here.
         const QString mixed = WriteFile(dir.filePath(QStringLiteral("y.Amc")), "1");
-        form->DropDst1FileDrop(form->DropDst1, {mixed}, 0, 0);
+        QMimeData amc;
+        amc.setUrls({QUrl::fromLocalFile(mixed)});
+        QVERIFY(DragAndDrop(ui->centralwidget, &amc, QPoint(5, 5)).Dropped);
         QCOMPARE(ui->edt_orgfile->text(), mixed.toLower());
     }
 

@@ -71,12 +71,12 @@ private slots:
     void firstStartUsesDefaults()
     {
         auto form = start();
-        QVERIFY(form->ui->edt_html->text().isEmpty());
-        QVERIFY(form->ui->edt_ezmovie->text().isEmpty());
-        QVERIFY(form->HisCount10->isChecked());
-        QVERIFY(form->MI_LowerCase->isChecked());
-        QVERIFY(!form->MI_AlwaysTop->isChecked());
-        QCOMPARE(form->ui->filename_history->count(), 0);
+        QVERIFY(TControls(form.get()).edt_html->text().isEmpty());
+        QVERIFY(TControls(form.get()).edt_ezmovie->text().isEmpty());
+        QVERIFY(TControls(form.get()).HisCount10->isChecked());
+        QVERIFY(TControls(form.get()).MI_LowerCase->isChecked());
+        QVERIFY(!TControls(form.get()).MI_AlwaysTop->isChecked());
+        QCOMPARE(TControls(form.get()).filename_history->count(), 0);
         const QRect screen = form->screen()->availableGeometry();
         QVERIFY(qAbs(form->geometry().center().x() - screen.center().x()) <= 2);
         form.reset();
@@ -92,14 +92,14 @@ private slots:
     {
         {
             auto form = start();
-            form->ui->edt_html->setText(QStringLiteral("/srv/www/"));
-            form->ui->edt_ezmovie->setText(QStringLiteral("/srv/www/movie/"));
-            form->HisCount5->trigger();
-            form->MI_AlwaysTop->trigger();
-            form->MI_LowerCase->trigger();
-            form->ui->filename_history->addItems({QStringLiteral("b.amc"), QStringLiteral("a.amc")});
-            form->ui->dltitle_history->addItems({QStringLiteral("x=y"), QStringLiteral("  lead")});
-            form->ui->standby_history->addItems({QStringLiteral("スタンバイ")});
+            TControls(form.get()).edt_html->setText(QStringLiteral("/srv/www/"));
+            TControls(form.get()).edt_ezmovie->setText(QStringLiteral("/srv/www/movie/"));
+            TControls(form.get()).HisCount5->trigger();
+            TControls(form.get()).MI_AlwaysTop->trigger();
+            TControls(form.get()).MI_LowerCase->trigger();
+            TControls(form.get()).filename_history->addItems({QStringLiteral("b.amc"), QStringLiteral("a.amc")});
+            TControls(form.get()).dltitle_history->addItems({QStringLiteral("x=y"), QStringLiteral("  lead")});
+            TControls(form.get()).standby_history->addItems({QStringLiteral("スタンバイ")});
             form->move(40, 30);
         }
         const QByteArray text = ReadFile(ini);
@@ -108,19 +108,19 @@ private slots:
         QCOMPARE(text.count("\r\n"), text.count('\n'));
 
         auto form = start();
-        QCOMPARE(form->ui->edt_html->text(), QStringLiteral("/srv/www/"));
-        QCOMPARE(form->ui->edt_html_direct->text(), QStringLiteral("/srv/www/"));
-        QCOMPARE(form->ui->edt_ezmovie->text(), QStringLiteral("/srv/www/movie/"));
-        QCOMPARE(form->MI_HisCount->Tag(), 5);
-        QVERIFY(form->HisCount5->isChecked() && !form->HisCount10->isChecked());
-        QVERIFY(form->MI_AlwaysTop->isChecked());
+        QCOMPARE(TControls(form.get()).edt_html->text(), QStringLiteral("/srv/www/"));
+        QCOMPARE(TControls(form.get()).edt_html_direct->text(), QStringLiteral("/srv/www/"));
+        QCOMPARE(TControls(form.get()).edt_ezmovie->text(), QStringLiteral("/srv/www/movie/"));
+        QCOMPARE(TControls(form.get()).MI_HisCount->Tag(), 5);
+        QVERIFY(TControls(form.get()).HisCount5->isChecked() && !TControls(form.get()).HisCount10->isChecked());
+        QVERIFY(TControls(form.get()).MI_AlwaysTop->isChecked());
         QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
-        QVERIFY(!form->MI_LowerCase->isChecked());
-        QCOMPARE(Items(form->ui->filename_history), (QStringList{"b.amc", "a.amc"}));
-        QCOMPARE(Items(form->ui->dltitle_history), (QStringList{"x=y", "  lead"}));
-        QCOMPARE(Items(form->ui->standby_history), QStringList{QStringLiteral("スタンバイ")});
+        QVERIFY(!TControls(form.get()).MI_LowerCase->isChecked());
+        QCOMPARE(Items(TControls(form.get()).filename_history), (QStringList{"b.amc", "a.amc"}));
+        QCOMPARE(Items(TControls(form.get()).dltitle_history), (QStringList{"x=y", "  lead"}));
+        QCOMPARE(Items(TControls(form.get()).standby_history), QStringList{QStringLiteral("スタンバイ")});
         // Loading selects no entry.
-        QVERIFY(form->ui->filename_history->currentText().isEmpty());
+        QVERIFY(TControls(form.get()).filename_history->currentText().isEmpty());
         QCOMPARE(form->pos(), QPoint(40, 30));
     }
 
@@ -140,10 +140,10 @@ private slots:
         QSize size;
         {
             auto form = startBesideTheProgram();
-            QCOMPARE(form->ui->edt_html->text(), QStringLiteral("C:\\www\\"));
-            QCOMPARE(Items(form->ui->filename_history), (QStringList{"clip02.amc", "clip01.amc"}));
-            QCOMPARE(Items(form->ui->standby_history), (QStringList{"Second clip", "First clip"}));
-            QVERIFY(form->HisCount10->isChecked());
+            QCOMPARE(TControls(form.get()).edt_html->text(), QStringLiteral("C:\\www\\"));
+            QCOMPARE(Items(TControls(form.get()).filename_history), (QStringList{"clip02.amc", "clip01.amc"}));
+            QCOMPARE(Items(TControls(form.get()).standby_history), (QStringList{"Second clip", "First clip"}));
+            QVERIFY(TControls(form.get()).HisCount10->isChecked());
             QCOMPARE(form->geometry().topLeft(), QPoint(280, 110));
             size = form->size();
         }
@@ -169,16 +169,16 @@ private slots:
 #endif
         {
             auto form = startBesideTheProgram();
-            form->ui->edt_html->setText(html);
-            form->ui->dltitle_history->addItem(title);
+            TControls(form.get()).edt_html->setText(html);
+            TControls(form.get()).dltitle_history->addItem(title);
         }
         const QByteArray text = ReadFile(beside);
         QVERIFY2(text.startsWith("[dirs]\r\nhtml_dir=" + htmlBytes + "\r\n"), text.constData());
         QVERIFY2(text.contains("[dltitle_history]\r\nItems0=" + titleBytes + "\r\n"), text.constData());
         auto form = startBesideTheProgram();
-        QCOMPARE(form->ui->edt_html->text(), html);
-        QCOMPARE(form->ui->edt_html_direct->text(), html);
-        QCOMPARE(Items(form->ui->dltitle_history), QStringList{title});
+        QCOMPARE(TControls(form.get()).edt_html->text(), html);
+        QCOMPARE(TControls(form.get()).edt_html_direct->text(), html);
+        QCOMPARE(Items(TControls(form.get()).dltitle_history), QStringList{title});
     }
 
     void loweredLimitHolds()
@@ -190,13 +190,13 @@ private slots:
         WriteFile(ini, file);
         {
             auto form = start();
-            QCOMPARE(Items(form->ui->filename_history), (QStringList{"f0", "f1", "f2", "f3", "f4"}));
-            QCOMPARE(Items(form->ui->standby_history), QStringList{"kept"});
-            form->HisCount0->trigger();
+            QCOMPARE(Items(TControls(form.get()).filename_history), (QStringList{"f0", "f1", "f2", "f3", "f4"}));
+            QCOMPARE(Items(TControls(form.get()).standby_history), QStringList{"kept"});
+            TControls(form.get()).HisCount0->trigger();
         }
         auto form = start();
-        QCOMPARE(form->MI_HisCount->Tag(), 0);
-        QCOMPARE(form->ui->filename_history->count(), 0);
+        QCOMPARE(TControls(form.get()).MI_HisCount->Tag(), 0);
+        QCOMPARE(TControls(form.get()).filename_history->count(), 0);
         QVERIFY(!ReadFile(ini).contains("Items"));
     }
 
@@ -235,9 +235,9 @@ private slots:
     {
         WriteFile(ini, "[history]\r\ncount=7\r\n[DIRS]\r\nHTML_DIR=/x/\r\n");
         auto form = start();
-        QCOMPARE(form->MI_HisCount->Tag(), 7);
-        QVERIFY(form->HisCount10->isChecked());
-        QCOMPARE(form->ui->edt_html->text(), QStringLiteral("/x/"));
+        QCOMPARE(TControls(form.get()).MI_HisCount->Tag(), 7);
+        QVERIFY(TControls(form.get()).HisCount10->isChecked());
+        QCOMPARE(TControls(form.get()).edt_html->text(), QStringLiteral("/x/"));
     }
 
     void placementStates()
@@ -285,10 +285,10 @@ private slots:
                        "[\x97\x9a\x97\xf0]\r\n\x8d\x80\x96\xda=\x92\x6c\r\n");
         {
             auto form = start();
-            QCOMPARE(form->ui->edt_html->text(), QStringLiteral("C:\\ソフト\\"));
-            QCOMPARE(form->ui->edt_html_direct->text(), QStringLiteral("C:\\ソフト\\"));
-            QCOMPARE(Items(form->ui->dltitle_history).value(0), QStringLiteral("動画"));
-            QCOMPARE(form->ui->dltitle_history->count(), 2);
+            QCOMPARE(TControls(form.get()).edt_html->text(), QStringLiteral("C:\\ソフト\\"));
+            QCOMPARE(TControls(form.get()).edt_html_direct->text(), QStringLiteral("C:\\ソフト\\"));
+            QCOMPARE(Items(TControls(form.get()).dltitle_history).value(0), QStringLiteral("動画"));
+            QCOMPARE(TControls(form.get()).dltitle_history->count(), 2);
         }
         const QByteArray saved = ReadFile(ini);
         QVERIFY2(saved.contains("html_dir=" + QStringLiteral("C:\\ソフト\\").toUtf8() + "\r\n"), saved.constData());
@@ -310,8 +310,8 @@ private slots:
             auto form = start();
             QVERIFY(QTest::qWaitForWindowActive(form.get()));
             // Choosing the long entry from the list shows it whole, without a word.
-            form->ui->dltitle_history->setFocus();
-            QComboBox* box = form->ui->dltitle_history;
+            TControls(form.get()).dltitle_history->setFocus();
+            QComboBox* box = TControls(form.get()).dltitle_history;
             QVERIFY(QTest::qWaitFor([&] {
                 return QApplication::focusWidget() == box || QApplication::focusWidget() == box->lineEdit();
             }));
@@ -335,13 +335,13 @@ private slots:
         TPipeRelease release(ini);
         {
             auto form = start();
-            QVERIFY(form->HisCount10->isChecked());
-            QVERIFY(form->ui->edt_html->text().isEmpty());
+            QVERIFY(TControls(form.get()).HisCount10->isChecked());
+            QVERIFY(TControls(form.get()).edt_html->text().isEmpty());
             const auto records = DialogSeam::TakeRecords();
             QCOMPARE(records.size(), 1);
             QCOMPARE(records[0].Type, int(mtError));
             QVERIFY2(records[0].Text.contains(ini), qPrintable(records[0].Text));
-            form->ui->edt_html->setText(QStringLiteral("/www/"));
+            TControls(form.get()).edt_html->setText(QStringLiteral("/www/"));
         }
         QVERIFY(!release.Released());
         const auto records = DialogSeam::TakeRecords();
@@ -359,15 +359,15 @@ private slots:
     {
         {
             auto form = start();
-            form->ui->edt_html->setText(QStringLiteral("/old/"));
+            TControls(form.get()).edt_html->setText(QStringLiteral("/old/"));
         }
         const QByteArray old = ReadFile(ini);
         QVERIFY(old.size() > 100);
         {
             auto form = start();
-            form->ui->edt_html->setText(QStringLiteral("/new/"));
+            TControls(form.get()).edt_html->setText(QStringLiteral("/new/"));
             for (int i = 0; i < 20; ++i)
-                form->ui->dltitle_history->addItem(QString(50, QLatin1Char('t')) + QString::number(i));
+                TControls(form.get()).dltitle_history->addItem(QString(50, QLatin1Char('t')) + QString::number(i));
             DialogSeam::TakeRecords();
 #ifdef Q_OS_WIN
             // Another program reads the file and shares only reading: the new one cannot take its name.
@@ -396,7 +396,7 @@ private slots:
         QCOMPARE(ReadFile(ini), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("verandel.ini")});
         auto form = start();
-        QCOMPARE(form->ui->edt_html->text(), QStringLiteral("/old/"));
+        QCOMPARE(TControls(form.get()).edt_html->text(), QStringLiteral("/old/"));
     }
 };
 

@@ -1,5 +1,4 @@
 #include <QtTest>
-#include "platform/Dialogs.h"
 #include "platform/ShellCopyFile.h"
 
 #include <algorithm>
@@ -98,21 +97,32 @@ class TestShellCopyFile : public QObject {
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
 
-    void verifyErrorBoxNaming(const QString& name)
+    struct TRun {
+        TCopyResult Result;
+        QStringList Asked; // the targets the copy asked to replace
+    };
+    // One copy, answering Answer when it asks to replace an entry.
+    static TRun copy(const QString& from, const QString& to, std::optional<qint64> size = std::nullopt,
+                     bool answer = false)
     {
-        const auto records = DialogSeam::TakeRecords();
-        QCOMPARE(records.size(), 1);
-        QCOMPARE(records[0].Kind, QStringLiteral("message"));
-        QCOMPARE(records[0].Type, int(mtError));
-        QCOMPARE(records[0].Caption, QStringLiteral("エラー"));
-        QVERIFY2(records[0].Text.contains(name), qPrintable(records[0].Text));
+        TRun run;
+        run.Result = ShellCopyFile(from, to, size, [&run, answer](const QString& target) {
+            run.Asked << target;
+            return answer;
+        });
+        return run;
+    }
+
+    static void verifyFailure(const TRun& run, const QString& name, TCopyResult::TOutcome outcome = TCopyResult::Failed)
+    {
+        QCOMPARE(run.Result.Outcome, outcome);
+        QCOMPARE(run.Result.File, name);
+        QVERIFY(!run.Result.Reason.isEmpty());
     }
 
 private slots:
-    void initTestCase() { DialogSeam::SetEnabled(true); }
     void init()
     {
-        DialogSeam::Clear();
         QVERIFY(dir.isValid());
         for (const QString& e : entries(dir.path()))
             QVERIFY(QFileInfo(path(e)).isDir() ? QDir(path(e)).removeRecursively() : QFile::remove(path(e)));
@@ -123,9 +133,10 @@ private slots:
         const QByteArray data = sample(3 * 1024 * 1024 + 17);
         writeFile(path("a.amc"), data);
         QFile::setPermissions(path("a.amc"), QFile::ReadOwner | QFile::WriteOwner);
-        QCOMPARE(ShellCopyFile(QDir::toNativeSeparators(path("a.amc")), QDir::toNativeSeparators(path("b.amc"))), 0);
+        const TRun run = copy(QDir::toNativeSeparators(path("a.amc")), QDir::toNativeSeparators(path("b.amc")));
+        QCOMPARE(run.Result.Outcome, TCopyResult::Done);
         QVERIFY(readFile(path("b.amc")) == data);
-        QVERIFY(DialogSeam::TakeRecords().isEmpty());
+        QVERIFY(run.Asked.isEmpty());
         QCOMPARE(entries(dir.path()), QStringList({"a.amc", "b.amc"}));
 #ifdef Q_OS_UNIX
         // A new copy gets the permissions of any new file, not the source's.
@@ -142,7 +153,7 @@ private slots:
     {
         const QByteArray expected = readFile("/proc/self/mountinfo");
         QVERIFY(expected.size() > 0);
-        QCOMPARE(ShellCopyFile("/proc/self/mountinfo", path("b.txt")), 0);
+        QCOMPARE(copy("/proc/self/mountinfo", path("b.txt")).Result.Outcome, TCopyResult::Done);
         QVERIFY(readFile(path("b.txt")) == expected);
     }
 #endif
@@ -164,14 +175,9 @@ private slots:
 #ifdef Q_OS_UNIX
         QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
 #endif
-        DialogSeam::QueueAnswer(yes);
-        const int result = ShellCopyFile(QDir::toNativeSeparators(path("src.amc")), target);
-        const auto records = DialogSeam::TakeRecords();
-        QCOMPARE(records.size(), 1);
-        QCOMPARE(records[0].Kind, QStringLiteral("question"));
-        QCOMPARE(records[0].Caption, QStringLiteral("ファイルの上書き確認"));
-        QVERIFY2(records[0].Text.contains(target), qPrintable(records[0].Text));
-        QCOMPARE(result == 0, yes);
+        const TRun run = copy(QDir::toNativeSeparators(path("src.amc")), target, std::nullopt, yes);
+        QCOMPARE(run.Asked, QStringList{target});
+        QCOMPARE(run.Result.Outcome, yes ? TCopyResult::Done : TCopyResult::Declined);
         QVERIFY(readFile(target) == (yes ? fresh : old));
         QVERIFY(readFile(path("src.amc")) == fresh);
         QCOMPARE(entries(dir.path()), QStringList({"src.amc", "ソフト表.amc"}));
@@ -216,9 +222,9 @@ private slots:
             target = QString::fromWCharArray(shortPath, int(n));
         }
 #endif
-        DialogSeam::QueueAnswer(true); // would allow an overwrite if one were asked
-        QVERIFY(ShellCopyFile(path("sub/x.amc"), target) != 0);
-        verifyErrorBoxNaming(path("sub/x.amc"));
+        const TRun run = copy(path("sub/x.amc"), target, std::nullopt, true); // would allow an overwrite
+        verifyFailure(run, path("sub/x.amc"));
+        QVERIFY(run.Asked.isEmpty());
         QVERIFY(readFile(path("sub/x.amc")) == data);
         QCOMPARE(entries(path("sub")), QStringList({"link.amc", "x.amc"}));
     }
@@ -248,13 +254,9 @@ private slots:
         writeFile(path("outside/old.amc"), old);
         QCOMPARE(::symlink(QFile::encodeName(pointsAt).constData(),
                            QFile::encodeName(path("movies/clip.amc")).constData()), 0);
-        DialogSeam::QueueAnswer(yes);
-        const int result = ShellCopyFile(path("src.amc"), path("movies/clip.amc"));
-        const auto records = DialogSeam::TakeRecords();
-        QCOMPARE(records.size(), 1);
-        QCOMPARE(records[0].Kind, QStringLiteral("question"));
-        QVERIFY2(records[0].Text.contains(path("movies/clip.amc")), qPrintable(records[0].Text));
-        QCOMPARE(result, yes ? 0 : ShellCopyDeclined);
+        const TRun run = copy(path("src.amc"), path("movies/clip.amc"), std::nullopt, yes);
+        QCOMPARE(run.Asked, QStringList{path("movies/clip.amc")});
+        QCOMPARE(run.Result.Outcome, yes ? TCopyResult::Done : TCopyResult::Declined);
         // Nothing outside the movie folder was written.
         QCOMPARE(entries(path("outside")), QStringList{"old.amc"});
         QCOMPARE(readFile(path("outside/old.amc")), old);
@@ -307,24 +309,22 @@ private slots:
             QVERIFY(QDir(dir.path()).mkdir("src.amc"));
         }
         TPipeRelease release(source);
-        const int result = ShellCopyFile(source, path("movies/clip.amc"), measured.size());
+        const TRun run = copy(source, path("movies/clip.amc"), measured.size());
         QVERIFY(!release.Released());
+        QVERIFY(run.Asked.isEmpty());
         if (change.isEmpty()) {
-            QCOMPARE(result, 0);
-            QVERIFY(DialogSeam::TakeRecords().isEmpty());
+            QCOMPARE(run.Result.Outcome, TCopyResult::Done);
             QCOMPARE(readFile(path("movies/clip.amc")), measured);
             return;
         }
-        QCOMPARE(result, ShellCopySourceFailed);
-        verifyErrorBoxNaming(source);
+        verifyFailure(run, source, TCopyResult::SourceChanged);
         QVERIFY(entries(path("movies")).isEmpty());
-#endif
     }
+#endif
 
     void missingSource()
     {
-        QVERIFY(ShellCopyFile(path("none.amc"), path("b.amc")) != 0);
-        verifyErrorBoxNaming(path("none.amc"));
+        verifyFailure(copy(path("none.amc"), path("b.amc")), path("none.amc"));
         QVERIFY(entries(dir.path()).isEmpty());
     }
 
@@ -341,8 +341,7 @@ private slots:
         writeFile(path("a.amc"), sample(100));
         writeFile(path("plain"), "x");
         QVERIFY(QDir(dir.path()).mkdir("folder"));
-        QVERIFY(ShellCopyFile(path("a.amc"), path(destination)) != 0);
-        verifyErrorBoxNaming(path(destination));
+        verifyFailure(copy(path("a.amc"), path(destination)), path(destination));
         QCOMPARE(entries(dir.path()), QStringList({"a.amc", "folder", "plain"}));
         QVERIFY(entries(path("folder")).isEmpty());
         QCOMPARE(readFile(path("plain")), QByteArray("x"));
@@ -358,9 +357,8 @@ private slots:
         QVERIFY(QFile::encodeName(destination).size() > 259);
         const QByteArray data = sample(4096);
         writeFile(path("a.amc"), data);
-        QCOMPARE(ShellCopyFile(path("a.amc"), destination), 0);
+        QCOMPARE(copy(path("a.amc"), destination).Result.Outcome, TCopyResult::Done);
         QVERIFY(readFile(destination) == data);
-        QVERIFY(DialogSeam::TakeRecords().isEmpty());
     }
 
 #ifdef Q_OS_WIN
@@ -378,26 +376,19 @@ private slots:
         writeFile(path("src.amc"), data);
         writeFile(path("target.amc"), old);
         const QString held = path(holdSource ? "src.amc" : "target.amc");
+        TRun run;
         {
             THeldFile handle(held);
             QVERIFY(handle.IsHeld());
-            DialogSeam::QueueAnswer(true);
-            QCOMPARE(ShellCopyFile(QDir::toNativeSeparators(path("src.amc")),
-                                   QDir::toNativeSeparators(path("target.amc"))), ShellCopyFailed);
+            run = copy(QDir::toNativeSeparators(path("src.amc")), QDir::toNativeSeparators(path("target.amc")),
+                       std::nullopt, true);
         }
-        auto records = DialogSeam::TakeRecords();
-        if (!holdSource) {
-            QVERIFY(!records.isEmpty());
-            QCOMPARE(records.takeFirst().Kind, QStringLiteral("question"));
-        }
-        QCOMPARE(records.size(), 1);
-        QCOMPARE(records[0].Type, int(mtError));
-        QVERIFY2(records[0].Text.contains(QDir::toNativeSeparators(held)), qPrintable(records[0].Text));
+        QCOMPARE(run.Asked.size(), holdSource ? 0 : 1);
+        verifyFailure(run, QDir::toNativeSeparators(held));
         QCOMPARE(readFile(path("target.amc")), old);
         QCOMPARE(entries(dir.path()), QStringList({"src.amc", "target.amc"}));
         // Once the other program lets go, the copy goes through.
-        DialogSeam::QueueAnswer(true);
-        QCOMPARE(ShellCopyFile(path("src.amc"), path("target.amc")), 0);
+        QCOMPARE(copy(path("src.amc"), path("target.amc"), std::nullopt, true).Result.Outcome, TCopyResult::Done);
         QVERIFY(sameContent(path("src.amc"), path("target.amc")));
     }
 #else
@@ -421,19 +412,15 @@ private slots:
             const struct rlimit limit = {64 * 1024, 64 * 1024};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 ::_exit(100);
-            DialogSeam::Clear();
-            DialogSeam::QueueAnswer(true);
-            const int result = ShellCopyFile(path("big.amc"), path("target.amc"));
-            const auto records = DialogSeam::TakeRecords();
-            const qsizetype box = targetExists ? 1 : 0; // after the question, if one is due
-            const bool errorShown = records.size() == box + 1 && records[box].Type == mtError
-                                    && records[box].Text.contains(path("target.amc"));
-            ::_exit(result == 0 ? 0 : errorShown ? 42 : 101);
+            const TRun run = copy(path("big.amc"), path("target.amc"), std::nullopt, true);
+            const bool named = run.Result.Outcome == TCopyResult::Failed && run.Result.File == path("target.amc")
+                               && run.Asked.size() == (targetExists ? 1 : 0);
+            ::_exit(run.Result.Outcome == TCopyResult::Done ? 0 : named ? 42 : 101);
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 42); // failed, with the error box
+        QCOMPARE(WEXITSTATUS(status), 42); // failed, naming the target
         if (targetExists) {
             QCOMPARE(readFile(path("target.amc")), old);
             QCOMPARE(entries(dir.path()), QStringList({"big.amc", "target.amc"}));
@@ -459,7 +446,7 @@ private slots:
         // One whole copy to learn how long it takes here (and to have the source cached).
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(ShellCopyFile(path("big.amc"), path("target.amc")), 0);
+        QCOMPARE(copy(path("big.amc"), path("target.amc")).Result.Outcome, TCopyResult::Done);
         const qint64 copyMs = std::max<qint64>(clock.elapsed(), 5);
         QVERIFY(sameContent(path("big.amc"), path("target.amc")));
         QVERIFY(QFile::remove(path("target.amc")));
@@ -476,7 +463,7 @@ private slots:
                 const char go = 1;
                 if (::write(started[1], &go, 1) != 1)
                     ::_exit(100);
-                ::_exit(ShellCopyFile(path("big.amc"), path("target.amc")) == 0 ? 0 : 101);
+                ::_exit(copy(path("big.amc"), path("target.amc")).Result.Outcome == TCopyResult::Done ? 0 : 101);
             }
             ::close(started[1]);
             char go = 0;
@@ -539,11 +526,11 @@ private slots:
             }
             ::close(fd);
         });
-        const int result = ShellCopyFile(path("pipe"), path("target.amc"));
+        const TRun run = copy(path("pipe"), path("target.amc"));
         writer.join();
         QVERIFY(written);
-        QCOMPARE(result, ShellCopyFailed);
-        verifyErrorBoxNaming(path("target.amc")); // and no question: nothing was replaced
+        verifyFailure(run, path("target.amc"));
+        QVERIFY(run.Asked.isEmpty()); // nothing was replaced
         if (symbolicLink)
             QCOMPARE(QFileInfo(path("target.amc")).symLinkTarget(), path("created.amc"));
         else

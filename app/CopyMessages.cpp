@@ -1,0 +1,15 @@
+#include "app/CopyMessages.h"
+
+namespace verandel {
+
+QString ReplaceQuestion(const QString& Destination)
+{
+    return QStringLiteral("「%1」は既に存在します。\n置き換えますか?").arg(Destination);
+}
+
+QString CopyFailureText(const TCopyResult& Result)
+{
+    return QStringLiteral("「%1」をコピーできませんでした。\n%2").arg(Result.File, Result.Reason);
+}
+
+} // namespace verandel

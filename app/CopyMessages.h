@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+#include "platform/ShellCopyFile.h"
+
+namespace verandel {
+
+// What the window (and the batch list) show of a copy: the overwrite question and the error.
+inline constexpr char16_t ReplaceCaption[] = u"ファイルの上書き確認";
+inline constexpr char16_t CopyErrorCaption[] = u"エラー";
+
+QString ReplaceQuestion(const QString& Destination);
+// The error box text of a failed copy (Failed or SourceChanged).
+QString CopyFailureText(const TCopyResult& Result);
+
+} // namespace verandel
