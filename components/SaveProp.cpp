@@ -14,6 +14,7 @@
 #include <QMetaProperty>
 #include <QPlatformSurfaceEvent>
 #include <QRegion>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
@@ -36,6 +37,46 @@ void Fire(const TEvent& event, TArgs&&... args)
     handler(std::forward<TArgs>(args)...);
 }
 
+// The store stays open for reading while this lives, and closes whatever happens.
+class TReading {
+public:
+    explicit TReading(TCustomSaveProps& store) : FStore(store) { FStore.BeginRead(); }
+    ~TReading() { FStore.EndRead(); }
+    TReading(const TReading&) = delete;
+    TReading& operator=(const TReading&) = delete;
+
+private:
+    TCustomSaveProps& FStore;
+};
+
+// The store stays open for writing while this lives. Close writes it and may raise; a store
+// left without Close (an exception on its way) is closed quietly, so that the first failure
+// is the one reported.
+class TWriting {
+public:
+    explicit TWriting(TCustomSaveProps& store) : FStore(store) { FStore.BeginWrite(); }
+    ~TWriting()
+    {
+        if (FOpen) {
+            try {
+                FStore.EndWrite();
+            } catch (...) {
+            }
+        }
+    }
+    void Close()
+    {
+        FOpen = false;
+        FStore.EndWrite();
+    }
+    TWriting(const TWriting&) = delete;
+    TWriting& operator=(const TWriting&) = delete;
+
+private:
+    TCustomSaveProps& FStore;
+    bool FOpen = true;
+};
+
 const QString kPlacementSection = QStringLiteral("WindowPlacement");
 
 QByteArray Bytes(const QString& s)
@@ -52,30 +93,27 @@ TValueKind KindOf(const QMetaProperty& p)
 {
     if (!p.isValid())
         return vkNone;
-    if (p.isEnumType())
+    switch (Classify(p)) {
+    case TPropClass::Bool:
+    case TPropClass::Char:
+    case TPropClass::Enum:
+    case TPropClass::Flags:
         return vkOrd;
-    const QMetaType t = p.metaType();
-    switch (t.id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::QChar:
-        return vkOrd;
-    case QMetaType::Float:
-    case QMetaType::Double:
+    case TPropClass::Integer:
+        // Ordinals are 32-bit in the store.
+        return p.metaType().sizeOf() <= 4 ? vkOrd : vkNone;
+    case TPropClass::Float:
         return vkFloat;
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
+    case TPropClass::String:
+    case TPropClass::Bytes:
         return vkStr;
-    default:
+    case TPropClass::Object:
+        return vkObject;
+    case TPropClass::StringList:
+    case TPropClass::None:
         break;
     }
-    return (t.flags() & QMetaType::PointerToQObject) ? vkObject : vkNone;
+    return vkNone;
 }
 
 // Only a-z and A-Z are folded; every other character compares exactly.
@@ -605,108 +643,89 @@ void TCustomSaveProps::Load()
         Fire(OnBeforeLoad, this);
     } catch (...) {
     }
-    BeginRead();
+    const TReading reading(*this);
     FLoading = true;
-    try {
-        for (int i = 0; i < FProps->Count(); ++i) {
-            TProp* p = FProps->Items(i);
-            QString section, key;
-            if (!p->GetSectionKey(section, key))
-                continue;
-            const bool exists = p->ValueKind() != vkObject && p->ValueKind() != vkNone && ValueExists(section, key);
-            switch (p->ValueKind()) {
-            case vkOrd:
-                if (exists)
-                    p->SetOrdValue(ReadOrd(section, key));
-                break;
-            case vkStr:
-                if (exists)
-                    p->SetStrValue(ReadStr(section, key));
-                break;
-            case vkFloat:
-                if (exists)
-                    p->SetFloatValue(ReadFloat(section, key));
-                break;
-            case vkObject:
-                ReadObject(section, key, p->GetObjectValue());
-                break;
-            case vkNone:
-                break;
-            }
+    const auto loading = qScopeGuard([this] { FLoading = false; });
+    for (int i = 0; i < FProps->Count(); ++i) {
+        TProp* p = FProps->Items(i);
+        QString section, key;
+        if (!p->GetSectionKey(section, key))
+            continue;
+        const bool exists = p->ValueKind() != vkObject && p->ValueKind() != vkNone && ValueExists(section, key);
+        switch (p->ValueKind()) {
+        case vkOrd:
             if (exists)
-                p->RememberLoaded(ReadStr(section, key));
+                p->SetOrdValue(ReadOrd(section, key));
+            break;
+        case vkStr:
+            if (exists)
+                p->SetStrValue(ReadStr(section, key));
+            break;
+        case vkFloat:
+            if (exists)
+                p->SetFloatValue(ReadFloat(section, key));
+            break;
+        case vkObject:
+            ReadObject(section, key, p->GetObjectValue());
+            break;
+        case vkNone:
+            break;
         }
-        if (OnFindOrdValue || OnFindStrValue)
-            for (const QString& section : FFindKeys)
-                FindValues(section);
-        if (FRestorePlacement.Contains(TRestoreKind::Enabled)) {
-            TPlacementValues values{};
-            bool all = true;
-            for (int i = 0; i < 5 && all; ++i) {
-                const QString key = PlacementKey(i);
-                all = ValueExists(kPlacementSection, key);
-                if (all)
-                    values[std::size_t(i)] = ReadOrd(kPlacementSection, key);
-            }
-            if (all)
-                SetPlacement(values);
-        }
-        Fire(OnAfterLoad, this);
-    } catch (...) {
-        FLoading = false;
-        EndRead();
-        throw;
+        if (exists)
+            p->RememberLoaded(ReadStr(section, key));
     }
-    FLoading = false;
-    EndRead();
+    if (OnFindOrdValue || OnFindStrValue)
+        for (const QString& section : FFindKeys)
+            FindValues(section);
+    if (FRestorePlacement.Contains(TRestoreKind::Enabled)) {
+        TPlacementValues values{};
+        bool all = true;
+        for (int i = 0; i < 5 && all; ++i) {
+            const QString key = PlacementKey(i);
+            all = ValueExists(kPlacementSection, key);
+            if (all)
+                values[std::size_t(i)] = ReadOrd(kPlacementSection, key);
+        }
+        if (all)
+            SetPlacement(values);
+    }
+    Fire(OnAfterLoad, this);
 }
 
 void TCustomSaveProps::Save()
 {
     if (FLoading)
         return;
-    BeginWrite();
-    try {
+    TWriting writing(*this);
+    {
         FSaving = true;
-        try {
-            for (int i = 0; i < FProps->Count(); ++i) {
-                TProp* p = FProps->Items(i);
-                QString section, key;
-                if (!p->GetSectionKey(section, key))
-                    continue;
-                if (p->ValueKind() != vkObject && p->KeepsLoaded()) {
-                    WriteStr(section, key, p->LoadedText());
-                    continue;
-                }
-                switch (p->ValueKind()) {
-                case vkOrd: WriteOrd(section, key, p->GetOrdValue()); break;
-                case vkStr: WriteStr(section, key, p->GetStrValue()); break;
-                case vkFloat: WriteFloat(section, key, p->GetFloatValue()); break;
-                case vkObject: WriteObject(section, key, p->GetObjectValue()); break;
-                case vkNone: break;
-                }
+        const auto saving = qScopeGuard([this] { FSaving = false; });
+        for (int i = 0; i < FProps->Count(); ++i) {
+            TProp* p = FProps->Items(i);
+            QString section, key;
+            if (!p->GetSectionKey(section, key))
+                continue;
+            if (p->ValueKind() != vkObject && p->KeepsLoaded()) {
+                WriteStr(section, key, p->LoadedText());
+                continue;
             }
-            if (FRestorePlacement.Contains(TRestoreKind::Enabled)) {
-                TPlacementValues values{};
-                GetPlacement(values);
-                for (int i = 0; i < 5; ++i)
-                    WriteOrd(kPlacementSection, PlacementKey(i), values[std::size_t(i)]);
+            switch (p->ValueKind()) {
+            case vkOrd: WriteOrd(section, key, p->GetOrdValue()); break;
+            case vkStr: WriteStr(section, key, p->GetStrValue()); break;
+            case vkFloat: WriteFloat(section, key, p->GetFloatValue()); break;
+            case vkObject: WriteObject(section, key, p->GetObjectValue()); break;
+            case vkNone: break;
             }
-        } catch (...) {
-            FSaving = false;
-            throw;
         }
-        FSaving = false;
-        Fire(OnAfterSave, this);
-    } catch (...) {
-        try {
-            EndWrite();
-        } catch (...) {
-            // The first failure is the one to report.
+        if (FRestorePlacement.Contains(TRestoreKind::Enabled)) {
+            TPlacementValues values{};
+            GetPlacement(values);
+            for (int i = 0; i < 5; ++i)
+                WriteOrd(kPlacementSection, PlacementKey(i), values[std::size_t(i)]);
         }
-        throw;
     }
-    EndWrite();
+    Fire(OnAfterSave, this);
+    writing.Close();
 }
 
 QString TCustomSaveProps::PlacementKey(int index) const
@@ -840,49 +859,33 @@ void TIniSaveProps::EndWrite()
 template <class F>
 void TIniSaveProps::Writing(F&& body)
 {
-    BeginWrite();
-    try {
-        body();
-    } catch (...) {
-        try {
-            EndWrite();
-        } catch (...) {
-        }
-        throw;
-    }
-    EndWrite();
+    TWriting writing(*this);
+    body();
+    writing.Close();
 }
 
 bool TIniSaveProps::ValueExists(const QString& section, const QString& key)
 {
-    BeginRead();
-    const bool exists = FIniFile->ValueExists(Bytes(section), Bytes(key));
-    EndRead();
-    return exists;
+    const TReading reading(*this);
+    return FIniFile->ValueExists(Bytes(section), Bytes(key));
 }
 
 int TIniSaveProps::ReadOrd(const QString& section, const QString& key)
 {
-    BeginRead();
-    const int v = ParseOrdText(FIniFile->ReadString(Bytes(section), Bytes(key)));
-    EndRead();
-    return v;
+    const TReading reading(*this);
+    return ParseOrdText(FIniFile->ReadString(Bytes(section), Bytes(key)));
 }
 
 QString TIniSaveProps::ReadStr(const QString& section, const QString& key)
 {
-    BeginRead();
-    const QString v = Text(FIniFile->ReadString(Bytes(section), Bytes(key)));
-    EndRead();
-    return v;
+    const TReading reading(*this);
+    return Text(FIniFile->ReadString(Bytes(section), Bytes(key)));
 }
 
 double TIniSaveProps::ReadFloat(const QString& section, const QString& key)
 {
-    BeginRead();
-    const double v = ParseFloatText(FIniFile->ReadString(Bytes(section), Bytes(key)));
-    EndRead();
-    return v;
+    const TReading reading(*this);
+    return ParseFloatText(FIniFile->ReadString(Bytes(section), Bytes(key)));
 }
 
 void TIniSaveProps::WriteOrd(const QString& section, const QString& key, int value)

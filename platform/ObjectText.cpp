@@ -11,10 +11,6 @@
 
 namespace verandel {
 
-namespace {
-
-enum class TPropClass { None, Bool, Integer, Char, Enum, Flags, Float, String, StringList, Object };
-
 TPropClass Classify(const QMetaProperty& p)
 {
     if (p.isEnumType())
@@ -42,6 +38,8 @@ TPropClass Classify(const QMetaProperty& p)
         return TPropClass::Float;
     case QMetaType::QString:
         return TPropClass::String;
+    case QMetaType::QByteArray:
+        return TPropClass::Bytes;
     case QMetaType::QStringList:
         return TPropClass::StringList;
     default:
@@ -51,6 +49,8 @@ TPropClass Classify(const QMetaProperty& p)
         return TPropClass::Object;
     return TPropClass::None;
 }
+
+namespace {
 
 // Whether an integer names one of the values of a (non-flag) enumeration property: as
 // declared, as read back through a narrower type, or as the unsigned form the reader uses.
@@ -147,6 +147,7 @@ void WriteProperties(const QObject* obj, const QString& prefix, QStringList& lin
         const QVariant v = p.read(obj);
         switch (kind) {
         case TPropClass::None:
+        case TPropClass::Bytes:
             break;
         case TPropClass::Bool:
             lines.append(head + (v.toBool() ? QStringLiteral("True") : QStringLiteral("False")));
@@ -505,6 +506,7 @@ QVariant ReadValue(TParser& p, const QMetaProperty& prop, int line)
         return list;
     }
     case TPropClass::None:
+    case TPropClass::Bytes:
     case TPropClass::Object:
         break;
     }

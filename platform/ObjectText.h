@@ -19,7 +19,7 @@ public:
 // "  <Name> = <value>" (a list continues over further lines indented deeper), then "end".
 // A property that holds an object is written as that object's properties, each named
 // "<Name>.<its property>"; an empty one is left out. Stored means writable, stored and
-// designable; objectName and types without a text form are left out. Every character
+// designable; objectName and types without a text form (byte arrays among them) are left out. Every character
 // outside printable ASCII is written as #<UTF-16 code>, so the text is plain ASCII.
 QStringList ObjectToText(const QObject* root);
 
@@ -28,6 +28,9 @@ QStringList ObjectToText(const QObject* root);
 void TextToObject(const QStringList& lines, QObject* root);
 
 // Property helpers shared with the settings component.
+// What a property holds, as the text form and the settings bindings tell types apart.
+enum class TPropClass { None, Bool, Integer, Char, Enum, Flags, Float, String, Bytes, StringList, Object };
+TPropClass Classify(const QMetaProperty& p);
 // The property of that name, letters in any case (an exact match first).
 QMetaProperty FindProperty(const QMetaObject* meta, const QString& name);
 // The value of an integral, character or enumeration property as an integer.

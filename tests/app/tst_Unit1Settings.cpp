@@ -126,6 +126,34 @@ private slots:
 
     // The example file beside the program comes back byte for byte, but for the window's
     // right and bottom edges: the window keeps its fixed size.
+    // The file's whole format, as tests/fixtures/expected-settings.ini holds it: sections, keys,
+    // their order and their values. A renamed widget or key must fail here.
+    void savedFileFormat()
+    {
+        QRect placed;
+        {
+            auto form = start();
+            TControls ui(form.get());
+            ui.edt_html->setText(QStringLiteral("/srv/www/"));
+            ui.edt_ezmovie->setText(QStringLiteral("/srv/www/movie/"));
+            ui.HisCount5->trigger();
+            ui.MI_LowerCase->trigger();
+            ui.filename_history->addItems({QStringLiteral("clip02.amc"), QStringLiteral("clip01.amc")});
+            ui.dltitle_history->addItems({QStringLiteral("二本目"), QStringLiteral("一本目")});
+            ui.standby_history->addItems({QStringLiteral("見てね")});
+            form->move(40, 30);
+            placed = form->geometry();
+        }
+        QString expected = QString::fromUtf8(ReadFile(QStringLiteral(VERANDEL_FIXTURES "/expected-settings.ini")));
+        QVERIFY(!expected.isEmpty());
+        expected.replace(QStringLiteral("${Left}"), QString::number(placed.left()))
+            .replace(QStringLiteral("${Top}"), QString::number(placed.top()))
+            .replace(QStringLiteral("${Right}"), QString::number(placed.left() + placed.width()))
+            .replace(QStringLiteral("${Bottom}"), QString::number(placed.top() + placed.height()));
+        // In the system's code page: CP932 on Windows, UTF-8 elsewhere.
+        QCOMPARE(QString::fromLocal8Bit(ReadFile(ini)), expected);
+    }
+
     void exampleFileRoundTrip()
     {
         const QByteArray example =

@@ -155,6 +155,7 @@ private slots:
     void iniFileName();
     void iniFileBesideAReadOnlyProgram();
     void handlersMayClearTheirOwnEvent();
+    void failuresLeaveTheStoreClosed();
     void unchangedValuesKeepTheirText_data();
     void unchangedValuesKeepTheirText();
 };
@@ -1038,6 +1039,38 @@ void tst_SaveProp::unchangedValuesKeepTheirText()
         t.Tag = setTo;
     sp->Save();
     QCOMPARE(TMemIniFile(sp->FileName).ReadString("History", "Count"), saved);
+}
+
+// Whatever a load, a save or a single read raises, the store is closed again afterwards.
+void tst_SaveProp::failuresLeaveTheStoreClosed()
+{
+    QTemporaryDir dir;
+    QObject owner;
+    auto* sp = new TIniSaveProps(&owner);
+    sp->FileName = dir.filePath("s.ini");
+    TStrings memo;
+    TTarget t("memo");
+    t.Lines = &memo;
+    sp->Props().Add(&t, "Lines");
+    {
+        QFile f(sp->FileName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[memo]\nLines0=  Obj.Strings = ('unclosed\n");
+    }
+    QVERIFY_THROWS_EXCEPTION(EComponentError, sp->Load());
+    QCOMPARE(sp->OpenCount(), 0);
+    QVERIFY(!sp->Loading());
+
+    sp->OnAfterSave = [](QObject*) { throw EComponentError("stop"); };
+    QVERIFY_THROWS_EXCEPTION(EComponentError, sp->Save());
+    QCOMPARE(sp->OpenCount(), 0);
+    QVERIFY(!sp->Saving());
+
+    // A file that cannot be read: the opening itself raises.
+    QVERIFY(QFile::remove(sp->FileName));
+    QVERIFY(QDir().mkpath(sp->FileName));
+    QVERIFY_THROWS_EXCEPTION(EComponentError, sp->ReadStr("memo", "Lines0"));
+    QCOMPARE(sp->OpenCount(), 0);
 }
 
 QTEST_MAIN(tst_SaveProp)
