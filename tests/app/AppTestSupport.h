@@ -178,6 +178,32 @@ inline std::unique_ptr<TMainForm> ShowForm(const QString& settingsFile)
     return form;
 }
 
+// What the window tests share: a temporary folder, and for each test a main window on a
+// settings file of its own there, shown and active, with its controls.
+class TFormFixture {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TControls> ui;
+
+    QString SettingsFile() const { return dir.filePath(QStringLiteral("settings.ini")); }
+
+    void OpenForm()
+    {
+        DialogSeam::Clear();
+        form = ShowForm(SettingsFile());
+        ui = std::make_unique<TControls>(form.get());
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+
+    void CloseForm()
+    {
+        ui.reset();
+        form.reset();
+        QFile::remove(SettingsFile());
+    }
+};
+
 // Shows the page with a click on its tab.
 inline void ShowPage(const TControls& ui, QWidget* page)
 {

@@ -28,12 +28,9 @@ const QString NeitherPictureNorSound = QStringLiteral("「映像=なし」「音
 const QString SizeUnknown = QStringLiteral("ファイルサイズの取得に失敗しました");
 } // namespace
 
-class TestUnit1 : public QObject {
+class TestUnit1 : public QObject, protected TFormFixture {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    std::unique_ptr<TMainForm> form;
-    std::unique_ptr<TControls> ui;
 
     // A web site with a page folder and a movie folder, and a source movie outside it.
     QString site, html, movies, source;
@@ -68,18 +65,12 @@ private slots:
 
     void init()
     {
-        DialogSeam::Clear();
-        form = std::make_unique<TMainForm>(nullptr, dir.filePath(QStringLiteral("settings.ini")));
-        ui = std::make_unique<TControls>(form.get());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        OpenForm();
     }
 
     void cleanup()
     {
-        form.reset();
-        QFile::remove(dir.filePath(QStringLiteral("settings.ini")));
+        CloseForm();
         QDir(movies).removeRecursively();
         QDir().mkpath(movies);
     }

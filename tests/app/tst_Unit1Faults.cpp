@@ -49,12 +49,9 @@ void VerifyOneErrorNaming(const QList<DialogSeam::Record>& records, const QStrin
 }
 } // namespace
 
-class TestUnit1Faults : public QObject {
+class TestUnit1Faults : public QObject, protected TFormFixture {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    std::unique_ptr<TMainForm> form;
-    std::unique_ptr<TControls> ui;
     QString root;
 
     // Takes the movie in through the open dialog, then chooses the folders through the folder dialogs.
@@ -89,17 +86,12 @@ private slots:
         DialogSeam::Clear();
         root = dir.filePath(QStringLiteral("r"));
         QVERIFY(QDir().mkpath(root));
-        form = std::make_unique<TMainForm>(nullptr, dir.filePath(QStringLiteral("settings.ini")));
-        ui = std::make_unique<TControls>(form.get());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        OpenForm();
     }
 
     void cleanup()
     {
-        form.reset();
-        QFile::remove(dir.filePath(QStringLiteral("settings.ini")));
+        CloseForm();
         QDir(root).removeRecursively();
     }
 

@@ -28,12 +28,9 @@ void SetItems(QComboBox* box, const QStringList& items)
 }
 } // namespace
 
-class TestUnit1Intake : public QObject {
+class TestUnit1Intake : public QObject, protected TFormFixture {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    std::unique_ptr<TMainForm> form;
-    std::unique_ptr<TControls> ui;
 
     void setLimit(TMenuItem* item) { item->trigger(); }
 
@@ -46,17 +43,12 @@ private slots:
 
     void init()
     {
-        DialogSeam::Clear();
-        form = std::make_unique<TMainForm>(nullptr, dir.filePath(QStringLiteral("settings.ini")));
-        ui = std::make_unique<TControls>(form.get());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        OpenForm();
     }
 
     void cleanup()
     {
-        form.reset();
-        QFile::remove(dir.filePath(QStringLiteral("settings.ini")));
+        CloseForm();
     }
 
     void addHistory_data()

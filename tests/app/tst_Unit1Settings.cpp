@@ -37,14 +37,7 @@ class TestUnit1Settings : public QObject {
     // Where the program keeps its settings when no file is named: beside it, named like it.
     QString beside;
 
-    std::unique_ptr<TMainForm> start(const QString& file)
-    {
-        auto form = std::make_unique<TMainForm>(nullptr, file);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            qWarning("window not exposed");
-        return form;
-    }
+    std::unique_ptr<TMainForm> start(const QString& file) { return ShowForm(file); }
     std::unique_ptr<TMainForm> start() { return start(ini); }
     std::unique_ptr<TMainForm> startBesideTheProgram() { return start(QString()); }
 
