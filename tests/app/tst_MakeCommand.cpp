@@ -180,6 +180,7 @@ private slots:
         QTest::newRow("drive only") << "C:clip" << "clip.amc";
         QTest::newRow("several dots") << "a.b.c" << "a.b.amc";
         QTest::newRow("no extension") << "clip" << "clip.amc";
+        QTest::newRow("3gp") << "movie.3gp" << "movie.amc";
     }
     void copyNameOnExit()
     {

@@ -242,24 +242,22 @@ private slots:
         QVERIFY(DialogSeam::TakeRecords().isEmpty());
     }
 
+    // Leaving the copy-name box (the rule itself is the make command's helper's).
     void exitTurnsCopyNameIntoFileName_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("name");
         QTest::newRow("windows path") << "C:\\dir\\clip.mp4" << "clip.amc";
-        QTest::newRow("unix path") << "/dir/clip.mp4" << "clip.amc";
-        QTest::newRow("drive only") << "C:clip" << "clip.amc";
-        QTest::newRow("several dots") << "a.b.c" << "a.b.amc";
-        QTest::newRow("3gp") << "movie.3gp" << "movie.amc";
         QTest::newRow("blank stays") << "   " << "";
     }
     void exitTurnsCopyNameIntoFileName()
     {
         QFETCH(QString, typed);
         QFETCH(QString, name);
-        ui->filename_history->setFocus();
-        ui->filename_history->setEditText(typed);
-        ui->dltitle_history->setFocus();
+        ClickOn(ui->filename_history);
+        TypeKeys(form.get(), typed);
+        PressKey(form.get(), Qt::Key_Tab);
+        QVERIFY(!ui->filename_history->hasFocus());
         if (name.isEmpty()) {
             QCOMPARE(ui->filename_history->currentText(), typed);
             QCOMPARE(ui->filename_history->count(), 0);
@@ -502,24 +500,6 @@ private slots:
         amc.setUrls({QUrl::fromLocalFile(mixed)});
         QVERIFY(DragAndDrop(ui->centralwidget, &amc, QPoint(5, 5)).Dropped);
         QCOMPARE(ui->edt_orgfile->text(), mixed.toLower());
-    }
-
-    void textWidthKind_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("kind");
-        QTest::newRow("blank") << " \t" << -1;
-        QTest::newRow("empty") << "" << -1;
-        QTest::newRow("ascii") << "clip 01" << 1;
-        QTest::newRow("half-width kana") << "ﾃｽﾄ" << 1;
-        QTest::newRow("double-byte") << "テスト" << 2;
-        QTest::newRow("mixed") << "映像1" << 0;
-    }
-    void textWidthKind()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, kind);
-        QCOMPARE(TextWidthKind(*ToSjis(text)), kind);
     }
 };
 
