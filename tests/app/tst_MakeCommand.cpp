@@ -231,6 +231,22 @@ private slots:
         QCOMPARE(TextWidthKind(bytes.toStdString()), kind);
     }
 
+    void stripTrailingDelimiter_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("one removed") << "/web/site/" << "/web/site";
+        QTest::newRow("only one") << "/web//" << "/web/";
+        QTest::newRow("none") << "/web" << "/web";
+        QTest::newRow("kanji with 0x5C byte") << "/表" << "/表";
+        QTest::newRow("empty") << "" << "";
+    }
+    void stripTrailingDelimiter()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(StripTrailingDelimiter(QDir::toNativeSeparators(in)), QDir::toNativeSeparators(out));
+    }
     void lowerCaseRule()
     {
         QCOMPARE(LowerCaseRule(QStringLiteral("C:\\Movies\\Clip01.AMC")), QStringLiteral("c:\\movies\\clip01.amc"));

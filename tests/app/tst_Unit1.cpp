@@ -473,23 +473,6 @@ private slots:
         ClickOn(ui->bbtn_diropenhtml);
         QCOMPARE(ui->edt_html->text(), Native(site + QStringLiteral("/")));
     }
-
-    void stripTrailingDelimiter_data()
-    {
-        QTest::addColumn<QString>("in");
-        QTest::addColumn<QString>("out");
-        QTest::newRow("one removed") << "/web/site/" << "/web/site";
-        QTest::newRow("only one") << "/web//" << "/web/";
-        QTest::newRow("none") << "/web" << "/web";
-        QTest::newRow("kanji with 0x5C byte") << "/表" << "/表";
-        QTest::newRow("empty") << "" << "";
-    }
-    void stripTrailingDelimiter()
-    {
-        QFETCH(QString, in);
-        QFETCH(QString, out);
-        QCOMPARE(StripTrailingDelimiter(Native(in)), Native(out));
-    }
 };
 
 QTEST_MAIN(TestUnit1)
