@@ -23,11 +23,11 @@ struct TPageSize {
 struct TMakeInputs {
     TMakeMode Page = mmCopy;
     // The copy page.
-    QString SourceShown;  // the source field as shown (maybe lower-cased)
-    QString SourcePath;   // the source as chosen; empty means SourceShown
+    QString SourceShown; // the source field as shown (maybe lower-cased)
+    QString SourcePath; // the source as chosen; empty means SourceShown
     QString CopyName;
-    QString HtmlDir;      // ends in a separator
-    QString MovieDir;     // ends in a separator
+    QString HtmlDir; // ends in a separator
+    QString MovieDir; // ends in a separator
     TPageSize CopySize;
     // The direct page.
     QString HtmlDirDirect;
@@ -43,16 +43,16 @@ struct TMakeInputs {
 
 // The control that takes the focus after a failed rule.
 enum class TInputControl {
-    None,              // the focus stays where it is
-    SourceButton,      // bbtn_fileopen
-    CopyName,          // filename_history
-    HtmlButton,        // bbtn_diropenhtml
+    None, // the focus stays where it is
+    SourceButton, // bbtn_fileopen
+    CopyName, // filename_history
+    HtmlButton, // bbtn_diropenhtml
     MovieFolderButton, // bbtn_diropenmovie
-    HtmlButtonDirect,  // BitBtn2
-    MovieFileButton,   // bbtn_OpenMVFile
-    Title,             // dltitle_history
-    Standby,           // standby_history
-    Voice,             // rg_voice
+    HtmlButtonDirect, // BitBtn2
+    MovieFileButton, // bbtn_OpenMVFile
+    Title, // dltitle_history
+    Standby, // standby_history
+    Voice, // rg_voice
 };
 
 enum class TMessageKind { Information, Error };
@@ -68,7 +68,7 @@ struct TMakePlan {
     bool Copy = false;
     QString Source;
     QString Destination;
-    std::int32_t Size = 0;  // the measured size the copy must still have
+    std::int32_t Size = 0; // the measured size the copy must still have
     TTagRequest Request;
 };
 

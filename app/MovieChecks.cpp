@@ -121,12 +121,14 @@ QString MakeQuestion(const TMovieInfo& Info, TMovieChoices Chosen)
         Differences << QStringLiteral("「映像なし」が選ばれていませんが、動画に映像がありません。");
     if (Chosen.Voice != VoiceFor(Info.Audio)) {
         const QString Chose = QStringLiteral("「音声」は%1ですが、").arg(VoiceLabel(Chosen.Voice));
-        Differences << Chose + (Info.Audio == akNone ? QStringLiteral("動画に音声がありません。")
-                                                     : QStringLiteral("動画の音声は%1です。").arg(Info.AudioName));
+        Differences << Chose
+                + (Info.Audio == akNone ? QStringLiteral("動画に音声がありません。")
+                                        : QStringLiteral("動画の音声は%1です。").arg(Info.AudioName));
     }
     if (Differences.isEmpty())
         return QString();
-    return QStringLiteral("選択が動画の内容と違います:\n") + Differences.join(QLatin1Char('\n')) + QLatin1Char('\n') + Ask;
+    return QStringLiteral("選択が動画の内容と違います:\n") + Differences.join(QLatin1Char('\n')) + QLatin1Char('\n')
+        + Ask;
 }
 
 } // namespace verandel

@@ -121,9 +121,9 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
         connect(box, &QComboBox::activated, this, changed);
         RefuseOverlongInput(box->lineEdit(), [this, box] {
             Report({TMessageKind::Information, QStringLiteral("32767文字を超える文字列は入力できません"),
-                    box == ui->filename_history ? TInputControl::CopyName
-                    : box == ui->dltitle_history ? TInputControl::Title
-                                                 : TInputControl::Standby});
+                    box == ui->filename_history      ? TInputControl::CopyName
+                        : box == ui->dltitle_history ? TInputControl::Title
+                                                     : TInputControl::Standby});
         });
     }
 
@@ -418,16 +418,26 @@ TMakeInputs TMainForm::ReadInputs() const
 QWidget* TMainForm::ControlOf(TInputControl control) const
 {
     switch (control) {
-    case TInputControl::None: return nullptr;
-    case TInputControl::SourceButton: return ui->bbtn_fileopen;
-    case TInputControl::CopyName: return ui->filename_history;
-    case TInputControl::HtmlButton: return ui->bbtn_diropenhtml;
-    case TInputControl::MovieFolderButton: return ui->bbtn_diropenmovie;
-    case TInputControl::HtmlButtonDirect: return ui->BitBtn2;
-    case TInputControl::MovieFileButton: return ui->bbtn_OpenMVFile;
-    case TInputControl::Title: return ui->dltitle_history;
-    case TInputControl::Standby: return ui->standby_history;
-    case TInputControl::Voice: return ui->rg_voice;
+    case TInputControl::None:
+        return nullptr;
+    case TInputControl::SourceButton:
+        return ui->bbtn_fileopen;
+    case TInputControl::CopyName:
+        return ui->filename_history;
+    case TInputControl::HtmlButton:
+        return ui->bbtn_diropenhtml;
+    case TInputControl::MovieFolderButton:
+        return ui->bbtn_diropenmovie;
+    case TInputControl::HtmlButtonDirect:
+        return ui->BitBtn2;
+    case TInputControl::MovieFileButton:
+        return ui->bbtn_OpenMVFile;
+    case TInputControl::Title:
+        return ui->dltitle_history;
+    case TInputControl::Standby:
+        return ui->standby_history;
+    case TInputControl::Voice:
+        return ui->rg_voice;
     }
     return nullptr;
 }

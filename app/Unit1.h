@@ -65,8 +65,8 @@ private:
     void filename_historyExit(QObject* Sender);
     void IniSaveProps1AfterLoad(QObject* Sender);
     void IniSaveProps1AfterSave(QObject* Sender);
-    void IniSaveProps1FindStrValue(QObject* Sender, const QString& Section, const QString& Key,
-                                   const QString& Value, bool& Continue);
+    void IniSaveProps1FindStrValue(QObject* Sender, const QString& Section, const QString& Key, const QString& Value,
+                                   bool& Continue);
 
     void BuildMenu();
     void BindSettings(const QString& SettingsFile);
@@ -105,7 +105,7 @@ private:
     TIniSaveProps* IniSaveProps1 = nullptr;
 
     TPageSize FFileSize[2]; // by TMakeMode
-    QString FSourcePath;    // the copy page's source as chosen, before the lower-case rule
+    QString FSourcePath; // the copy page's source as chosen, before the lower-case rule
     bool FAutoComplete = false;
     bool FShown = false;
 };

@@ -43,8 +43,7 @@ void SetLinkLooks(TLightLabel* Label, const QColor& BtnFace)
 } // namespace
 
 TForm2::TForm2(QWidget* Owner)
-    : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , ui(std::make_unique<Ui::Form2>())
+    : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui(std::make_unique<Ui::Form2>())
 {
     ui->setupUi(this);
 

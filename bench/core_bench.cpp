@@ -15,8 +15,14 @@ namespace {
 verandel::TTagRequest Request()
 {
     // Standby "テスト動画", title "テスト" in CP932.
-    return verandel::TTagRequest{mmCopy, "../movie/sample.amc", TDataKind::dkDownload, "\x83\x65\x83\x58\x83\x67\x93\xAE\x89\xE6",
-                                 "\x83\x65\x83\x58\x83\x67", 123456, false, TVoice::vcQcelp};
+    return verandel::TTagRequest{mmCopy,
+                                 "../movie/sample.amc",
+                                 TDataKind::dkDownload,
+                                 "\x83\x65\x83\x58\x83\x67\x93\xAE\x89\xE6",
+                                 "\x83\x65\x83\x58\x83\x67",
+                                 123456,
+                                 false,
+                                 TVoice::vcQcelp};
 }
 
 void ComposeTagTextGivenSeparator(benchmark::State& State)
@@ -53,10 +59,10 @@ void WidenKana(benchmark::State& State, std::string (*MakeText)(std::size_t), bo
     State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(Text.size()));
     State.counters["bytes"] = static_cast<double>(Text.size());
 }
-BENCHMARK_CAPTURE(WidenKana, kana_heavy/ours, bench::KanaHeavyText, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WidenKana, kana_heavy/reference, bench::KanaHeavyText, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WidenKana, mixed/ours, bench::MixedText, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WidenKana, mixed/reference, bench::MixedText, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WidenKana, kana_heavy / ours, bench::KanaHeavyText, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WidenKana, kana_heavy / reference, bench::KanaHeavyText, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WidenKana, mixed / ours, bench::MixedText, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WidenKana, mixed / reference, bench::MixedText, true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

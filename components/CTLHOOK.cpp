@@ -15,7 +15,7 @@ QWidget* FindOwnerForm(QObject* Component)
     return nullptr;
 }
 
-TControlHook::TControlHook(QObject* Owner) : QObject(Owner) {}
+TControlHook::TControlHook(QObject* Owner) : QObject(Owner) { }
 
 TControlHook::~TControlHook()
 {
@@ -44,8 +44,7 @@ void TControlHook::Loaded()
 QWidget* TControlHook::GetHookTarget() const
 {
     if (FTarget == htForm)
-        return FindOwnerForm(FControl ? static_cast<QObject*>(FControl.data())
-                                      : const_cast<TControlHook*>(this));
+        return FindOwnerForm(FControl ? static_cast<QObject*>(FControl.data()) : const_cast<TControlHook*>(this));
     return FControl;
 }
 
@@ -96,8 +95,7 @@ bool TControlHook::HookProc(QEvent* Message)
 {
     switch (Message->type()) {
     case QEvent::PlatformSurface:
-        if (static_cast<QPlatformSurfaceEvent*>(Message)->surfaceEventType()
-            == QPlatformSurfaceEvent::SurfaceCreated)
+        if (static_cast<QPlatformSurfaceEvent*>(Message)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
             FHookHandle = PendingHandle;
         else
             HandleChanged(hcDestroyed);

@@ -48,7 +48,7 @@ protected:
     bool HookProc(QEvent* Message);
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
-    bool FDesigning = false;  // never set at run time
+    bool FDesigning = false; // never set at run time
     THookTarget FTarget = htControl;
     QPointer<QWidget> FControl;
     QWidget* FHookControl = nullptr;

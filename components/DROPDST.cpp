@@ -12,7 +12,7 @@ namespace verandel {
 
 class TDescendantDrags : public QObject {
 public:
-    explicit TDescendantDrags(TDropDst* Owner) : FOwner(Owner) {}
+    explicit TDescendantDrags(TDropDst* Owner) : FOwner(Owner) { }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
@@ -60,8 +60,7 @@ void TDropDst::Loaded()
 
 void TDropDst::ApplyAcceptDrop()
 {
-    if (FHookControl && FHookHandle != 0 && FHookHandle != PendingHandle
-        && FHookControl->internalWinId() != 0)
+    if (FHookControl && FHookHandle != 0 && FHookHandle != PendingHandle && FHookControl->internalWinId() != 0)
         FHookControl->setAcceptDrops(FAcceptDrop);
 }
 
@@ -116,8 +115,7 @@ bool TDropDst::IsInside(const QObject* Obj) const
 // Registered (the hooked widget takes drops) and at least one local file.
 bool TDropDst::Accepts(const QMimeData* Data) const
 {
-    return FAcceptDrop && FHookControl && FHookControl->acceptDrops()
-        && !LocalFiles(Data).isEmpty();
+    return FAcceptDrop && FHookControl && FHookControl->acceptDrops() && !LocalFiles(Data).isEmpty();
 }
 
 bool TDropDst::TakeDrag(QWidget* Receiver, QEvent* Event)
@@ -151,7 +149,7 @@ bool TDropDst::TakeDrag(QWidget* Receiver, QEvent* Event)
         }
         return true;
     }
-    default:  // a leave whose enter never reached the child
+    default: // a leave whose enter never reached the child
         return true;
     }
 }

@@ -19,8 +19,7 @@ class TDropDst : public TControlHook {
     Q_PROPERTY(verandel::TControlHook::THookTarget Target READ Target WRITE SetTarget)
 
 public:
-    using TFileDropEvent =
-        std::function<void(QObject* Sender, const QStringList& Files, int X, int Y)>;
+    using TFileDropEvent = std::function<void(QObject* Sender, const QStringList& Files, int X, int Y)>;
 
     explicit TDropDst(QObject* Owner = nullptr);
     ~TDropDst() override;

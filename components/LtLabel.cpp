@@ -23,8 +23,7 @@ TLookFont PlainStyle(QFont Font, const QColor& Color)
 
 } // namespace
 
-TLightLabel::TLightLabel(QWidget* Owner)
-    : QLabel(Owner)
+TLightLabel::TLightLabel(QWidget* Owner) : QLabel(Owner)
 {
     const QColor btnFace = palette().color(QPalette::Button);
 
@@ -108,8 +107,7 @@ void TLightLabel::Jump()
             break;
         case jtFile:
             // An absolute Unix path already brings the slash that ends "file://".
-            OpenLink((FJumpTo.startsWith(u'/') ? QStringLiteral("file://") : QStringLiteral("file:///"))
-                     + FJumpTo);
+            OpenLink((FJumpTo.startsWith(u'/') ? QStringLiteral("file://") : QStringLiteral("file:///")) + FJumpTo);
             break;
         case jtNone:
         case jtCaption:

@@ -283,7 +283,7 @@ bool HasPublishedProp(const QObject* component, const QString& propName)
 
 // ---------------------------------------------------------------- TProp
 
-TProp::TProp(TProps* collection) : FCollection(collection) {}
+TProp::TProp(TProps* collection) : FCollection(collection) { }
 
 void TProp::Assign(const TProp& source)
 {
@@ -451,7 +451,7 @@ QObject* TProp::GetObjectValue() const
 
 // ---------------------------------------------------------------- TProps
 
-TProps::TProps(TCustomSaveProps* saveProps) : FSaveProps(saveProps) {}
+TProps::TProps(TCustomSaveProps* saveProps) : FSaveProps(saveProps) { }
 
 TProps::~TProps() = default;
 
@@ -461,8 +461,7 @@ TProp* TProps::Add()
     return FItems.back().get();
 }
 
-TProp* TProps::Add(QObject* compo, const QString& propName, const QString& sectionName,
-                   const QString& keyName)
+TProp* TProps::Add(QObject* compo, const QString& propName, const QString& sectionName, const QString& keyName)
 {
     TProp* p = Add();
     p->SetPropName(propName);
@@ -507,10 +506,14 @@ bool TProps::IsUnique(const TProp* prop, const QString& section, const QString& 
 QString TProps::GetAttr(int index) const
 {
     switch (index) {
-    case 0: return QStringLiteral("Property");
-    case 1: return QStringLiteral("Section");
-    case 2: return QStringLiteral("Key");
-    default: return QString();
+    case 0:
+        return QStringLiteral("Property");
+    case 1:
+        return QStringLiteral("Section");
+    case 2:
+        return QStringLiteral("Key");
+    default:
+        return QString();
     }
 }
 
@@ -522,17 +525,20 @@ QString TProps::GetItemAttr(int index, int itemIndex) const
     QString section, key;
     item->GetSectionKey(section, key);
     switch (index) {
-    case 0: return item->GetDisplayName();
-    case 1: return section;
-    case 2: return key;
-    default: return QString();
+    case 0:
+        return item->GetDisplayName();
+    case 1:
+        return section;
+    case 2:
+        return key;
+    default:
+        return QString();
     }
 }
 
 // ---------------------------------------------------------------- TCustomSaveProps
 
-TCustomSaveProps::TCustomSaveProps(QObject* owner)
-    : QObject(owner), FProps(std::make_unique<TProps>(this))
+TCustomSaveProps::TCustomSaveProps(QObject* owner) : QObject(owner), FProps(std::make_unique<TProps>(this))
 {
     SetAutoSave(true);
 }
@@ -576,8 +582,7 @@ void TCustomSaveProps::SetRestorePlacement(TRestorePlacement value)
 
 void TCustomSaveProps::FreeNotification(QObject* component)
 {
-    connect(component, &QObject::destroyed, this, &TCustomSaveProps::ComponentDestroyed,
-            Qt::UniqueConnection);
+    connect(component, &QObject::destroyed, this, &TCustomSaveProps::ComponentDestroyed, Qt::UniqueConnection);
 }
 
 void TCustomSaveProps::ComponentDestroyed(QObject* component)
@@ -710,11 +715,20 @@ void TCustomSaveProps::Save()
                 continue;
             }
             switch (p->ValueKind()) {
-            case vkOrd: WriteOrd(section, key, p->GetOrdValue()); break;
-            case vkStr: WriteStr(section, key, p->GetStrValue()); break;
-            case vkFloat: WriteFloat(section, key, p->GetFloatValue()); break;
-            case vkObject: WriteObject(section, key, p->GetObjectValue()); break;
-            case vkNone: break;
+            case vkOrd:
+                WriteOrd(section, key, p->GetOrdValue());
+                break;
+            case vkStr:
+                WriteStr(section, key, p->GetStrValue());
+                break;
+            case vkFloat:
+                WriteFloat(section, key, p->GetFloatValue());
+                break;
+            case vkObject:
+                WriteObject(section, key, p->GetObjectValue());
+                break;
+            case vkNone:
+                break;
             }
         }
         if (FRestorePlacement.Contains(TRestoreKind::Enabled)) {
@@ -768,8 +782,10 @@ void TCustomSaveProps::SetPlacement(const TPlacementValues& values)
         form->setWindowState(keep);
         form->setGeometry(*r);
     }
-    const Qt::WindowStates target =
-        keep | (state == 1 ? Qt::WindowMinimized : state == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+    const Qt::WindowStates target = keep
+        | (state == 1       ? Qt::WindowMinimized
+               : state == 2 ? Qt::WindowMaximized
+                            : Qt::WindowNoState);
     form->setWindowState(target);
 }
 
@@ -778,14 +794,13 @@ void TCustomSaveProps::CheckDuplicate(const QString& section, const QString& key
     if (FSaving)
         return;
     if (!FProps->IsUnique(nullptr, section, key))
-        throw EComponentError(QStringLiteral("セクション名 %1 とキー名 %2 の組み合わせが重複しています")
-                                  .arg(section, key)
-                                  .toStdString());
+        throw EComponentError(
+            QStringLiteral("セクション名 %1 とキー名 %2 の組み合わせが重複しています").arg(section, key).toStdString());
 }
 
 // ---------------------------------------------------------------- TIniSaveProps
 
-TIniSaveProps::TIniSaveProps(QObject* owner) : TCustomSaveProps(owner) {}
+TIniSaveProps::TIniSaveProps(QObject* owner) : TCustomSaveProps(owner) { }
 
 TIniSaveProps::~TIniSaveProps()
 {

@@ -95,8 +95,7 @@ public:
 
     TProp* Add();
     // A new binding; the names are set before the component, as a form description does.
-    TProp* Add(QObject* compo, const QString& propName, const QString& sectionName = {},
-               const QString& keyName = {});
+    TProp* Add(QObject* compo, const QString& propName, const QString& sectionName = {}, const QString& keyName = {});
     int Count() const { return int(FItems.size()); }
     TProp* Items(int index) const { return FItems.at(std::size_t(index)).get(); }
     TProp* operator[](int index) const { return Items(index); }
@@ -142,11 +141,10 @@ private:
 using TPlacementValues = std::array<int, 5>;
 
 using TNotifyEvent = std::function<void(QObject* sender)>;
-using TFindOrdValueEvent = std::function<void(QObject* sender, const QString& section,
-                                              const QString& key, int value, bool& Continue)>;
-using TFindStrValueEvent = std::function<void(QObject* sender, const QString& section,
-                                              const QString& key, const QString& value,
-                                              bool& Continue)>;
+using TFindOrdValueEvent =
+    std::function<void(QObject* sender, const QString& section, const QString& key, int value, bool& Continue)>;
+using TFindStrValueEvent = std::function<void(QObject* sender, const QString& section, const QString& key,
+                                              const QString& value, bool& Continue)>;
 
 // Saves the bound properties and the owner window's placement into a store and loads them
 // back; hands the values of the FindKeys sections to the find events. The owner is the parent.
@@ -236,8 +234,8 @@ private:
     QStringList FFindKeys;
     bool FAutoSave = false;
     TRestorePlacement FRestorePlacement;
-    bool FHooked = false;          // the event filter sits on a widget owner
-    bool FOwnerHasWindow = false;  // its native window exists
+    bool FHooked = false; // the event filter sits on a widget owner
+    bool FOwnerHasWindow = false; // its native window exists
 };
 
 // The settings store over an INI file.

@@ -27,7 +27,10 @@ qint64 bytesToCopy(qint64 limit)
     return limit < 0 ? std::numeric_limits<qint64>::max() : limit;
 }
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 ssize_t writeAll(int fd, const char* data, size_t size)
 {
@@ -67,8 +70,9 @@ int copyData(int in, int out, qint64 limit)
         }
         if (errno == EINTR)
             continue;
-        if (copiedAny || (errno != ENOSYS && errno != EXDEV && errno != EINVAL
-                          && errno != EOPNOTSUPP && errno != EPERM && errno != EBADF))
+        if (copiedAny
+            || (errno != ENOSYS && errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM
+                && errno != EBADF))
             return errno;
         break;
     }
@@ -103,8 +107,9 @@ int replaceEntry(int in, const QString& destination, qint64 limit, int keepMode)
     QByteArray temp;
     int out = -1;
     for (int attempt = 0; out < 0; ++attempt) {
-        temp = QFile::encodeName(folder + QStringLiteral("/.verandel-%1.part")
-                                              .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        temp = QFile::encodeName(folder
+                                 + QStringLiteral("/.verandel-%1.part")
+                                       .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
         // O_EXCL fails on any existing name, a symbolic link included.
         out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (out < 0 && (errno != EEXIST || attempt == 10))
@@ -158,7 +163,6 @@ int copyToNewFile(int in, const QString& destination, qint64 limit)
 }
 #endif
 
-
 } // namespace
 
 TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destination, qint64 Limit,
@@ -185,7 +189,8 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
             return Failure(Destination, systemReason(EISDIR));
         if (!AskReplace(Destination))
             return {TCopyResult::Declined, Destination, {}};
-        return finish(replaceEntry(In.handle(), destination, Limit, S_ISREG(to.st_mode) ? int(to.st_mode & 07777) : -1));
+        return finish(
+            replaceEntry(In.handle(), destination, Limit, S_ISREG(to.st_mode) ? int(to.st_mode & 07777) : -1));
     }
 #ifdef __linux__
     if (const int error = copyToNewFile(In.handle(), destination, Limit); error != NotSupported)

@@ -34,8 +34,8 @@ std::optional<FileId> fileId(const QString& path)
 {
     QString native = QDir::toNativeSeparators(path);
     if (!native.startsWith(QLatin1String("\\\\")))
-        native = QStringLiteral("\\\\?\\")
-                 + QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        native =
+            QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     // No access asked: any sharing mode another program holds lets this open pass.
     const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -73,7 +73,6 @@ int copyData(QFile& in, QSaveFile& out, qint64 limit, QString& reason)
     }
     return 0;
 }
-
 
 } // namespace
 

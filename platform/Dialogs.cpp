@@ -47,10 +47,14 @@ void PrepareFileDialog(QFileDialog& dialog, QWidget* parent)
 QMessageBox::Icon iconOf(TMsgDlgType type)
 {
     switch (type) {
-    case mtWarning: return QMessageBox::Warning;
-    case mtError: return QMessageBox::Critical;
-    case mtInformation: return QMessageBox::Information;
-    case mtConfirmation: return QMessageBox::Question;
+    case mtWarning:
+        return QMessageBox::Warning;
+    case mtError:
+        return QMessageBox::Critical;
+    case mtInformation:
+        return QMessageBox::Information;
+    case mtConfirmation:
+        return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -110,8 +114,7 @@ bool TOpenDialog::Execute(QWidget* parent)
 {
     QString chosen;
     if (seamEnabled) {
-        records.append({QStringLiteral("open"), -1, QString(), QString(),
-                        {InitialDir, FileName, Filter, DefaultExt}});
+        records.append({QStringLiteral("open"), -1, QString(), QString(), {InitialDir, FileName, Filter, DefaultExt}});
         chosen = nextAnswer().toString();
     } else {
         QFileDialog dialog(parent);
@@ -150,9 +153,18 @@ void ReportException(const std::exception& e)
 }
 
 namespace DialogSeam {
-void SetEnabled(bool enabled) { seamEnabled = enabled; }
-bool Enabled() { return seamEnabled; }
-void QueueAnswer(const QVariant& answer) { answers.push_back(answer); }
+void SetEnabled(bool enabled)
+{
+    seamEnabled = enabled;
+}
+bool Enabled()
+{
+    return seamEnabled;
+}
+void QueueAnswer(const QVariant& answer)
+{
+    answers.push_back(answer);
+}
 QList<Record> TakeRecords()
 {
     QList<Record> r;

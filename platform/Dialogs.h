@@ -25,10 +25,10 @@ bool ChooseFolder(QWidget* parent, const QString& title, QString& path);
 // The open-file dialog, kept as an object so that its folder and name persist between uses.
 class TOpenDialog {
 public:
-    QString DefaultExt;  // without the dot
-    QString Filter;      // "description(*.ext)"
+    QString DefaultExt; // without the dot
+    QString Filter; // "description(*.ext)"
     QString InitialDir;
-    QString FileName;    // on success, the full chosen path
+    QString FileName; // on success, the full chosen path
     // Shows the dialog; accepts a typed name that does not exist. False on cancel.
     bool Execute(QWidget* parent);
 };
@@ -42,10 +42,10 @@ void ReportError(const QString& message);
 // with no answer queued, a question answers no and a chooser cancels.
 namespace DialogSeam {
 struct Record {
-    QString Kind;     // "message", "question", "folder", "open"
-    int Type = -1;    // TMsgDlgType for messages
-    QString Caption;  // or the dialog's title
-    QString Text;     // message text, or the folder/file the dialog opened at
+    QString Kind; // "message", "question", "folder", "open"
+    int Type = -1; // TMsgDlgType for messages
+    QString Caption; // or the dialog's title
+    QString Text; // message text, or the folder/file the dialog opened at
     QStringList Extra; // open dialog: initial folder, file name, filter, default suffix
 };
 void SetEnabled(bool enabled);

@@ -19,20 +19,20 @@ public:
         // latter goes on to change the text.
         connect(edit, &QLineEdit::inputRejected, this, [this] {
             FPending = true;
-            QMetaObject::invokeMethod(this, [this] {
-                if (FPending) {
-                    FPending = false;
-                    FOnRefused();
-                }
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (FPending) {
+                        FPending = false;
+                        FOnRefused();
+                    }
+                },
+                Qt::QueuedConnection);
         });
         connect(edit, &QLineEdit::textChanged, this, [this] { FPending = false; });
     }
 
-    State validate(QString& input, int&) const override
-    {
-        return input.size() > FLimit ? Invalid : Acceptable;
-    }
+    State validate(QString& input, int&) const override { return input.size() > FLimit ? Invalid : Acceptable; }
 
 private:
     const int FLimit;

@@ -262,8 +262,7 @@ bool TMemIniFile::ValueExists(const QByteArray& section, const QByteArray& name)
     return s && IndexOfKey(*s, FoldName(name)) >= 0;
 }
 
-QByteArray TMemIniFile::ReadString(const QByteArray& section, const QByteArray& name,
-                                   const QByteArray& def) const
+QByteArray TMemIniFile::ReadString(const QByteArray& section, const QByteArray& name, const QByteArray& def) const
 {
     const TSection* s = Find(section);
     if (!s)
@@ -272,8 +271,7 @@ QByteArray TMemIniFile::ReadString(const QByteArray& section, const QByteArray& 
     return i < 0 ? def : LineValue(s->Lines[i]);
 }
 
-void TMemIniFile::WriteString(const QByteArray& section, const QByteArray& name,
-                              const QByteArray& value)
+void TMemIniFile::WriteString(const QByteArray& section, const QByteArray& name, const QByteArray& value)
 {
     TSection* s = Find(section);
     if (!s) {

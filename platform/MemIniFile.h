@@ -22,8 +22,7 @@ public:
     // The first section of that name holds a line with that name.
     bool ValueExists(const QByteArray& section, const QByteArray& name) const;
     // The value of the first line with that name, or def when there is none.
-    QByteArray ReadString(const QByteArray& section, const QByteArray& name,
-                          const QByteArray& def = {}) const;
+    QByteArray ReadString(const QByteArray& section, const QByteArray& name, const QByteArray& def = {}) const;
     // Replaces the first line with that name, or appends one (and the section when missing).
     void WriteString(const QByteArray& section, const QByteArray& name, const QByteArray& value);
     // Removes the first line with that name.

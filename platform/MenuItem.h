@@ -8,7 +8,7 @@ class TMenuItem : public QAction {
     Q_OBJECT
     Q_PROPERTY(int Tag READ Tag WRITE SetTag)
 public:
-    explicit TMenuItem(const QString& text, QObject* parent = nullptr) : QAction(text, parent) {}
+    explicit TMenuItem(const QString& text, QObject* parent = nullptr) : QAction(text, parent) { }
     int Tag() const { return FTag; }
     void SetTag(int value) { FTag = value; }
 

@@ -6,12 +6,12 @@ namespace verandel {
 struct TMovieFields;
 
 enum TMovieState {
-    msOk,          // a movie of the MPEG-4 family with a video or an audio track
-    msNotMovie,    // nothing the library knows, or a container without tracks
-    msNotMpeg4,    // a known format outside the MPEG-4 family: Format names it
-    msTruncated,   // cut short: the library saw less than the file's structure announces
+    msOk, // a movie of the MPEG-4 family with a video or an audio track
+    msNotMovie, // nothing the library knows, or a container without tracks
+    msNotMpeg4, // a known format outside the MPEG-4 family: Format names it
+    msTruncated, // cut short: the library saw less than the file's structure announces
     msUnavailable, // the movie library could not be loaded
-    msUnreadable,  // missing, a folder, or not readable
+    msUnreadable, // missing, a folder, or not readable
 };
 
 enum TAudioKind { akNone, akQcelp, akMp3, akOther };
@@ -19,15 +19,15 @@ enum TAudioKind { akNone, akQcelp, akMp3, akOther };
 // What a movie holds, as far as the tag cares.
 struct TMovieInfo {
     TMovieState State = msUnavailable;
-    QString Format;       // the container as the library names it: "MPEG-4", "JPEG"
-    QString Brand;        // "3g2a"
+    QString Format; // the container as the library names it: "MPEG-4", "JPEG"
+    QString Brand; // "3g2a"
     bool HasVideo = false;
-    QString VideoFormat;  // "MPEG-4 Visual"
+    QString VideoFormat; // "MPEG-4 Visual"
     int Width = 0;
     int Height = 0;
     double FrameRate = 0; // 0 when unknown
     TAudioKind Audio = akNone;
-    QString AudioName;    // "QCELP", "MP3", or the library's name of another format ("AAC")
+    QString AudioName; // "QCELP", "MP3", or the library's name of another format ("AAC")
     qint64 DurationMs = 0;
     qint64 SizeBytes = 0;
 };

@@ -9,9 +9,9 @@
 
 namespace verandel {
 
-TMovieInspector::TMovieInspector() : FUseDefaults(true) {}
+TMovieInspector::TMovieInspector() : FUseDefaults(true) { }
 
-TMovieInspector::TMovieInspector(const QStringList& Folders) : FUseDefaults(false), FFolders(Folders) {}
+TMovieInspector::TMovieInspector(const QStringList& Folders) : FUseDefaults(false), FFolders(Folders) { }
 
 // The plugin stays loaded until the process ends: unloading a library with static state
 // of its own gains nothing for a program that may inspect again.

@@ -129,8 +129,7 @@ QString FlagsText(const QMetaEnum& e, qint64 value)
     return QLatin1Char('[') + names.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-void WriteProperties(const QObject* obj, const QString& prefix, QStringList& lines,
-                     QSet<const QObject*>& path)
+void WriteProperties(const QObject* obj, const QString& prefix, QStringList& lines, QSet<const QObject*>& path)
 {
     if (path.contains(obj))
         return;
@@ -206,7 +205,7 @@ enum class TTok { End, Ident, Integer, Float, String, Symbol };
 
 struct TToken {
     TTok Kind = TTok::End;
-    QString Text;       // identifier, symbol, or the string's value
+    QString Text; // identifier, symbol, or the string's value
     qint64 Int = 0;
     double Float = 0;
     int Line = 0;
@@ -298,8 +297,8 @@ private:
             const qsizetype start = FCol;
             if (minusInf)
                 ++FCol;
-            while (FCol < l.size() && (l[FCol].isLetterOrNumber() || l[FCol] == QLatin1Char('_')
-                                       || l[FCol] == QLatin1Char('.')))
+            while (FCol < l.size()
+                   && (l[FCol].isLetterOrNumber() || l[FCol] == QLatin1Char('_') || l[FCol] == QLatin1Char('.')))
                 ++FCol;
             t.Kind = TTok::Ident;
             t.Text = l.mid(start, FCol - start);
@@ -531,10 +530,9 @@ void SetProperty(TParser& p, QObject* root, const QString& path, int line)
         }
         const QVariant v = ReadValue(p, prop, line);
         const TPropClass kind = Classify(prop);
-        const bool ok = (kind == TPropClass::Integer || kind == TPropClass::Enum
-                         || kind == TPropClass::Flags)
-                            ? WriteIntegral(obj, prop, v.toLongLong())
-                            : prop.write(obj, v);
+        const bool ok = (kind == TPropClass::Integer || kind == TPropClass::Enum || kind == TPropClass::Flags)
+            ? WriteIntegral(obj, prop, v.toLongLong())
+            : prop.write(obj, v);
         if (!ok)
             p.Error(QStringLiteral("property %1 refused the value").arg(path), line);
     }
@@ -564,11 +562,28 @@ qint64 ReadIntegral(const QObject* obj, const QMetaProperty& prop)
     if (prop.isEnumType() && v.isValid()) {
         const void* d = v.constData();
         switch (v.metaType().sizeOf()) {
-        case 1: { qint8 x; std::memcpy(&x, d, 1); return x; }
-        case 2: { qint16 x; std::memcpy(&x, d, 2); return x; }
-        case 4: { qint32 x; std::memcpy(&x, d, 4); return x; }
-        case 8: { qint64 x; std::memcpy(&x, d, 8); return x; }
-        default: return 0;
+        case 1: {
+            qint8 x;
+            std::memcpy(&x, d, 1);
+            return x;
+        }
+        case 2: {
+            qint16 x;
+            std::memcpy(&x, d, 2);
+            return x;
+        }
+        case 4: {
+            qint32 x;
+            std::memcpy(&x, d, 4);
+            return x;
+        }
+        case 8: {
+            qint64 x;
+            std::memcpy(&x, d, 8);
+            return x;
+        }
+        default:
+            return 0;
         }
     }
     switch (v.metaType().id()) {
@@ -596,29 +611,73 @@ bool WriteIntegral(QObject* obj, const QMetaProperty& prop, qint64 value)
             return false;
         const QMetaType t = prop.metaType();
         switch (t.sizeOf()) {
-        case 1: { const qint8 x = qint8(value); v = QVariant(t, &x); break; }
-        case 2: { const qint16 x = qint16(value); v = QVariant(t, &x); break; }
-        case 4: { const qint32 x = qint32(value); v = QVariant(t, &x); break; }
-        case 8: { const qint64 x = value; v = QVariant(t, &x); break; }
-        default: return false;
+        case 1: {
+            const qint8 x = qint8(value);
+            v = QVariant(t, &x);
+            break;
+        }
+        case 2: {
+            const qint16 x = qint16(value);
+            v = QVariant(t, &x);
+            break;
+        }
+        case 4: {
+            const qint32 x = qint32(value);
+            v = QVariant(t, &x);
+            break;
+        }
+        case 8: {
+            const qint64 x = value;
+            v = QVariant(t, &x);
+            break;
+        }
+        default:
+            return false;
         }
         return prop.write(obj, v);
     }
     switch (prop.metaType().id()) {
-    case QMetaType::Bool: v = QVariant(value != 0); break;
-    case QMetaType::Int: v = QVariant(int(value)); break;
-    case QMetaType::UInt: v = QVariant(uint(value)); break;
-    case QMetaType::Short: v = QVariant::fromValue(short(value)); break;
-    case QMetaType::UShort: v = QVariant::fromValue(ushort(value)); break;
-    case QMetaType::Char: v = QVariant::fromValue(char(value)); break;
-    case QMetaType::SChar: v = QVariant::fromValue(static_cast<signed char>(value)); break;
-    case QMetaType::UChar: v = QVariant::fromValue(uchar(value)); break;
-    case QMetaType::Long: v = QVariant::fromValue(long(value)); break;
-    case QMetaType::ULong: v = QVariant::fromValue(ulong(value)); break;
-    case QMetaType::LongLong: v = QVariant(qlonglong(value)); break;
-    case QMetaType::ULongLong: v = QVariant(qulonglong(value)); break;
-    case QMetaType::QChar: v = QVariant(QChar(char16_t(value))); break;
-    default: return false;
+    case QMetaType::Bool:
+        v = QVariant(value != 0);
+        break;
+    case QMetaType::Int:
+        v = QVariant(int(value));
+        break;
+    case QMetaType::UInt:
+        v = QVariant(uint(value));
+        break;
+    case QMetaType::Short:
+        v = QVariant::fromValue(short(value));
+        break;
+    case QMetaType::UShort:
+        v = QVariant::fromValue(ushort(value));
+        break;
+    case QMetaType::Char:
+        v = QVariant::fromValue(char(value));
+        break;
+    case QMetaType::SChar:
+        v = QVariant::fromValue(static_cast<signed char>(value));
+        break;
+    case QMetaType::UChar:
+        v = QVariant::fromValue(uchar(value));
+        break;
+    case QMetaType::Long:
+        v = QVariant::fromValue(long(value));
+        break;
+    case QMetaType::ULong:
+        v = QVariant::fromValue(ulong(value));
+        break;
+    case QMetaType::LongLong:
+        v = QVariant(qlonglong(value));
+        break;
+    case QMetaType::ULongLong:
+        v = QVariant(qulonglong(value));
+        break;
+    case QMetaType::QChar:
+        v = QVariant(QChar(char16_t(value)));
+        break;
+    default:
+        return false;
     }
     return prop.write(obj, v);
 }

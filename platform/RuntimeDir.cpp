@@ -25,7 +25,7 @@ void PrepareRuntimeDir()
     if (mkdir(dir.constData(), 0700) != 0 && errno != EEXIST)
         return;
     // Only a folder of our own, readable by nobody else, may serve.
-    struct stat st {};
+    struct stat st { };
     if (lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
         return;
     if ((st.st_mode & 0777) != 0700 && chmod(dir.constData(), 0700) != 0)

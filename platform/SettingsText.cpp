@@ -21,7 +21,7 @@ bool IsEscape(QStringView text, qsizetype i)
 {
     const char16_t c = text[i].unicode();
     return c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF
-           && (i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode()));
+        && (i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode()));
 }
 
 bool DecodeStrictly(QStringDecoder&& decoder, QByteArrayView bytes, QString& text)

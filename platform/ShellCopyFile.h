@@ -10,7 +10,7 @@ namespace verandel {
 struct TCopyResult {
     enum TOutcome {
         Done,
-        Declined,      // the user kept the existing entry
+        Declined, // the user kept the existing entry
         Failed,
         SourceChanged, // the source is no longer the regular file of the measured size
     };

@@ -13,14 +13,13 @@ const std::array<const char*, 2> DispositionKinds = {"devdl1", "devdl2"};
 const std::array<const char*, 2> PictureFlags = {"", "b"};
 const std::array<const char*, 3> VoiceCodes = {"q", "m", "n"};
 
-const std::string TagTemplate =
-    "<object data=%s type=\"application/x-mpeg\" copyright=\"%s\" \r\n"
-    "    standby=\"%s (%.nbyte)\">\r\n"
-    "\x81\x40<param name=\"title\" value=\"%s\" valuetype=\"data\" />\r\n"
-    "\x81\x40<param name=\"size\" value=\"%d\" valuetype=\"data\" />\r\n"
-    "\x81\x40<param name=\"disposition\" value=\"%s%s%s\" valuetype=\"data\" />\r\n"
-    "</object>\r\n"
-    "\r\n";
+const std::string TagTemplate = "<object data=%s type=\"application/x-mpeg\" copyright=\"%s\" \r\n"
+                                "    standby=\"%s (%.nbyte)\">\r\n"
+                                "\x81\x40<param name=\"title\" value=\"%s\" valuetype=\"data\" />\r\n"
+                                "\x81\x40<param name=\"size\" value=\"%d\" valuetype=\"data\" />\r\n"
+                                "\x81\x40<param name=\"disposition\" value=\"%s%s%s\" valuetype=\"data\" />\r\n"
+                                "</object>\r\n"
+                                "\r\n";
 
 namespace {
 
@@ -65,8 +64,17 @@ bool NeedsPercent(unsigned char C)
     if (C <= 0x20 || C == 0x7F)
         return true;
     switch (C) {
-    case '"': case '\'': case '<': case '>': case '=': case '`': case '#': case '?': case '%':
-    case '&': case '\\':
+    case '"':
+    case '\'':
+    case '<':
+    case '>':
+    case '=':
+    case '`':
+    case '#':
+    case '?':
+    case '%':
+    case '&':
+    case '\\':
         return true;
     default:
         return false;
@@ -91,8 +99,8 @@ std::string PlainNumber(std::int32_t Value)
 {
     const bool Negative = Value < 0;
     // Through 64 bits so that the most negative value has a magnitude.
-    std::uint64_t Magnitude = Negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(Value))
-                                       : static_cast<std::uint64_t>(Value);
+    std::uint64_t Magnitude =
+        Negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(Value)) : static_cast<std::uint64_t>(Value);
     char Buffer[24];
     std::size_t Pos = sizeof Buffer;
     do {

@@ -29,11 +29,11 @@ inline bool LacksMoviePlugin(std::initializer_list<const char*> Without)
 // For init(). Where the plugin is left out on purpose (the Windows toolchain has no
 // MediaInfoLib) the tests that need it are skipped; anywhere else its absence fails them.
 #ifdef VERANDEL_MOVIE_PLUGIN_OFF
-#define VERANDEL_NEED_MOVIE_PLUGIN(...) \
-    if (verandel::test::LacksMoviePlugin({__VA_ARGS__})) \
-        QSKIP("the movie plugin is not built here")
+#define VERANDEL_NEED_MOVIE_PLUGIN(...)                                                                                \
+    if (verandel::test::LacksMoviePlugin({__VA_ARGS__}))                                                               \
+    QSKIP("the movie plugin is not built here")
 #else
-#define VERANDEL_NEED_MOVIE_PLUGIN(...) \
-    if (verandel::test::LacksMoviePlugin({__VA_ARGS__})) \
-        QFAIL("the MediaInfoLib plugin is not built")
+#define VERANDEL_NEED_MOVIE_PLUGIN(...)                                                                                \
+    if (verandel::test::LacksMoviePlugin({__VA_ARGS__}))                                                               \
+    QFAIL("the MediaInfoLib plugin is not built")
 #endif

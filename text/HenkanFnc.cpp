@@ -11,27 +11,25 @@ namespace verandel {
 // following voiced or semi-voiced mark combines with the kana.
 const unsigned char HanKanaTable[58] = {
     0x72, 0x21, 0x23, 0x25, 0x27, 0x29, 0x63, 0x65, 0x67, 0x43, // ｦ ｧ ｨ ｩ ｪ ｫ ｬ ｭ ｮ ｯ
-    0x00, 0x22, 0x24, 0x26, 0x28, 0x2A,                         // ｰ ｱ ｲ ｳ ｴ ｵ
-    0xAB, 0xAD, 0xAF, 0xB1, 0xB3,                               // ｶ ｷ ｸ ｹ ｺ
-    0xB5, 0xB7, 0xB9, 0xBB, 0xBD,                               // ｻ ｼ ｽ ｾ ｿ
-    0xBF, 0xC1, 0xC4, 0xC6, 0xC8,                               // ﾀ ﾁ ﾂ ﾃ ﾄ
-    0x4A, 0x4B, 0x4C, 0x4D, 0x4E,                               // ﾅ ﾆ ﾇ ﾈ ﾉ
-    0xCF, 0xD2, 0xD5, 0xD8, 0xDB,                               // ﾊ ﾋ ﾌ ﾍ ﾎ
-    0x5E, 0x5F, 0x60, 0x61, 0x62,                               // ﾏ ﾐ ﾑ ﾒ ﾓ
-    0x64, 0x66, 0x68,                                           // ﾔ ﾕ ﾖ
-    0x69, 0x6A, 0x6B, 0x6C, 0x6D,                               // ﾗ ﾘ ﾙ ﾚ ﾛ
-    0x6F, 0x73, 0x00, 0x00,                                     // ﾜ ﾝ ﾞ ﾟ
+    0x00, 0x22, 0x24, 0x26, 0x28, 0x2A, // ｰ ｱ ｲ ｳ ｴ ｵ
+    0xAB, 0xAD, 0xAF, 0xB1, 0xB3, // ｶ ｷ ｸ ｹ ｺ
+    0xB5, 0xB7, 0xB9, 0xBB, 0xBD, // ｻ ｼ ｽ ｾ ｿ
+    0xBF, 0xC1, 0xC4, 0xC6, 0xC8, // ﾀ ﾁ ﾂ ﾃ ﾄ
+    0x4A, 0x4B, 0x4C, 0x4D, 0x4E, // ﾅ ﾆ ﾇ ﾈ ﾉ
+    0xCF, 0xD2, 0xD5, 0xD8, 0xDB, // ﾊ ﾋ ﾌ ﾍ ﾎ
+    0x5E, 0x5F, 0x60, 0x61, 0x62, // ﾏ ﾐ ﾑ ﾒ ﾓ
+    0x64, 0x66, 0x68, // ﾔ ﾕ ﾖ
+    0x69, 0x6A, 0x6B, 0x6C, 0x6D, // ﾗ ﾘ ﾙ ﾚ ﾛ
+    0x6F, 0x73, 0x00, 0x00, // ﾜ ﾝ ﾞ ﾟ
 };
 
-const std::string HanSymbols =
-    "\x20\x21\x22\x23\x24\x25\x26\x27\x28\x29\x3D\x60\x7C\x2D\x5E\x5C\x7E\x7B\x40\x5B"
-    "\x2B\x2A\x7D\x3B\x3A\x5D\x3C\x3E\x3F\x5F\xA4\xA1\xA5\x2C\x2E\x2F\xB0\xA2\xA3";
+const std::string HanSymbols = "\x20\x21\x22\x23\x24\x25\x26\x27\x28\x29\x3D\x60\x7C\x2D\x5E\x5C\x7E\x7B\x40\x5B"
+                               "\x2B\x2A\x7D\x3B\x3A\x5D\x3C\x3E\x3F\x5F\xA4\xA1\xA5\x2C\x2E\x2F\xB0\xA2\xA3";
 
-const std::string ZenSymbols =
-    "\x81\x40\x81\x49\x81\x68\x81\x94\x81\x90\x81\x93\x81\x95\x81\x66\x81\x69\x81\x6A"
-    "\x81\x81\x81\x65\x81\x62\x81\x7C\x81\x4F\x81\x8F\x81\x50\x81\x6F\x81\x97\x81\x6D"
-    "\x81\x7B\x81\x96\x81\x70\x81\x47\x81\x46\x81\x6E\x81\x83\x81\x84\x81\x48\x81\x51"
-    "\x81\x41\x81\x42\x81\x45\x81\x43\x81\x44\x81\x5E\x81\x5B\x81\x75\x81\x76";
+const std::string ZenSymbols = "\x81\x40\x81\x49\x81\x68\x81\x94\x81\x90\x81\x93\x81\x95\x81\x66\x81\x69\x81\x6A"
+                               "\x81\x81\x81\x65\x81\x62\x81\x7C\x81\x4F\x81\x8F\x81\x50\x81\x6F\x81\x97\x81\x6D"
+                               "\x81\x7B\x81\x96\x81\x70\x81\x47\x81\x46\x81\x6E\x81\x83\x81\x84\x81\x48\x81\x51"
+                               "\x81\x41\x81\x42\x81\x45\x81\x43\x81\x44\x81\x5E\x81\x5B\x81\x75\x81\x76";
 
 namespace {
 
@@ -50,14 +48,26 @@ bool IsAsciiAlnum(unsigned char C)
     return (C >= 0x30 && C <= 0x39) || (C >= 0x41 && C <= 0x5A) || (C >= 0x61 && C <= 0x7A);
 }
 
-bool IsHaRow(unsigned char C) { return C >= 0xCA && C <= 0xCE; }
+bool IsHaRow(unsigned char C)
+{
+    return C >= 0xCA && C <= 0xCE;
+}
 
-constexpr bool IsLead(unsigned char C) { return (C >= 0x81 && C <= 0x9F) || (C >= 0xE0 && C <= 0xFC); }
+constexpr bool IsLead(unsigned char C)
+{
+    return (C >= 0x81 && C <= 0x9F) || (C >= 0xE0 && C <= 0xFC);
+}
 
 // Bytes that HanKanaToZen hands to HanToZen, alone or with a mark after them.
-constexpr bool IsHalfWidth(unsigned char C) { return C >= 0xA0 && C <= 0xDF; }
+constexpr bool IsHalfWidth(unsigned char C)
+{
+    return C >= 0xA0 && C <= 0xDF;
+}
 
-constexpr bool IsMark(unsigned char C) { return C == VoicedMark || C == SemiVoicedMark; }
+constexpr bool IsMark(unsigned char C)
+{
+    return C == VoicedMark || C == SemiVoicedMark;
+}
 
 // The full conversion of S[0, N) appended to Out.
 void AppendHanToZen(std::string& Out, const unsigned char* S, std::size_t N)
@@ -112,7 +122,10 @@ void AppendHanToZen(std::string& Out, const unsigned char* S, std::size_t N)
 
 } // namespace
 
-bool IsLeadByte(unsigned char C) { return IsLead(C); }
+bool IsLeadByte(unsigned char C)
+{
+    return IsLead(C);
+}
 
 std::uint16_t JisToSjis(std::uint16_t Jis)
 {
@@ -167,7 +180,7 @@ namespace {
 
 struct TWide {
     unsigned char Bytes[4];
-    unsigned char Len;  // bytes written
+    unsigned char Len; // bytes written
     unsigned char Read; // bytes consumed: the byte and the mark after it, if any
 };
 

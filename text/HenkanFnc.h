@@ -12,8 +12,8 @@ namespace verandel {
 // For each byte 0xA6-0xDF: the cell of its full-width katakana in JIS X 0208 row 0x25 (bits
 // 0-6), bit 7 set for the twenty kana that combine with a following ﾞ or ﾟ; 0 for none.
 extern const unsigned char HanKanaTable[58];
-extern const std::string HanSymbols;  // 39 single bytes
-extern const std::string ZenSymbols;  // their 39 double-byte counterparts
+extern const std::string HanSymbols; // 39 single bytes
+extern const std::string ZenSymbols; // their 39 double-byte counterparts
 
 // 0x81-0x9F and 0xE0-0xFC.
 bool IsLeadByte(unsigned char C);

@@ -27,7 +27,10 @@ namespace {
 constexpr qint64 MovieSize = 50 * 1024 * 1024;
 QString Folder = QStringLiteral(".");
 
-QString Source() { return Folder + QStringLiteral("/movie.amc"); }
+QString Source()
+{
+    return Folder + QStringLiteral("/movie.amc");
+}
 
 bool MakeSource()
 {
@@ -53,14 +56,14 @@ bool RunCp(const std::string& from, const std::string& to)
     pid_t pid = 0;
     int status = 0;
     return posix_spawnp(&pid, "cp", nullptr, nullptr, args, environ) == 0 && waitpid(pid, &status, 0) == pid
-           && status == 0;
+        && status == 0;
 }
 
 // The program's copy, answering yes when it asks to replace.
 bool CopyOurs(const QString& from, const QString& to)
 {
     return verandel::ShellCopyFile(from, to, std::nullopt, [](const QString&) { return true; }).Outcome
-           == verandel::TCopyResult::Done;
+        == verandel::TCopyResult::Done;
 }
 
 // Each copy to a name that does not exist yet.
@@ -129,7 +132,11 @@ void Replace(benchmark::State& state, bool Ours)
 
 BENCHMARK(ShellCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
 BENCHMARK_CAPTURE(Cp, plain, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
-BENCHMARK_CAPTURE(Cp, then_fdatasync, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
+BENCHMARK_CAPTURE(Cp, then_fdatasync, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(5);
 BENCHMARK_CAPTURE(Replace, ours, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
 BENCHMARK_CAPTURE(Replace, cp, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(5);
 

@@ -21,8 +21,8 @@ int Fail(const char* What)
 int Make(const char* Kind, long Megabytes, const char* Path)
 {
     const std::size_t Size = static_cast<std::size_t>(Megabytes) * 1000 * 1000;
-    const std::string Text = std::strcmp(Kind, "mixed") == 0 ? verandel::bench::MixedText(Size)
-                                                              : verandel::bench::KanaHeavyText(Size);
+    const std::string Text =
+        std::strcmp(Kind, "mixed") == 0 ? verandel::bench::MixedText(Size) : verandel::bench::KanaHeavyText(Size);
     std::FILE* Out = std::fopen(Path, "wb");
     if (!Out || std::fwrite(Text.data(), 1, Text.size(), Out) != Text.size() || std::fclose(Out) != 0)
         return Fail(Path);

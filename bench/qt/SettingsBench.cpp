@@ -26,7 +26,10 @@ const QString Section = QStringLiteral("filename_history");
 std::unique_ptr<QTemporaryDir> Dir;
 
 using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+double Seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
 
 QByteArray SettingsText(int lines)
 {

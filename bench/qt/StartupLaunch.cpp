@@ -34,8 +34,9 @@ std::string WindowTitle(Display* display, Window window)
     unsigned long Count, After;
     unsigned char* Data = nullptr;
     std::string Title;
-    if (XGetWindowProperty(display, window, NetName, 0, 1024, False, Utf8, &Type, &Format, &Count,
-                           &After, &Data) == Success && Data) {
+    if (XGetWindowProperty(display, window, NetName, 0, 1024, False, Utf8, &Type, &Format, &Count, &After, &Data)
+            == Success
+        && Data) {
         Title.assign(reinterpret_cast<char*>(Data), Count);
         XFree(Data);
         return Title;

@@ -57,9 +57,8 @@ TMovieFields TMediaInfoReader::Read(const QString& Path)
         if (Got <= 0)
             break;
         Fed += Got;
-        const std::size_t Status =
-            Info.Open_Buffer_Continue(reinterpret_cast<const ZenLib::int8u*>(Buffer.constData()),
-                                      static_cast<std::size_t>(Got));
+        const std::size_t Status = Info.Open_Buffer_Continue(reinterpret_cast<const ZenLib::int8u*>(Buffer.constData()),
+                                                             static_cast<std::size_t>(Got));
         if (Status & 0x08) // finalized: it needs no more data
             break;
         if (Fed > Budget)

@@ -120,7 +120,7 @@ inline QStringList Items(const QComboBox* box)
 
 // The main window's controls and menu items, found by their object names.
 struct TControls {
-    explicit TControls(QWidget* form) : Form(form) {}
+    explicit TControls(QWidget* form) : Form(form) { }
 
     template <class T>
     T* Get(const char* name) const
@@ -234,7 +234,8 @@ inline QString TagSize()
     const QString tag = QGuiApplication::clipboard()->text();
     const QString key = QStringLiteral("<param name=\"size\" value=\"");
     const qsizetype at = tag.indexOf(key);
-    return at < 0 ? QString() : tag.mid(at + key.size(), tag.indexOf(QLatin1Char('"'), at + key.size()) - at - key.size());
+    return at < 0 ? QString()
+                  : tag.mid(at + key.size(), tag.indexOf(QLatin1Char('"'), at + key.size()) - at - key.size());
 }
 
 // The size the window measured for the page shown: a tag made with Folder as every folder

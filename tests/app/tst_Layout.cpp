@@ -26,7 +26,7 @@ namespace {
 QString Name(const QWidget* w)
 {
     return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('(')
-                                           + w->parentWidget()->objectName() + QLatin1Char(')')
+            + w->parentWidget()->objectName() + QLatin1Char(')')
                                      : w->objectName();
 }
 
@@ -117,7 +117,7 @@ QString TextFault(QWidget* w)
         option.icon = button->icon();
         option.iconSize = button->iconSize();
         const QStyle::SubElement element = qobject_cast<QPushButton*>(w) ? QStyle::SE_PushButtonContents
-                                           : qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxContents
+            : qobject_cast<QCheckBox*>(w)                                ? QStyle::SE_CheckBoxContents
                                                                          : QStyle::SE_RadioButtonContents;
         const QRect room = button->style()->subElementRect(element, &option, button);
         QSize needed(fm.horizontalAdvance(button->text()), fm.height());
@@ -141,7 +141,8 @@ QString TextFault(QWidget* w)
         option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
         const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
         const QRect frame = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, box);
-        if (title.width() < fm.horizontalAdvance(box->title()) || title.height() < fm.height() || !box->rect().contains(title))
+        if (title.width() < fm.horizontalAdvance(box->title()) || title.height() < fm.height()
+            || !box->rect().contains(title))
             return cut(QStringLiteral("title '%1' does not fit").arg(box->title()));
         // The title sits in the frame's top edge, not above it.
         if (frame.top() < title.top() || frame.top() > title.bottom())

@@ -61,54 +61,58 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<TInputControl>("focus");
         const auto info = TMessageKind::Information;
-        QTest::newRow("source missing") << mmCopy << TChange([](TMakeInputs& i) { i.SourceShown.clear(); })
-                                        << info << SourceMissing << TInputControl::SourceButton;
-        QTest::newRow("source and copy name missing: the source speaks")
-            << mmCopy << TChange([](TMakeInputs& i) { i.SourceShown.clear(); i.CopyName.clear(); })
-            << info << SourceMissing << TInputControl::SourceButton;
+        QTest::newRow("source missing") << mmCopy << TChange([](TMakeInputs& i) { i.SourceShown.clear(); }) << info
+                                        << SourceMissing << TInputControl::SourceButton;
+        QTest::newRow("source and copy name missing: the source speaks") << mmCopy << TChange([](TMakeInputs& i) {
+            i.SourceShown.clear();
+            i.CopyName.clear();
+        }) << info << SourceMissing << TInputControl::SourceButton;
         for (const char* name : {"  \t", "../x.amc", "a\\x.amc", "..", " . "})
-            QTest::addRow("copy name \"%s\"", name) << mmCopy
-                << TChange([name](TMakeInputs& i) { i.CopyName = QString::fromLatin1(name); })
-                << info << CopyNameMissing << TInputControl::CopyName;
-        QTest::newRow("page folder") << mmCopy << TChange([](TMakeInputs& i) { i.HtmlDir.clear(); })
-                                     << info << HtmlFolderMissing << TInputControl::HtmlButton;
-        QTest::newRow("movie folder") << mmCopy << TChange([](TMakeInputs& i) { i.MovieDir.clear(); })
-                                      << info << MovieFolderMissing << TInputControl::MovieFolderButton;
+            QTest::addRow("copy name \"%s\"", name)
+                << mmCopy << TChange([name](TMakeInputs& i) { i.CopyName = QString::fromLatin1(name); }) << info
+                << CopyNameMissing << TInputControl::CopyName;
+        QTest::newRow("page folder") << mmCopy << TChange([](TMakeInputs& i) { i.HtmlDir.clear(); }) << info
+                                     << HtmlFolderMissing << TInputControl::HtmlButton;
+        QTest::newRow("movie folder") << mmCopy << TChange([](TMakeInputs& i) { i.MovieDir.clear(); }) << info
+                                      << MovieFolderMissing << TInputControl::MovieFolderButton;
         QTest::newRow("direct page folder") << mmDirect << TChange([](TMakeInputs& i) { i.HtmlDirDirect.clear(); })
                                             << info << HtmlFolderMissing << TInputControl::HtmlButtonDirect;
-        QTest::newRow("direct movie file") << mmDirect << TChange([](TMakeInputs& i) { i.MovieFile.clear(); })
-                                           << info << MovieFileMissing << TInputControl::MovieFileButton;
+        QTest::newRow("direct movie file") << mmDirect << TChange([](TMakeInputs& i) { i.MovieFile.clear(); }) << info
+                                           << MovieFileMissing << TInputControl::MovieFileButton;
         QTest::newRow("copy page size unknown") << mmCopy << TChange([](TMakeInputs& i) { i.CopySize.Known = false; })
                                                 << TMessageKind::Error << SizeUnknown << TInputControl::SourceButton;
-        QTest::newRow("direct page size unknown") << mmDirect << TChange([](TMakeInputs& i) { i.DirectSize.Known = false; })
-                                                  << TMessageKind::Error << SizeUnknown << TInputControl::MovieFileButton;
-        QTest::newRow("title blank") << mmCopy << TChange([](TMakeInputs& i) { i.Title = QStringLiteral(" "); })
-                                     << info << TitleMissing << TInputControl::Title;
-        QTest::newRow("standby blank") << mmDirect << TChange([](TMakeInputs& i) { i.Standby.clear(); })
-                                       << info << StandbyMissing << TInputControl::Standby;
-        QTest::newRow("stream one byte over") << mmCopy << TChange([](TMakeInputs& i) { i.CopySize.Size = ShortStreamLimit + 1; })
-                                              << info << StreamTooLarge << TInputControl::None;
-        QTest::newRow("stream too large before no picture, no sound")
-            << mmDirect << TChange([](TMakeInputs& i) {
-                   i.DirectSize.Size = ShortStreamLimit + 1;
-                   i.NoPicture = true;
-                   i.Voice = TVoice::vcNone;
-               })
-            << info << StreamTooLarge << TInputControl::None;
-        QTest::newRow("neither picture nor sound")
-            << mmCopy << TChange([](TMakeInputs& i) { i.NoPicture = true; i.Voice = TVoice::vcNone; })
-            << info << NeitherPictureNorSound << TInputControl::Voice;
-        QTest::newRow("title outside CP932") << mmCopy << TChange([](TMakeInputs& i) { i.Title = QStringLiteral("café"); })
-                                             << info << NotSjis << TInputControl::Title;
-        QTest::newRow("movie folder outside CP932") << mmCopy << TChange([](TMakeInputs& i) { i.MovieDir = QStringLiteral("/tmp/é/"); })
-                                                    << info << NotSjis << TInputControl::MovieFolderButton;
-        QTest::newRow("direct file outside CP932") << mmDirect << TChange([](TMakeInputs& i) { i.MovieFile = QStringLiteral("/tmp/é.amc"); })
-                                                   << info << NotSjis << TInputControl::MovieFileButton;
+        QTest::newRow("direct page size unknown")
+            << mmDirect << TChange([](TMakeInputs& i) { i.DirectSize.Known = false; }) << TMessageKind::Error
+            << SizeUnknown << TInputControl::MovieFileButton;
+        QTest::newRow("title blank") << mmCopy << TChange([](TMakeInputs& i) { i.Title = QStringLiteral(" "); }) << info
+                                     << TitleMissing << TInputControl::Title;
+        QTest::newRow("standby blank") << mmDirect << TChange([](TMakeInputs& i) { i.Standby.clear(); }) << info
+                                       << StandbyMissing << TInputControl::Standby;
+        QTest::newRow("stream one byte over")
+            << mmCopy << TChange([](TMakeInputs& i) { i.CopySize.Size = ShortStreamLimit + 1; }) << info
+            << StreamTooLarge << TInputControl::None;
+        QTest::newRow("stream too large before no picture, no sound") << mmDirect << TChange([](TMakeInputs& i) {
+            i.DirectSize.Size = ShortStreamLimit + 1;
+            i.NoPicture = true;
+            i.Voice = TVoice::vcNone;
+        }) << info << StreamTooLarge << TInputControl::None;
+        QTest::newRow("neither picture nor sound") << mmCopy << TChange([](TMakeInputs& i) {
+            i.NoPicture = true;
+            i.Voice = TVoice::vcNone;
+        }) << info << NeitherPictureNorSound << TInputControl::Voice;
+        QTest::newRow("title outside CP932")
+            << mmCopy << TChange([](TMakeInputs& i) { i.Title = QStringLiteral("café"); }) << info << NotSjis
+            << TInputControl::Title;
+        QTest::newRow("movie folder outside CP932")
+            << mmCopy << TChange([](TMakeInputs& i) { i.MovieDir = QStringLiteral("/tmp/é/"); }) << info << NotSjis
+            << TInputControl::MovieFolderButton;
+        QTest::newRow("direct file outside CP932")
+            << mmDirect << TChange([](TMakeInputs& i) { i.MovieFile = QStringLiteral("/tmp/é.amc"); }) << info
+            << NotSjis << TInputControl::MovieFileButton;
         QTest::newRow("other drive") << mmDirect << TChange([](TMakeInputs& i) {
-                                                        i.HtmlDirDirect = QStringLiteral("C:\\web\\");
-                                                        i.MovieFile = QStringLiteral("D:\\clip.amc");
-                                                    })
-                                     << info << OtherDrive << TInputControl::HtmlButtonDirect;
+            i.HtmlDirDirect = QStringLiteral("C:\\web\\");
+            i.MovieFile = QStringLiteral("D:\\clip.amc");
+        }) << info << OtherDrive << TInputControl::HtmlButtonDirect;
     }
     void rules()
     {
@@ -175,12 +179,18 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("name");
-        QTest::newRow("windows path") << "C:\\dir\\clip.mp4" << "clip.amc";
-        QTest::newRow("unix path") << "/dir/clip.mp4" << "clip.amc";
-        QTest::newRow("drive only") << "C:clip" << "clip.amc";
-        QTest::newRow("several dots") << "a.b.c" << "a.b.amc";
-        QTest::newRow("no extension") << "clip" << "clip.amc";
-        QTest::newRow("3gp") << "movie.3gp" << "movie.amc";
+        QTest::newRow("windows path") << "C:\\dir\\clip.mp4"
+                                      << "clip.amc";
+        QTest::newRow("unix path") << "/dir/clip.mp4"
+                                   << "clip.amc";
+        QTest::newRow("drive only") << "C:clip"
+                                    << "clip.amc";
+        QTest::newRow("several dots") << "a.b.c"
+                                      << "a.b.amc";
+        QTest::newRow("no extension") << "clip"
+                                      << "clip.amc";
+        QTest::newRow("3gp") << "movie.3gp"
+                             << "movie.amc";
     }
     void copyNameOnExit()
     {
@@ -195,12 +205,19 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("copyName");
         const QString stamp = QStringLiteral("20240131153000.amc");
-        QTest::newRow("ascii") << "/m/clip01.amc" << "clip01" << "clip01.amc";
-        QTest::newRow("blank inside") << "/m/clip 01.amc" << "clip 01" << "clip 01.amc";
-        QTest::newRow("half-width katakana") << "/m/ﾃｽﾄ.amc" << "テスト" << stamp;
-        QTest::newRow("mixed widths") << "/m/映像1.amc" << "映像1" << stamp;
+        QTest::newRow("ascii") << "/m/clip01.amc"
+                               << "clip01"
+                               << "clip01.amc";
+        QTest::newRow("blank inside") << "/m/clip 01.amc"
+                                      << "clip 01"
+                                      << "clip 01.amc";
+        QTest::newRow("half-width katakana") << "/m/ﾃｽﾄ.amc"
+                                             << "テスト" << stamp;
+        QTest::newRow("mixed widths") << "/m/映像1.amc"
+                                      << "映像1" << stamp;
         QTest::newRow("decomposed kana") << QStringLiteral("/m/\u30C6\u3099\u30FC\u30BF.amc") << "データ" << stamp;
-        QTest::newRow("outside CP932") << "/m/café.amc" << "café" << stamp;
+        QTest::newRow("outside CP932") << "/m/café.amc"
+                                       << "café" << stamp;
     }
     void proposals()
     {
@@ -221,7 +238,9 @@ private slots:
         QTest::newRow("ascii") << QByteArray("clip 01") << 1;
         QTest::newRow("half-width kana") << QByteArray("\xC3\xBD\xC4") << 1;
         QTest::newRow("double-byte") << QByteArray("\x83\x65\x83\x58\x83\x67") << 2;
-        QTest::newRow("mixed") << QByteArray("\x89\x66\x91\x9C" "1") << 0;
+        QTest::newRow("mixed") << QByteArray("\x89\x66\x91\x9C"
+                                             "1")
+                               << 0;
         QTest::newRow("lead byte at the end") << QByteArray("a\x83") << 1;
     }
     void textWidthKind()
@@ -235,11 +254,16 @@ private slots:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("one removed") << "/web/site/" << "/web/site";
-        QTest::newRow("only one") << "/web//" << "/web/";
-        QTest::newRow("none") << "/web" << "/web";
-        QTest::newRow("kanji with 0x5C byte") << "/表" << "/表";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("one removed") << "/web/site/"
+                                     << "/web/site";
+        QTest::newRow("only one") << "/web//"
+                                  << "/web/";
+        QTest::newRow("none") << "/web"
+                              << "/web";
+        QTest::newRow("kanji with 0x5C byte") << "/表"
+                                              << "/表";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void stripTrailingDelimiter()
     {

@@ -60,27 +60,35 @@ private slots:
 
         const TMovieChoices mp3NoPicture{true, TVoice::vcMp3};
         QTest::newRow("video only") << "video-only.amc" << mp3NoPicture
-            << "MPEG-4 Visual 176×144 15fps · 音声なし · 2.0秒 · 16,185 byte" << "devdl1n" << false;
+                                    << "MPEG-4 Visual 176×144 15fps · 音声なし · 2.0秒 · 16,185 byte"
+                                    << "devdl1n" << false;
         QTest::newRow("video + MP3") << "video-mp3.amc" << Defaults
-            << "MPEG-4 Visual 176×144 15fps · MP3 · 2.0秒 · 25,939 byte" << "devdl1m" << false;
-        QTest::newRow("MP3 only") << "mp3-only.amc" << Defaults
-            << "映像なし · MP3 · 2.0秒 · 9,334 byte" << "devdl1bm" << false;
-        QTest::newRow("video + QCELP in sqcp") << "video-qcelp.amc" << mp3NoPicture
-            << "MPEG-4 Visual 176×144 15fps · QCELP · 2.0秒 · 20,104 byte" << "devdl1q" << false;
-        QTest::newRow("QCELP in sqcp only") << "qcelp-sqcp-only.amc" << TMovieChoices{false, TVoice::vcNone}
-            << "映像なし · QCELP · 2.0秒 · 4,059 byte" << "devdl1bq" << false;
-        QTest::newRow("QCELP in mp4a 0xE1 only") << "qcelp-mp4a-only.amc" << TMovieChoices{false, TVoice::vcMp3}
-            << "映像なし · QCELP · 2.0秒 · 4,080 byte" << "devdl1bq" << false;
+                                     << "MPEG-4 Visual 176×144 15fps · MP3 · 2.0秒 · 25,939 byte"
+                                     << "devdl1m" << false;
+        QTest::newRow("MP3 only") << "mp3-only.amc" << Defaults << "映像なし · MP3 · 2.0秒 · 9,334 byte"
+                                  << "devdl1bm" << false;
+        QTest::newRow("video + QCELP in sqcp")
+            << "video-qcelp.amc" << mp3NoPicture << "MPEG-4 Visual 176×144 15fps · QCELP · 2.0秒 · 20,104 byte"
+            << "devdl1q" << false;
+        QTest::newRow("QCELP in sqcp only")
+            << "qcelp-sqcp-only.amc" << TMovieChoices{false, TVoice::vcNone} << "映像なし · QCELP · 2.0秒 · 4,059 byte"
+            << "devdl1bq" << false;
+        QTest::newRow("QCELP in mp4a 0xE1 only")
+            << "qcelp-mp4a-only.amc" << TMovieChoices{false, TVoice::vcMp3} << "映像なし · QCELP · 2.0秒 · 4,080 byte"
+            << "devdl1bq" << false;
         // A sound the tag cannot name leaves 音声 as it was; the picture is still set.
         QTest::newRow("video + AAC") << "video-aac.amc" << mp3NoPicture
-            << "MPEG-4 Visual 176×144 15fps · AAC · 2.0秒 · 21,478 byte" << "devdl1m" << true;
-        QTest::newRow("AMR only") << "amr-only.amc" << Defaults
-            << "映像なし · AMR · 2.0秒 · 3,762 byte" << "devdl1bq" << true;
+                                     << "MPEG-4 Visual 176×144 15fps · AAC · 2.0秒 · 21,478 byte"
+                                     << "devdl1m" << true;
+        QTest::newRow("AMR only") << "amr-only.amc" << Defaults << "映像なし · AMR · 2.0秒 · 3,762 byte"
+                                  << "devdl1bq" << true;
         // Files that are no such movie leave both as they were.
         QTest::newRow("truncated") << "truncated.amc" << mp3NoPicture << "途中で切れた動画ファイルです"
                                    << "devdl1bm" << true;
-        QTest::newRow("JPEG") << "picture.amc" << Defaults << "MPEG-4 形式ではありません: JPEG" << "devdl1q" << true;
-        QTest::newRow("text") << "notes.amc" << mp3NoPicture << "動画ファイルではありません" << "devdl1bm" << true;
+        QTest::newRow("JPEG") << "picture.amc" << Defaults << "MPEG-4 形式ではありません: JPEG"
+                              << "devdl1q" << true;
+        QTest::newRow("text") << "notes.amc" << mp3NoPicture << "動画ファイルではありません"
+                              << "devdl1bm" << true;
     }
     void intake()
     {
@@ -176,7 +184,8 @@ private slots:
         const TMovieChoices before{true, TVoice::vcMp3};
         QCOMPARE(PresetChoices(info, before), before);
         QCOMPARE(MovieSummary(info), summary);
-        QCOMPARE(MakeQuestion(info, before), asks ? summary + QStringLiteral("。\nこのままタグを作成しますか？") : QString());
+        QCOMPARE(MakeQuestion(info, before),
+                 asks ? summary + QStringLiteral("。\nこのままタグを作成しますか？") : QString());
     }
 
     // The make command names each difference between the choices and the file.
@@ -190,10 +199,10 @@ private slots:
         const QString noPicture = QStringLiteral("「映像なし」が選ばれていませんが、動画に映像がありません。");
         QTest::newRow("agrees") << "video-qcelp.amc" << TMovieChoices{false, TVoice::vcQcelp} << QStringList();
         QTest::newRow("agrees, no picture") << "mp3-only.amc" << TMovieChoices{true, TVoice::vcMp3} << QStringList();
-        QTest::newRow("no picture ticked") << "video-qcelp.amc" << TMovieChoices{true, TVoice::vcQcelp}
-                                           << QStringList{picture};
-        QTest::newRow("no picture cleared") << "qcelp-mp4a-only.amc" << TMovieChoices{false, TVoice::vcQcelp}
-                                            << QStringList{noPicture};
+        QTest::newRow("no picture ticked")
+            << "video-qcelp.amc" << TMovieChoices{true, TVoice::vcQcelp} << QStringList{picture};
+        QTest::newRow("no picture cleared")
+            << "qcelp-mp4a-only.amc" << TMovieChoices{false, TVoice::vcQcelp} << QStringList{noPicture};
         QTest::newRow("MP3 for QCELP") << "video-qcelp.amc" << TMovieChoices{false, TVoice::vcMp3}
                                        << QStringList{"「音声」はMP3ですが、動画の音声はQCELPです。"};
         QTest::newRow("none for MP3") << "video-mp3.amc" << TMovieChoices{false, TVoice::vcNone}
@@ -215,8 +224,9 @@ private slots:
             QCOMPARE(question, QString());
             return;
         }
-        QCOMPARE(question, QStringLiteral("選択が動画の内容と違います:\n") + differences.join('\n')
-                               + QStringLiteral("\nこのままタグを作成しますか？"));
+        QCOMPARE(question,
+                 QStringLiteral("選択が動画の内容と違います:\n") + differences.join('\n')
+                     + QStringLiteral("\nこのままタグを作成しますか？"));
     }
 
     // Without the library the window works as before: nothing is preset and nothing asked.

@@ -31,7 +31,6 @@ const QString SizeUnknown = QStringLiteral("ファイルサイズの取得に失
 class TestUnit1 : public QObject, protected TFormFixture {
     Q_OBJECT
 
-
     // A web site with a page folder and a movie folder, and a source movie outside it.
     QString site, html, movies, source;
 
@@ -63,10 +62,7 @@ private slots:
         movies = Native(site + QStringLiteral("/movie/"));
     }
 
-    void init()
-    {
-        OpenForm();
-    }
+    void init() { OpenForm(); }
 
     void cleanup()
     {
@@ -130,11 +126,16 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("copy name skips the html field") << "filename_history" << "bbtn_diropenhtml";
-        QTest::newRow("html folder button skips the movie field") << "bbtn_diropenhtml" << "bbtn_diropenmovie";
-        QTest::newRow("standby skips the hidden kind and the speed buttons") << "standby_history" << "";
-        QTest::newRow("memo moves on") << "mem_tag" << "bbtn_close";
-        QTest::newRow("make button to the memo") << "bbtn_make" << "mem_tag";
+        QTest::newRow("copy name skips the html field") << "filename_history"
+                                                        << "bbtn_diropenhtml";
+        QTest::newRow("html folder button skips the movie field") << "bbtn_diropenhtml"
+                                                                  << "bbtn_diropenmovie";
+        QTest::newRow("standby skips the hidden kind and the speed buttons") << "standby_history"
+                                                                             << "";
+        QTest::newRow("memo moves on") << "mem_tag"
+                                       << "bbtn_close";
+        QTest::newRow("make button to the memo") << "bbtn_make"
+                                                 << "mem_tag";
     }
     void enterMovesToNextTabStop()
     {
@@ -233,12 +234,15 @@ private slots:
         QTest::addColumn<QString>("focus");
         const int info = mtInformation;
         QTest::newRow("source missing") << true << "orgfile" << info << SourceMissing << "bbtn_fileopen";
-        QTest::newRow("copy name with a backslash") << true << "filename:a\\x.amc" << info << CopyNameMissing
-                                                    << "filename_history";
-        QTest::newRow("direct movie missing") << false << "ezmovie_direct" << info << MovieFileMissing << "bbtn_OpenMVFile";
+        QTest::newRow("copy name with a backslash")
+            << true << "filename:a\\x.amc" << info << CopyNameMissing << "filename_history";
+        QTest::newRow("direct movie missing")
+            << false << "ezmovie_direct" << info << MovieFileMissing << "bbtn_OpenMVFile";
         QTest::newRow("standby blank") << false << "standby:" << info << StandbyMissing << "standby_history";
-        QTest::newRow("stream too large: the focus stays") << true << "stream:140001" << info << StreamTooLarge << "bbtn_make";
-        QTest::newRow("neither picture nor sound") << true << "nopicnovoice" << info << NeitherPictureNorSound << "rg_voice";
+        QTest::newRow("stream too large: the focus stays")
+            << true << "stream:140001" << info << StreamTooLarge << "bbtn_make";
+        QTest::newRow("neither picture nor sound")
+            << true << "nopicnovoice" << info << NeitherPictureNorSound << "rg_voice";
         QTest::newRow("size unknown: an error") << true << "vanished" << int(mtError) << SizeUnknown << "bbtn_fileopen";
     }
     void ruleShownInTheWindow()
@@ -309,13 +313,13 @@ private slots:
         QVERIFY2(records.isEmpty(), qPrintable(records.value(0).Text));
         QCOMPARE(ReadFile(movies + QStringLiteral("clip01.amc")), movie);
 
-        const QString expected = QStringLiteral(
-            "<object data=../movie/clip01.amc type=\"application/x-mpeg\" copyright=\"no\" \r\n"
-            "    standby=\"Sample movie (123,456byte)\">\r\n"
-            "\u3000<param name=\"title\" value=\"サンプル\" valuetype=\"data\" />\r\n"
-            "\u3000<param name=\"size\" value=\"123456\" valuetype=\"data\" />\r\n"
-            "\u3000<param name=\"disposition\" value=\"devdl1q\" valuetype=\"data\" />\r\n"
-            "</object>\r\n\r\n");
+        const QString expected =
+            QStringLiteral("<object data=../movie/clip01.amc type=\"application/x-mpeg\" copyright=\"no\" \r\n"
+                           "    standby=\"Sample movie (123,456byte)\">\r\n"
+                           "\u3000<param name=\"title\" value=\"サンプル\" valuetype=\"data\" />\r\n"
+                           "\u3000<param name=\"size\" value=\"123456\" valuetype=\"data\" />\r\n"
+                           "\u3000<param name=\"disposition\" value=\"devdl1q\" valuetype=\"data\" />\r\n"
+                           "</object>\r\n\r\n");
         QCOMPARE(QGuiApplication::clipboard()->text(), expected);
         QCOMPARE(ui->mem_tag->toPlainText(), QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QVERIFY(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("</object>\r\n\r\n")));
@@ -335,7 +339,8 @@ private slots:
         const auto records = Make(*ui);
         QVERIFY2(records.isEmpty(), qPrintable(records.value(0).Text));
         const QString tag = QGuiApplication::clipboard()->text();
-        QVERIFY(tag.startsWith(QStringLiteral("<object data=movie/direct.amc type=\"application/x-mpeg\" copyright=\"yes\" \r\n")));
+        QVERIFY(tag.startsWith(
+            QStringLiteral("<object data=movie/direct.amc type=\"application/x-mpeg\" copyright=\"yes\" \r\n")));
         QVERIFY(tag.contains(QStringLiteral("standby=\"direct (1,000byte)\"")));
         QVERIFY(tag.contains(QStringLiteral("value=\"devdl2bm\"")));
         // Nothing is copied on the direct page.
@@ -367,7 +372,8 @@ private slots:
             if (drive.absoluteFilePath().left(1).compare(dir.path().left(1), Qt::CaseInsensitive) == 0)
                 continue;
             const QString under = QDir(drive.absoluteFilePath() + QStringLiteral("tmp")).exists()
-                                      ? drive.absoluteFilePath() + QStringLiteral("tmp/") : drive.absoluteFilePath();
+                ? drive.absoluteFilePath() + QStringLiteral("tmp/")
+                : drive.absoluteFilePath();
             other = std::make_unique<QTemporaryDir>(under + QStringLiteral("verandel-XXXXXX"));
             if (other->isValid())
                 break;

@@ -23,8 +23,7 @@ QString Slash()
 
 QStringList Entries(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Every file and folder below dir, relative to it.
@@ -137,7 +136,7 @@ private slots:
         DialogSeam::QueueAnswer(true); // would allow an overwrite if one were asked
 
         // A copy that runs on must end at a bounded size, not at a full disk.
-        struct rlimit saved {};
+        struct rlimit saved { };
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
         struct rlimit bounded = saved;
         bounded.rlim_cur = 16 * 1024 * 1024;
@@ -151,8 +150,8 @@ private slots:
 
         QVERIFY2(!released, "the make waited on the pipe");
         VerifyOneErrorNaming(records, source);
-        QCOMPARE(Tree(site), targetExists ? (QStringList{"html", "movie", "movie/clip01.amc"})
-                                          : (QStringList{"html", "movie"}));
+        QCOMPARE(Tree(site),
+                 targetExists ? (QStringList{"html", "movie", "movie/clip01.amc"}) : (QStringList{"html", "movie"}));
         if (targetExists)
             QCOMPARE(ReadFile(target), QByteArray("the old movie"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
@@ -247,7 +246,7 @@ private slots:
         QFETCH(QString, link);
         // Four levels below root, each name near the length a file system allows.
         const QString deep = root + Slash() + QString(100, u'a') + Slash() + QString(80, u'長') + Slash()
-                             + QString(100, u'c') + Slash() + QStringLiteral("html");
+            + QString(100, u'c') + Slash() + QStringLiteral("html");
         QVERIFY2(deep.size() >= 300, qPrintable(QString::number(deep.size())));
         const QString movies = QDir::cleanPath(deep + Slash() + movieFolder);
         QVERIFY(QDir().mkpath(deep));

@@ -31,7 +31,6 @@ void SetItems(QComboBox* box, const QStringList& items)
 class TestUnit1Intake : public QObject, protected TFormFixture {
     Q_OBJECT
 
-
     void setLimit(TMenuItem* item) { item->trigger(); }
 
 private slots:
@@ -41,15 +40,9 @@ private slots:
         QVERIFY(dir.isValid());
     }
 
-    void init()
-    {
-        OpenForm();
-    }
+    void init() { OpenForm(); }
 
-    void cleanup()
-    {
-        CloseForm();
-    }
+    void cleanup() { CloseForm(); }
 
     void addHistory_data()
     {
@@ -63,7 +56,8 @@ private slots:
         QTest::newRow("full list drops the oldest") << 5 << five << "f" << QStringList{"f", "e", "d", "c", "b"} << "f";
         QTest::newRow("known value keeps the order") << 5 << five << "c" << five << "c";
         QTest::newRow("letter case ignored, stored case shown")
-            << 10 << QStringList{"x.amc", "movie.amc"} << "Movie.AMC" << QStringList{"x.amc", "movie.amc"} << "movie.amc";
+            << 10 << QStringList{"x.amc", "movie.amc"} << "Movie.AMC" << QStringList{"x.amc", "movie.amc"}
+            << "movie.amc";
         QTest::newRow("limit 0 adds nothing") << 0 << QStringList{"a"} << "b" << QStringList{"a"} << "";
         QTest::newRow("over-full list is not cut") << 5 << QStringList{"6", "5", "4", "3", "2", "1"} << "7"
                                                    << QStringList{"7", "6", "5", "4", "3", "2", "1"} << "7";
@@ -108,10 +102,22 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("copy name") << "filename_history" << "clip01.amc" << "cl" << "ip01.amc";
-        QTest::newRow("title") << "dltitle_history" << "clip01.amc" << "cl" << "ip01.amc";
-        QTest::newRow("standby") << "standby_history" << "clip01.amc" << "cl" << "ip01.amc";
-        QTest::newRow("title, other letter case") << "dltitle_history" << "exact" << "EX" << "act";
+        QTest::newRow("copy name") << "filename_history"
+                                   << "clip01.amc"
+                                   << "cl"
+                                   << "ip01.amc";
+        QTest::newRow("title") << "dltitle_history"
+                               << "clip01.amc"
+                               << "cl"
+                               << "ip01.amc";
+        QTest::newRow("standby") << "standby_history"
+                                 << "clip01.amc"
+                                 << "cl"
+                                 << "ip01.amc";
+        QTest::newRow("title, other letter case") << "dltitle_history"
+                                                  << "exact"
+                                                  << "EX"
+                                                  << "act";
     }
     void completionByKeyboard()
     {
@@ -247,8 +253,10 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("name");
-        QTest::newRow("windows path") << "C:\\dir\\clip.mp4" << "clip.amc";
-        QTest::newRow("blank stays") << "   " << "";
+        QTest::newRow("windows path") << "C:\\dir\\clip.mp4"
+                                      << "clip.amc";
+        QTest::newRow("blank stays") << "   "
+                                     << "";
     }
     void exitTurnsCopyNameIntoFileName()
     {
@@ -272,12 +280,23 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("copyName"); // "*" for a date-time name
-        QTest::newRow("ascii, lower-cased") << "Clip01.AMC" << "clip01" << "clip01.amc";
-        QTest::newRow("half-width katakana") << "ﾃｽﾄ.amc" << "テスト" << "*";
-        QTest::newRow("mixed widths") << "映像1.amc" << "映像1" << "*";
-        QTest::newRow("blank inside") << "clip 01.amc" << "clip 01" << "clip 01.amc";
-        QTest::newRow("voiced marks") << "ﾃﾞｰﾀ.amc" << "データ" << "*";
-        QTest::newRow("decomposed kana") << QStringLiteral("\u30C6\u3099\u30FC\u30BF.amc") << "データ" << "*";
+        QTest::newRow("ascii, lower-cased") << "Clip01.AMC"
+                                            << "clip01"
+                                            << "clip01.amc";
+        QTest::newRow("half-width katakana") << "ﾃｽﾄ.amc"
+                                             << "テスト"
+                                             << "*";
+        QTest::newRow("mixed widths") << "映像1.amc"
+                                      << "映像1"
+                                      << "*";
+        QTest::newRow("blank inside") << "clip 01.amc"
+                                      << "clip 01"
+                                      << "clip 01.amc";
+        QTest::newRow("voiced marks") << "ﾃﾞｰﾀ.amc"
+                                      << "データ"
+                                      << "*";
+        QTest::newRow("decomposed kana") << QStringLiteral("\u30C6\u3099\u30FC\u30BF.amc") << "データ"
+                                         << "*";
     }
     void intakeProposals()
     {
@@ -288,12 +307,15 @@ private slots:
         const QString path = WriteFile(dir.filePath(QStringLiteral("Movies/") + file), QByteArray(321, 'x'));
         DialogSeam::QueueAnswer(path);
         QTest::mouseClick(ui->bbtn_fileopen, Qt::LeftButton);
-        QCOMPARE(ui->edt_orgfile->text(), path.left(path.size() - file.size()).toLower()
-                                              + (file.startsWith(QLatin1Char('C')) ? file.toLower() : file));
+        QCOMPARE(ui->edt_orgfile->text(),
+                 path.left(path.size() - file.size()).toLower()
+                     + (file.startsWith(QLatin1Char('C')) ? file.toLower() : file));
         QCOMPARE(ui->dltitle_history->currentText(), title);
         QCOMPARE(ui->standby_history->currentText(), title);
         if (copyName == QLatin1String("*"))
-            QVERIFY(QRegularExpression(QStringLiteral("^20\\d{12}\\.amc$")).match(ui->filename_history->currentText()).hasMatch());
+            QVERIFY(QRegularExpression(QStringLiteral("^20\\d{12}\\.amc$"))
+                        .match(ui->filename_history->currentText())
+                        .hasMatch());
         else
             QCOMPARE(ui->filename_history->currentText(), copyName);
         QVERIFY(DialogSeam::TakeRecords().size() == 1);
@@ -310,7 +332,8 @@ private slots:
         DialogSeam::QueueAnswer(source);
         ClickOn(form->findChild<QWidget*>(QStringLiteral("bbtn_fileopen")));
         QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edt_orgfile"))->text(), source.toLower());
-        form->findChild<QLineEdit*>(QStringLiteral("edt_ezmovie"))->setText(dir.filePath(QStringLiteral("Site/Movies/")));
+        form->findChild<QLineEdit*>(QStringLiteral("edt_ezmovie"))
+            ->setText(dir.filePath(QStringLiteral("Site/Movies/")));
 
         struct TSeen {
             QString Folder, File;

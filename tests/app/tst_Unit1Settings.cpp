@@ -41,7 +41,6 @@ class TestUnit1Settings : public QObject {
     std::unique_ptr<TMainForm> start() { return start(ini); }
     std::unique_ptr<TMainForm> startBesideTheProgram() { return start(QString()); }
 
-
 private slots:
     void initTestCase()
     {
@@ -74,7 +73,8 @@ private slots:
         QVERIFY(qAbs(form->geometry().center().x() - screen.center().x()) <= 2);
         form.reset();
         const QByteArray text = ReadFile(ini);
-        QCOMPARE(SectionsOf(text), (QList<QByteArray>{"[dirs]", "[History]", "[AlwaysTop]", "[LowerCase]", "[WindowPlacement]"}));
+        QCOMPARE(SectionsOf(text),
+                 (QList<QByteArray>{"[dirs]", "[History]", "[AlwaysTop]", "[LowerCase]", "[WindowPlacement]"}));
         QVERIFY(text.contains("html_dir=\r\n"));
         QVERIFY(text.contains("Count=10\r\n"));
         QVERIFY(text.contains("MainFormState=0\r\n"));
@@ -183,7 +183,8 @@ private slots:
 #ifdef Q_OS_WIN
         QCOMPARE(GetACP(), UINT(932));
         const QByteArray htmlBytes = "C:\\\x83z\x81[\x83\x80\x83y\x81[\x83W\\\x83\\\x83t\x83g\x95\\\\";
-        const QByteArray titleBytes = "\x95\\\x8e\xa6\x83" "e\x83X\x83g";
+        const QByteArray titleBytes = "\x95\\\x8e\xa6\x83"
+                                      "e\x83X\x83g";
 #else
         const QByteArray htmlBytes = html.toUtf8();
         const QByteArray titleBytes = title.toUtf8();
@@ -263,14 +264,16 @@ private slots:
 
     void placementStates()
     {
-        WriteFile(ini, "[WindowPlacement]\r\nMainFormLeft=10\r\nMainFormTop=20\r\nMainFormRight=500\r\n"
-                       "MainFormBottom=560\r\nMainFormState=2\r\n");
+        WriteFile(ini,
+                  "[WindowPlacement]\r\nMainFormLeft=10\r\nMainFormTop=20\r\nMainFormRight=500\r\n"
+                  "MainFormBottom=560\r\nMainFormState=2\r\n");
         {
             auto form = start();
             QVERIFY(form->windowState() & Qt::WindowMaximized);
         }
         // One key missing: the window stays centred.
-        WriteFile(ini, "[WindowPlacement]\r\nMainFormLeft=10\r\nMainFormTop=20\r\nMainFormRight=500\r\nMainFormState=0\r\n");
+        WriteFile(ini,
+                  "[WindowPlacement]\r\nMainFormLeft=10\r\nMainFormTop=20\r\nMainFormRight=500\r\nMainFormState=0\r\n");
         auto form = start();
         const QRect screen = form->screen()->availableGeometry();
         QVERIFY(qAbs(form->geometry().center().x() - screen.center().x()) <= 2);
@@ -287,12 +290,15 @@ private slots:
     {
         QFETCH(QByteArray, rectangle);
         const QList<QByteArray> v = rectangle.split(',');
-        WriteFile(ini, "[WindowPlacement]\r\nMainFormLeft=" + v[0] + "\r\nMainFormTop=" + v[1] + "\r\nMainFormRight="
-                           + v[2] + "\r\nMainFormBottom=" + v[3] + "\r\nMainFormState=0\r\n");
+        WriteFile(ini,
+                  "[WindowPlacement]\r\nMainFormLeft=" + v[0] + "\r\nMainFormTop=" + v[1] + "\r\nMainFormRight=" + v[2]
+                      + "\r\nMainFormBottom=" + v[3] + "\r\nMainFormState=0\r\n");
         auto form = start();
         const QRect screen = form->screen()->availableGeometry();
-        QVERIFY2(qAbs(form->geometry().center().x() - screen.center().x()) <= 2, qPrintable(QString::number(form->x())));
-        QVERIFY2(qAbs(form->geometry().center().y() - screen.center().y()) <= 2, qPrintable(QString::number(form->y())));
+        QVERIFY2(qAbs(form->geometry().center().x() - screen.center().x()) <= 2,
+                 qPrintable(QString::number(form->x())));
+        QVERIFY2(qAbs(form->geometry().center().y() - screen.center().y()) <= 2,
+                 qPrintable(QString::number(form->y())));
     }
 
     // A file written on Windows holds CP932: its Japanese text is read as such and written
@@ -301,9 +307,13 @@ private slots:
     {
         const QByteArray folder = "C:\\\x83\x5C\x83\x74\x83\x67\\"; // C:\ソフト\ in CP932
         const QByteArray odd = "odd\x80\xFF\x83";
-        WriteFile(ini, "[dirs]\r\nhtml_dir=" + folder + "\r\n"
-                       "[dltitle_history]\r\nItems0=\x93\xae\x89\xe6\r\nItems1=" + odd + "\r\n"
-                       "[\x97\x9a\x97\xf0]\r\n\x8d\x80\x96\xda=\x92\x6c\r\n");
+        WriteFile(ini,
+                  "[dirs]\r\nhtml_dir=" + folder
+                      + "\r\n"
+                        "[dltitle_history]\r\nItems0=\x93\xae\x89\xe6\r\nItems1="
+                      + odd
+                      + "\r\n"
+                        "[\x97\x9a\x97\xf0]\r\n\x8d\x80\x96\xda=\x92\x6c\r\n");
         {
             auto form = start();
             QCOMPARE(TControls(form.get()).edt_html->text(), QStringLiteral("C:\\ソフト\\"));
@@ -313,7 +323,8 @@ private slots:
         }
         const QByteArray saved = ReadFile(ini);
         QVERIFY2(saved.contains("html_dir=" + QStringLiteral("C:\\ソフト\\").toUtf8() + "\r\n"), saved.constData());
-        QVERIFY(saved.contains("[dltitle_history]\r\nItems0=" + QStringLiteral("動画").toUtf8() + "\r\nItems1=" + odd + "\r\n"));
+        QVERIFY(saved.contains("[dltitle_history]\r\nItems0=" + QStringLiteral("動画").toUtf8() + "\r\nItems1=" + odd
+                               + "\r\n"));
         // A section of someone else's stays as it was.
         QVERIFY(saved.contains("[\x97\x9a\x97\xf0]\r\n\x8d\x80\x96\xda=\x92\x6c\r\n"));
         QVERIFY(!saved.contains("\xEF\xBF\xBD")); // no substitute character anywhere
@@ -324,8 +335,10 @@ private slots:
     {
         const QByteArray folder = "/srv/" + QByteArray(40000, 'f') + "/";
         const QByteArray title = QByteArray(40000, 't');
-        const QByteArray file = "[dirs]\r\nhtml_dir=" + folder + "\r\nmovie_dir=/m/\r\n\r\n"
-                                "[dltitle_history]\r\nItems0=" + title + "\r\nItems1=short\r\n\r\n";
+        const QByteArray file = "[dirs]\r\nhtml_dir=" + folder
+            + "\r\nmovie_dir=/m/\r\n\r\n"
+              "[dltitle_history]\r\nItems0="
+            + title + "\r\nItems1=short\r\n\r\n";
         WriteFile(ini, file);
         {
             auto form = start();
@@ -333,9 +346,8 @@ private slots:
             // Choosing the long entry from the list shows it whole, without a word.
             TControls(form.get()).dltitle_history->setFocus();
             QComboBox* box = TControls(form.get()).dltitle_history;
-            QVERIFY(QTest::qWaitFor([&] {
-                return QApplication::focusWidget() == box || QApplication::focusWidget() == box->lineEdit();
-            }));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return QApplication::focusWidget() == box || QApplication::focusWidget() == box->lineEdit(); }));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
             QCOMPARE(box->currentText().size(), title.size());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -398,7 +410,7 @@ private slots:
             form.reset();
             CloseHandle(held);
 #else
-            struct rlimit saved {};
+            struct rlimit saved { };
             getrlimit(RLIMIT_FSIZE, &saved);
             auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
             struct rlimit small = saved;

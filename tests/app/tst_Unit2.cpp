@@ -108,16 +108,14 @@ private slots:
             QRect rect;
         };
         const Place places[] = {
-            {"LightLabel1", {70, 59, 220, 12}}, {"LightLabel2", {70, 75, 151, 12}},
-            {"Label1", {70, 26, 63, 12}},       {"Label2", {70, 43, 78, 12}},
-            {"Image1", {16, 20, 32, 32}},       {"Label3", {70, 10, 184, 12}},
+            {"LightLabel1", {70, 59, 220, 12}}, {"LightLabel2", {70, 75, 151, 12}}, {"Label1", {70, 26, 63, 12}},
+            {"Label2", {70, 43, 78, 12}},       {"Image1", {16, 20, 32, 32}},       {"Label3", {70, 10, 184, 12}},
             {"BitBtn1", {114, 101, 75, 25}},
         };
         for (const Place& p : places) {
             const QRect r = Child<QWidget>(&dlg, p.name)->geometry();
             // Places as designed; the font may need more room, never less.
-            QVERIFY2(r.topLeft() == p.rect.topLeft() && r.height() >= p.rect.height()
-                         && r.width() >= p.rect.width(),
+            QVERIFY2(r.topLeft() == p.rect.topLeft() && r.height() >= p.rect.height() && r.width() >= p.rect.width(),
                      p.name);
         }
 

@@ -16,7 +16,7 @@ const QEvent::Type Swallowed = QEvent::Type(QEvent::User + 2);
 // Writes what the hook sees into a log that outlives it.
 class TRecordingHook : public TControlHook {
 public:
-    TRecordingHook(QObject* Owner, QStringList* Log) : TControlHook(Owner), FLog(Log) {}
+    TRecordingHook(QObject* Owner, QStringList* Log) : TControlHook(Owner), FLog(Log) { }
 
 protected:
     void HandleChanged(THandleChange Change) override
@@ -40,7 +40,7 @@ private:
 
 class TRecordingEdit : public QLineEdit {
 public:
-    TRecordingEdit(QStringList* Log, QWidget* Parent = nullptr) : QLineEdit(Parent), FLog(Log) {}
+    TRecordingEdit(QStringList* Log, QWidget* Parent = nullptr) : QLineEdit(Parent), FLog(Log) { }
     using QWidget::create;
     using QWidget::destroy;
 
@@ -62,8 +62,14 @@ void send(QObject* receiver, QEvent::Type type)
     QCoreApplication::sendEvent(receiver, &e);
 }
 
-QString hookLine(QEvent::Type t) { return QStringLiteral("hook %1").arg(t); }
-QString controlLine(QEvent::Type t) { return QStringLiteral("control %1").arg(t); }
+QString hookLine(QEvent::Type t)
+{
+    return QStringLiteral("hook %1").arg(t);
+}
+QString controlLine(QEvent::Type t)
+{
+    return QStringLiteral("control %1").arg(t);
+}
 } // namespace
 
 class TestControlHook : public QObject {
@@ -81,7 +87,7 @@ private slots:
         TRecordingEdit edit(&log);
         hook->SetControl(&edit);
         QCOMPARE(hook->HookControl(), &edit);
-        QVERIFY(edit.internalWinId() != 0);  // reading the handle created it
+        QVERIFY(edit.internalWinId() != 0); // reading the handle created it
         QCOMPARE(hook->HookHandle(), edit.internalWinId());
 
         send(&edit, Probe);
@@ -127,7 +133,7 @@ private slots:
         QCOMPARE(hook->HookControl(), &form);
         QCOMPARE(hook->HookHandle(), form.internalWinId());
         send(edit, Probe);
-        QCOMPARE(log, QStringList({controlLine(Probe)}));  // the control itself is not hooked
+        QCOMPARE(log, QStringList({controlLine(Probe)})); // the control itself is not hooked
     }
 
     void formTargetWithoutFormRaises()
@@ -179,8 +185,7 @@ private slots:
         // The handle goes, the new id is pending at its creation and taken at the next event.
         // (destroy() reports the loss twice: surface, then id.)
         log.removeDuplicates();
-        QCOMPARE(log, QStringList({"destroyed", "id 0", "id pending", "created", hookLine(Probe),
-                                   controlLine(Probe)}));
+        QCOMPARE(log, QStringList({"destroyed", "id 0", "id pending", "created", hookLine(Probe), controlLine(Probe)}));
     }
 
     void controlFreedFirst()
@@ -196,7 +201,7 @@ private slots:
         QCOMPARE(hook->HookControl(), nullptr);
         QCOMPARE(hook->HookHandle(), WId(0));
         QCOMPARE(hook->Control(), nullptr);
-        hook->Loaded();  // reaches nothing freed
+        hook->Loaded(); // reaches nothing freed
         QCOMPARE(hook->HookControl(), nullptr);
         delete hook;
     }
@@ -212,7 +217,7 @@ private slots:
         QCOMPARE(hook->HookControl(), &form);
         delete edit;
         QCOMPARE(hook->Control(), nullptr);
-        hook->Loaded();  // the form of the hook's owner, not through the freed control
+        hook->Loaded(); // the form of the hook's owner, not through the freed control
         QCOMPARE(hook->HookControl(), &form);
         send(&form, Probe);
         QCOMPARE(log.last(), hookLine(Probe));

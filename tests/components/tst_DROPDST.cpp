@@ -39,7 +39,10 @@ std::unique_ptr<QMimeData> urlDrag(const QList<QUrl>& urls)
     return data;
 }
 
-QUrl local(const QString& path) { return QUrl::fromLocalFile(path); }
+QUrl local(const QString& path)
+{
+    return QUrl::fromLocalFile(path);
+}
 // The names as the drop target hands them on: with the system's separators.
 QStringList native(QStringList paths)
 {
@@ -122,8 +125,7 @@ private slots:
         QTest::newRow("edit on a panel") << "panel" << three << names;
         QTest::newRow("edit added later") << "late" << three << names;
         QTest::newRow("remote ones skipped")
-            << "edit" << QList<QUrl>{QUrl("https://example.org/x.amc"), local("/tmp/d.amc")}
-            << native({"/tmp/d.amc"});
+            << "edit" << QList<QUrl>{QUrl("https://example.org/x.amc"), local("/tmp/d.amc")} << native({"/tmp/d.amc"});
     }
     void filesReachTheFormWherever()
     {
@@ -199,20 +201,25 @@ private slots:
     {
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("text on the form") << "form" << "text";
-        QTest::newRow("text on a line edit") << "edit" << "text";
-        QTest::newRow("remote url on the combo") << "combo" << "remote";
-        QTest::newRow("files, AcceptDrop off, form") << "form" << "off";
-        QTest::newRow("files, AcceptDrop off, memo") << "memo" << "off";
+        QTest::newRow("text on the form") << "form"
+                                          << "text";
+        QTest::newRow("text on a line edit") << "edit"
+                                             << "text";
+        QTest::newRow("remote url on the combo") << "combo"
+                                                 << "remote";
+        QTest::newRow("files, AcceptDrop off, form") << "form"
+                                                     << "off";
+        QTest::newRow("files, AcceptDrop off, memo") << "memo"
+                                                     << "off";
     }
     void refused()
     {
         QFETCH(QString, where);
         QFETCH(QString, kind);
-        QWidget* target = where == "edit"    ? static_cast<QWidget*>(edit)
-                        : where == "combo" ? combo->lineEdit()
-                        : where == "memo"  ? memo->viewport()
-                                           : form.get();
+        QWidget* target = where == "edit" ? static_cast<QWidget*>(edit)
+            : where == "combo"            ? combo->lineEdit()
+            : where == "memo"             ? memo->viewport()
+                                          : form.get();
         std::unique_ptr<QMimeData> data;
         if (kind == "text") {
             data = std::make_unique<QMimeData>();

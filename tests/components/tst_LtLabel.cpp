@@ -30,9 +30,18 @@ TLookFont MakeFont(const QColor& Color, bool Underline, bool Italic)
 }
 
 // Fonts only once the application exists.
-TLookFont DefaultLook() { return MakeFont(Qt::blue, false, false); }
-TLookFont LightLook() { return MakeFont(Qt::darkBlue, true, false); }
-TLookFont ClickLook() { return MakeFont(Qt::red, false, true); }
+TLookFont DefaultLook()
+{
+    return MakeFont(Qt::blue, false, false);
+}
+TLookFont LightLook()
+{
+    return MakeFont(Qt::darkBlue, true, false);
+}
+TLookFont ClickLook()
+{
+    return MakeFont(Qt::red, false, true);
+}
 
 bool Shows(const QLabel& Label, const QColor& Bg, const TLookFont& Font)
 {
@@ -65,8 +74,14 @@ void SendLeave(QWidget* W)
     QCoreApplication::sendEvent(W, &ev);
 }
 
-QPoint Inside(QWidget* W) { return W->rect().center(); }
-QPoint Outside(QWidget* W) { return QPoint(W->width() + 20, W->height() + 20); }
+QPoint Inside(QWidget* W)
+{
+    return W->rect().center();
+}
+QPoint Outside(QWidget* W)
+{
+    return QPoint(W->width() + 20, W->height() + 20);
+}
 
 } // namespace
 
@@ -195,28 +210,25 @@ private slots:
             const char* expect[4][2];
         };
         const Scenario scenarios[] = {
-            {"hover", "EL",
-             {{"HD", "eH lD"}, {"DD", "eD lD"}, {"HH", "eH lH"}, {"HD", "eH lD"}}},
-            {"click", "EPuL",
-             {{"HCHD", "eH jC cC lD"}, {"DCHD", "eD jC cC lD"}, {"HCHH", "eH jC cC lH"},
-              {"HHHD", "eH jH cH lD"}}},
-            {"drag off", "EPLo",
-             {{"HCDD", "eH lD"}, {"DCDD", "eD lD"}, {"HCCD", "eH lC"}, {"HHDD", "eH lD"}}},
-            {"right button", "ERrL",
-             {{"HCHD", "eH lD"}, {"DCHD", "eD lD"}, {"HCHH", "eH lH"}, {"HHHD", "eH lD"}}},
-            {"middle button", "EMmL",
-             {{"HCHD", "eH lD"}, {"DCHD", "eD lD"}, {"HCHH", "eH lH"}, {"HHHD", "eH lD"}}},
-            {"press from outside", "Po",
-             {{"CD", ""}, {"CD", ""}, {"CD", ""}, {"DD", ""}}},
-            {"second click", "EPuPuL",
-             {{"HCHCHD", "eH jC cC jC cC lD"}, {"DCHCHD", "eD jC cC jC cC lD"},
-              {"HCHCHH", "eH jC cC jC cC lH"}, {"HHHHHD", "eH jH cH jH cH lD"}}},
+            {"hover", "EL", {{"HD", "eH lD"}, {"DD", "eD lD"}, {"HH", "eH lH"}, {"HD", "eH lD"}}},
+            {"click",
+             "EPuL",
+             {{"HCHD", "eH jC cC lD"}, {"DCHD", "eD jC cC lD"}, {"HCHH", "eH jC cC lH"}, {"HHHD", "eH jH cH lD"}}},
+            {"drag off", "EPLo", {{"HCDD", "eH lD"}, {"DCDD", "eD lD"}, {"HCCD", "eH lC"}, {"HHDD", "eH lD"}}},
+            {"right button", "ERrL", {{"HCHD", "eH lD"}, {"DCHD", "eD lD"}, {"HCHH", "eH lH"}, {"HHHD", "eH lD"}}},
+            {"middle button", "EMmL", {{"HCHD", "eH lD"}, {"DCHD", "eD lD"}, {"HCHH", "eH lH"}, {"HHHD", "eH lD"}}},
+            {"press from outside", "Po", {{"CD", ""}, {"CD", ""}, {"CD", ""}, {"DD", ""}}},
+            {"second click",
+             "EPuPuL",
+             {{"HCHCHD", "eH jC cC jC cC lD"},
+              {"DCHCHD", "eD jC cC jC cC lD"},
+              {"HCHCHH", "eH jC cC jC cC lH"},
+              {"HHHHHD", "eH jH cH jH cH lD"}}},
         };
         const char* offs[] = {"none", "light", "default", "click"};
         for (const Scenario& s : scenarios)
             for (int i = 0; i < 4; ++i)
-                QTest::addRow("%s, %s off", s.name, offs[i])
-                    << offs[i] << s.events << s.expect[i][0] << s.expect[i][1];
+                QTest::addRow("%s, %s off", s.name, offs[i]) << offs[i] << s.events << s.expect[i][0] << s.expect[i][1];
     }
 
     void eventTable()
@@ -235,15 +247,33 @@ private slots:
         QString seen;
         for (QChar ev : events) {
             switch (ev.toLatin1()) {
-            case 'E': SendEnter(label); break;
-            case 'L': SendLeave(label); break;
-            case 'P': QTest::mousePress(label, Qt::LeftButton, {}, Inside(label)); break;
-            case 'R': QTest::mousePress(label, Qt::RightButton, {}, Inside(label)); break;
-            case 'M': QTest::mousePress(label, Qt::MiddleButton, {}, Inside(label)); break;
-            case 'u': QTest::mouseRelease(label, Qt::LeftButton, {}, Inside(label)); break;
-            case 'r': QTest::mouseRelease(label, Qt::RightButton, {}, Inside(label)); break;
-            case 'm': QTest::mouseRelease(label, Qt::MiddleButton, {}, Inside(label)); break;
-            case 'o': QTest::mouseRelease(label, Qt::LeftButton, {}, Outside(label)); break;
+            case 'E':
+                SendEnter(label);
+                break;
+            case 'L':
+                SendLeave(label);
+                break;
+            case 'P':
+                QTest::mousePress(label, Qt::LeftButton, {}, Inside(label));
+                break;
+            case 'R':
+                QTest::mousePress(label, Qt::RightButton, {}, Inside(label));
+                break;
+            case 'M':
+                QTest::mousePress(label, Qt::MiddleButton, {}, Inside(label));
+                break;
+            case 'u':
+                QTest::mouseRelease(label, Qt::LeftButton, {}, Inside(label));
+                break;
+            case 'r':
+                QTest::mouseRelease(label, Qt::RightButton, {}, Inside(label));
+                break;
+            case 'm':
+                QTest::mouseRelease(label, Qt::MiddleButton, {}, Inside(label));
+                break;
+            case 'o':
+                QTest::mouseRelease(label, Qt::LeftButton, {}, Outside(label));
+                break;
             }
             seen += QChar(LookOf(*label));
         }
@@ -262,11 +292,16 @@ private slots:
         QTest::addColumn<QChar>("look");
         QTest::addColumn<int>("opened");
         // i move inside, o move outside, P/u press/release left, d double click.
-        QTest::newRow("click") << "none" << "iPu" << QChar('H') << 1;
-        QTest::newRow("double click opens once") << "none" << "id" << QChar('H') << 1;
-        QTest::newRow("drag off") << "none" << "iPou" << QChar('D') << 0;
-        QTest::newRow("drag off, default look off") << "default" << "iPou" << QChar('D') << 0;
-        QTest::newRow("drag off and back") << "default" << "iPoiu" << QChar('H') << 1;
+        QTest::newRow("click") << "none"
+                               << "iPu" << QChar('H') << 1;
+        QTest::newRow("double click opens once") << "none"
+                                                 << "id" << QChar('H') << 1;
+        QTest::newRow("drag off") << "none"
+                                  << "iPou" << QChar('D') << 0;
+        QTest::newRow("drag off, default look off") << "default"
+                                                    << "iPou" << QChar('D') << 0;
+        QTest::newRow("drag off and back") << "default"
+                                           << "iPoiu" << QChar('H') << 1;
     }
     void realPointer()
     {
@@ -285,11 +320,21 @@ private slots:
         QTest::mouseMove(window, at);
         for (QChar m : moves) {
             switch (m.toLatin1()) {
-            case 'i': QTest::mouseMove(window, at = inside); break;
-            case 'o': QTest::mouseMove(window, at = outside); break;
-            case 'P': QTest::mousePress(window, Qt::LeftButton, {}, at); break;
-            case 'u': QTest::mouseRelease(window, Qt::LeftButton, {}, at); break;
-            case 'd': QTest::mouseDClick(window, Qt::LeftButton, {}, at); break;
+            case 'i':
+                QTest::mouseMove(window, at = inside);
+                break;
+            case 'o':
+                QTest::mouseMove(window, at = outside);
+                break;
+            case 'P':
+                QTest::mousePress(window, Qt::LeftButton, {}, at);
+                break;
+            case 'u':
+                QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+                break;
+            case 'd':
+                QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+                break;
             }
         }
         QCOMPARE(QChar(LookOf(*label)), look);
@@ -382,28 +427,30 @@ private slots:
         QTest::addColumn<QStringList>("opened");
 
         const QString appDir = QCoreApplication::applicationDirPath();
-        QTest::newRow("home") << TLightLabel::jtHome << "https://example.org/v/" << "x"
-                              << QStringList{"https://example.org/v/"};
-        QTest::newRow("home, empty") << TLightLabel::jtHome << "" << "x" << QStringList{};
-        QTest::newRow("cust") << TLightLabel::jtCust << "http://example.org/a?b=1#c" << "x"
-                              << QStringList{"http://example.org/a?b=1#c"};
-        QTest::newRow("cust, relative") << TLightLabel::jtCust << "readme.txt" << "x"
-                                        << QStringList{QUrl::fromLocalFile(appDir + "/readme.txt").toString()};
-        QTest::newRow("mail") << TLightLabel::jtMail << "someone@example.org" << "x"
-                              << QStringList{"mailto:someone@example.org"};
-        QTest::newRow("mail, empty") << TLightLabel::jtMail << "" << "x" << QStringList{};
-        QTest::newRow("file, windows path") << TLightLabel::jtFile << "C:\\movies\\a b.amc" << "x"
-                                            << QStringList{"file:///C:\\movies\\a b.amc"};
-        QTest::newRow("file, unix path") << TLightLabel::jtFile << "/home/u/ムービー.amc" << "x"
-                                         << QStringList{"file:///home/u/ムービー.amc"};
+        QTest::newRow("home") << TLightLabel::jtHome << "https://example.org/v/"
+                              << "x" << QStringList{"https://example.org/v/"};
+        QTest::newRow("home, empty") << TLightLabel::jtHome << ""
+                                     << "x" << QStringList{};
+        QTest::newRow("cust") << TLightLabel::jtCust << "http://example.org/a?b=1#c"
+                              << "x" << QStringList{"http://example.org/a?b=1#c"};
+        QTest::newRow("cust, relative") << TLightLabel::jtCust << "readme.txt"
+                                        << "x" << QStringList{QUrl::fromLocalFile(appDir + "/readme.txt").toString()};
+        QTest::newRow("mail") << TLightLabel::jtMail << "someone@example.org"
+                              << "x" << QStringList{"mailto:someone@example.org"};
+        QTest::newRow("mail, empty") << TLightLabel::jtMail << ""
+                                     << "x" << QStringList{};
+        QTest::newRow("file, windows path") << TLightLabel::jtFile << "C:\\movies\\a b.amc"
+                                            << "x" << QStringList{"file:///C:\\movies\\a b.amc"};
+        QTest::newRow("file, unix path") << TLightLabel::jtFile << "/home/u/ムービー.amc"
+                                         << "x" << QStringList{"file:///home/u/ムービー.amc"};
         QTest::newRow("caption") << TLightLabel::jtCaption << "https://example.org/ignored"
                                  << "https://example.org/caption" << QStringList{"https://example.org/caption"};
         QTest::newRow("caption, no target") << TLightLabel::jtCaption << ""
                                             << "mailto:a@example.org" << QStringList{"mailto:a@example.org"};
-        QTest::newRow("caption, empty") << TLightLabel::jtCaption << "https://example.org/ignored" << ""
-                                        << QStringList{};
-        QTest::newRow("none") << TLightLabel::jtNone << "https://example.org/" << "https://example.org/c"
-                              << QStringList{};
+        QTest::newRow("caption, empty") << TLightLabel::jtCaption << "https://example.org/ignored"
+                                        << "" << QStringList{};
+        QTest::newRow("none") << TLightLabel::jtNone << "https://example.org/"
+                              << "https://example.org/c" << QStringList{};
     }
 
     void jumpTypes()
@@ -459,9 +506,9 @@ private slots:
         QStringList names;
         for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i)
             names << mo.property(i).name();
-        QCOMPARE(names, (QStringList{"LightColor", "LightFont", "LightEnabled", "DefaultColor",
-                                     "DefaultFont", "DefaultEnabled", "ClickColor", "ClickFont",
-                                     "ClickEnabled", "JumpType", "JumpTo"}));
+        QCOMPARE(names,
+                 (QStringList{"LightColor", "LightFont", "LightEnabled", "DefaultColor", "DefaultFont",
+                              "DefaultEnabled", "ClickColor", "ClickFont", "ClickEnabled", "JumpType", "JumpTo"}));
 
         TLightLabel* label = MakeLabel();
         QVERIFY(label->setProperty("JumpType", "jtMail"));

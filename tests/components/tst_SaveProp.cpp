@@ -63,10 +63,7 @@ private:
     Q_PROPERTY(QRect Area MEMBER Area)
     Q_PROPERTY(QStringList List MEMBER List)
 public:
-    explicit TTarget(const QString& name = {}, QObject* parent = nullptr) : QObject(parent)
-    {
-        setObjectName(name);
-    }
+    explicit TTarget(const QString& name = {}, QObject* parent = nullptr) : QObject(parent) { setObjectName(name); }
     TOpts GetOpts() const { return Opts; }
     void SetOpts(TOpts v) { Opts = v; }
     bool checked = false;
@@ -118,8 +115,7 @@ QString Message(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-const TRestorePlacement kAll{TRestoreKind::Enabled, TRestoreKind::AllowMinimize,
-                             TRestoreKind::AllowMaximize};
+const TRestorePlacement kAll{TRestoreKind::Enabled, TRestoreKind::AllowMinimize, TRestoreKind::AllowMaximize};
 
 } // namespace
 
@@ -336,15 +332,11 @@ void tst_SaveProp::duplicateGuard()
 
     // From the after-save handler the guard holds too; the bindings still reach the file.
     t.Tag = 20;
-    sp->OnAfterSave = [](QObject* sender) {
-        static_cast<TCustomSaveProps*>(sender)->WriteOrd("History", "Count", 1);
-    };
+    sp->OnAfterSave = [](QObject* sender) { static_cast<TCustomSaveProps*>(sender)->WriteOrd("History", "Count", 1); };
     QVERIFY_THROWS_EXCEPTION(EComponentError, sp->Save());
     QCOMPARE(SectionLines(sp->FileName, "History"), QList<QByteArray>{"Count=20"});
     QVERIFY(!sp->Saving());
-    sp->OnAfterSave = [](QObject* sender) {
-        static_cast<TCustomSaveProps*>(sender)->WriteOrd("History", "Limit", 1);
-    };
+    sp->OnAfterSave = [](QObject* sender) { static_cast<TCustomSaveProps*>(sender)->WriteOrd("History", "Limit", 1); };
     sp->Save();
     QCOMPARE(SectionLines(sp->FileName, "History"), (QList<QByteArray>{"Count=20", "Limit=1"}));
 }
@@ -389,13 +381,13 @@ void tst_SaveProp::findEvents()
     QObject owner;
     auto* sp = new TIniSaveProps(&owner);
     sp->FileName = dir.filePath("s.ini");
-    QVERIFY(WriteAll(sp->FileName, "[list]\na=1\nb=text\n=noname\nnoeq\nc=\nd=0x1F\nB=second\ne= 12\n"
-                                   "[other]\nz=zz\n"));
+    QVERIFY(WriteAll(sp->FileName,
+                     "[list]\na=1\nb=text\n=noname\nnoeq\nc=\nd=0x1F\nB=second\ne= 12\n"
+                     "[other]\nz=zz\n"));
     sp->SetFindKeys({"LIST", "missing", "other"});
     QStringList seen;
     bool stopAtB = false;
-    sp->OnFindStrValue = [&](QObject* s, const QString& sec, const QString& key, const QString& value,
-                             bool& Continue) {
+    sp->OnFindStrValue = [&](QObject* s, const QString& sec, const QString& key, const QString& value, bool& Continue) {
         QCOMPARE(s, sp);
         QVERIFY(Continue);
         seen << sec + "|" + key + "|" + value;
@@ -403,8 +395,7 @@ void tst_SaveProp::findEvents()
             Continue = false;
     };
     sp->Load();
-    QCOMPARE(seen, (QStringList{"LIST|a|1", "LIST|b|text", "LIST|d|0x1F", "LIST|B|text", "LIST|e| 12",
-                                "other|z|zz"}));
+    QCOMPARE(seen, (QStringList{"LIST|a|1", "LIST|b|text", "LIST|d|0x1F", "LIST|B|text", "LIST|e| 12", "other|z|zz"}));
 
     seen.clear();
     stopAtB = true; // ends that section only
@@ -417,8 +408,7 @@ void tst_SaveProp::findEvents()
         seen << sec + "|" + key + "|#" + QString::number(value);
     };
     sp->Load();
-    QCOMPARE(seen, (QStringList{"LIST|a|#1", "LIST|b|text", "LIST|d|#31", "LIST|B|text", "LIST|e|#12",
-                                "other|z|zz"}));
+    QCOMPARE(seen, (QStringList{"LIST|a|#1", "LIST|b|text", "LIST|d|#31", "LIST|B|text", "LIST|e|#12", "other|z|zz"}));
 }
 
 void tst_SaveProp::integerSyntax_data()
@@ -574,9 +564,8 @@ void tst_SaveProp::objectRoundTripAndShrink()
     memo.Strings = {"one", "it's two", QString::fromUtf8("三"), "four", "five"};
     sp->Save();
     QCOMPARE(SectionLines(sp->FileName, "memo"),
-             (QList<QByteArray>{"Tag=4", "Lines0=  Obj.Strings = (", "Lines1=    'one'",
-                                "Lines2=    'it''s two'", "Lines3=    #19977", "Lines4=    'four'",
-                                "Lines5=    'five')"}));
+             (QList<QByteArray>{"Tag=4", "Lines0=  Obj.Strings = (", "Lines1=    'one'", "Lines2=    'it''s two'",
+                                "Lines3=    #19977", "Lines4=    'four'", "Lines5=    'five')"}));
     QVERIFY(!TMemIniFile(sp->FileName).SectionNames().contains("none"));
 
     memo.Strings = {"a", "b", "c"};
@@ -641,8 +630,7 @@ void tst_SaveProp::loadOnEmptyStoreThenSave()
     QVERIFY(!QFile::exists(sp->FileName));
     sp->OnAfterSave = [](QObject* s) { static_cast<TCustomSaveProps*>(s)->WriteStr("list", "Items0", "x"); };
     sp->Save();
-    QCOMPARE(TMemIniFile(sp->FileName).SectionNames(),
-             (QList<QByteArray>{"History", "WindowPlacement", "list"}));
+    QCOMPARE(TMemIniFile(sp->FileName).SectionNames(), (QList<QByteArray>{"History", "WindowPlacement", "list"}));
 }
 
 void tst_SaveProp::placementSaved()
@@ -656,8 +644,8 @@ void tst_SaveProp::placementSaved()
     sp->SetRestorePlacement(kAll);
     sp->Save();
     QCOMPARE(SectionLines(sp->FileName, "WindowPlacement"),
-             (QList<QByteArray>{"MainFormLeft=100", "MainFormTop=120", "MainFormRight=400",
-                                "MainFormBottom=320", "MainFormState=0"}));
+             (QList<QByteArray>{"MainFormLeft=100", "MainFormTop=120", "MainFormRight=400", "MainFormBottom=320",
+                                "MainFormState=0"}));
     form.setWindowState(Qt::WindowMinimized);
     sp->Save();
     QCOMPARE(TMemIniFile(sp->FileName).ReadString("WindowPlacement", "MainFormState"), QByteArray("1"));
@@ -682,29 +670,29 @@ void tst_SaveProp::placementLoaded_data()
     QTest::newRow("maximized") << rect + "MainFormState=2\n" << 7 << stored << int(Qt::WindowMaximized);
     QTest::newRow("maximized, not allowed") << rect + "MainFormState=2\n" << 3 << stored << int(Qt::WindowNoState);
     QTest::newRow("state out of range") << rect + "MainFormState=7\n" << 7 << stored << int(Qt::WindowNoState);
-    QTest::newRow("on no screen")
-        << QByteArray("MainFormLeft=-9000\nMainFormTop=-9000\nMainFormRight=-8000\nMainFormBottom=-8500\n"
-                      "MainFormState=2\n")
-        << 7 << initial << int(Qt::WindowMaximized);
+    QTest::newRow("on no screen") << QByteArray(
+        "MainFormLeft=-9000\nMainFormTop=-9000\nMainFormRight=-8000\nMainFormBottom=-8500\n"
+        "MainFormState=2\n") << 7 << initial
+                                  << int(Qt::WindowMaximized);
     // The title bar must lie on the screen, where it can be grabbed.
     QTest::newRow("sliver of the screen")
         << QByteArray("MainFormLeft=-1000000\nMainFormTop=60\nMainFormRight=1000000\nMainFormBottom=160\n"
                       "MainFormState=0\n")
         << 7 << initial << int(Qt::WindowNoState);
     QTest::newRow("title bar above the screen")
-        << QByteArray("MainFormLeft=50\nMainFormTop=-60\nMainFormRight=250\nMainFormBottom=160\nMainFormState=0\n")
-        << 7 << initial << int(Qt::WindowNoState);
+        << QByteArray("MainFormLeft=50\nMainFormTop=-60\nMainFormRight=250\nMainFormBottom=160\nMainFormState=0\n") << 7
+        << initial << int(Qt::WindowNoState);
     QTest::newRow("edges at the ends of int")
         << QByteArray("MainFormLeft=-2147483648\nMainFormTop=-2147483648\nMainFormRight=2147483647\n"
                       "MainFormBottom=2147483647\nMainFormState=0\n")
         << 7 << initial << int(Qt::WindowNoState);
-    QTest::newRow("far right and below")
-        << QByteArray("MainFormLeft=2147483000\nMainFormTop=2147483000\nMainFormRight=2147483647\n"
-                      "MainFormBottom=2147483647\nMainFormState=0\n")
-        << 7 << initial << int(Qt::WindowNoState);
-    QTest::newRow("empty rectangle")
-        << QByteArray("MainFormLeft=50\nMainFormTop=60\nMainFormRight=50\nMainFormBottom=60\nMainFormState=0\n")
-        << 7 << initial << int(Qt::WindowNoState);
+    QTest::newRow("far right and below") << QByteArray(
+        "MainFormLeft=2147483000\nMainFormTop=2147483000\nMainFormRight=2147483647\n"
+        "MainFormBottom=2147483647\nMainFormState=0\n")
+                                         << 7 << initial << int(Qt::WindowNoState);
+    QTest::newRow("empty rectangle") << QByteArray(
+        "MainFormLeft=50\nMainFormTop=60\nMainFormRight=50\nMainFormBottom=60\nMainFormState=0\n")
+                                     << 7 << initial << int(Qt::WindowNoState);
 }
 
 void tst_SaveProp::placementLoaded()
@@ -721,10 +709,14 @@ void tst_SaveProp::placementLoaded()
     sp->FileName = dir.filePath("s.ini");
     QVERIFY(WriteAll(sp->FileName, "[WindowPlacement]\n" + keys));
     TRestorePlacement set;
-    if (restore & 1) set = TRestorePlacement{TRestoreKind::Enabled};
-    if (restore == 3) set = TRestorePlacement{TRestoreKind::Enabled, TRestoreKind::AllowMinimize};
-    if (restore == 5) set = TRestorePlacement{TRestoreKind::Enabled, TRestoreKind::AllowMaximize};
-    if (restore == 7) set = kAll;
+    if (restore & 1)
+        set = TRestorePlacement{TRestoreKind::Enabled};
+    if (restore == 3)
+        set = TRestorePlacement{TRestoreKind::Enabled, TRestoreKind::AllowMinimize};
+    if (restore == 5)
+        set = TRestorePlacement{TRestoreKind::Enabled, TRestoreKind::AllowMaximize};
+    if (restore == 7)
+        set = kAll;
     QCOMPARE(int(set.Bits()), restore);
     sp->SetRestorePlacement(set);
     sp->Load();

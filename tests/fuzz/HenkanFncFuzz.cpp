@@ -12,7 +12,10 @@ using namespace verandel;
 
 namespace {
 
-bool IsHalfKana(unsigned char C) { return C >= 0xA1 && C <= 0xDD; }
+bool IsHalfKana(unsigned char C)
+{
+    return C >= 0xA1 && C <= 0xDD;
+}
 
 bool IsAsciiAlnum(unsigned char C)
 {

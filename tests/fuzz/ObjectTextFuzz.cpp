@@ -77,8 +77,8 @@ public:
 // Input: object text as stored (UTF-8, one property a line).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    QStringList Lines = QString::fromUtf8(reinterpret_cast<const char*>(Data), qsizetype(Size))
-                            .split(QLatin1Char('\n'));
+    QStringList Lines =
+        QString::fromUtf8(reinterpret_cast<const char*>(Data), qsizetype(Size)).split(QLatin1Char('\n'));
     TFuzzRoot Root;
     try {
         TextToObject(Lines, &Root);

@@ -16,10 +16,13 @@ namespace {
 std::size_t CountSingle(const std::string& S, char C)
 {
     std::size_t N = 0;
-    fuzz::ForEachChar(S, [&](std::size_t I, std::size_t Len) {
-        if (Len == 1 && S[I] == C)
-            ++N;
-    }, true);
+    fuzz::ForEachChar(
+        S,
+        [&](std::size_t I, std::size_t Len) {
+            if (Len == 1 && S[I] == C)
+                ++N;
+        },
+        true);
     return N;
 }
 
@@ -28,7 +31,16 @@ bool LinkByteNeedsEscape(unsigned char C)
     if (C <= 0x20 || C == 0x7F)
         return true;
     switch (C) {
-    case '"': case '\'': case '<': case '>': case '=': case '`': case '#': case '?': case '&': case '\\':
+    case '"':
+    case '\'':
+    case '<':
+    case '>':
+    case '=':
+    case '`':
+    case '#':
+    case '?':
+    case '&':
+    case '\\':
         return true;
     default:
         return false;
@@ -121,9 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::size_t End = Tag.find(" type=\"application/x-mpeg\"", Head.size());
     FUZZ_CHECK(End != std::string::npos);
     const std::string Link = Tag.substr(Head.size(), End - Head.size());
-    fuzz::ForEachChar(Link, [&](std::size_t I, std::size_t Len) {
-        FUZZ_CHECK(!(Len == 1 && LinkByteNeedsEscape(static_cast<unsigned char>(Link[I]))));
-    }, true);
+    fuzz::ForEachChar(
+        Link,
+        [&](std::size_t I, std::size_t Len) {
+            FUZZ_CHECK(!(Len == 1 && LinkByteNeedsEscape(static_cast<unsigned char>(Link[I]))));
+        },
+        true);
 
     // The size in the standby text reads back as the number.
     const std::string Byte = "byte)";

@@ -126,21 +126,32 @@ void tst_MemIniFile::readRules_data()
     QTest::newRow("CR end") << mixed << QByteArray("s") << QByteArray("k1") << true << QByteArray("one");
     QTest::newRow("LF end") << mixed << QByteArray("s") << QByteArray("k2") << true << QByteArray("two");
     QTest::newRow("blanks kept") << mixed << QByteArray("s") << QByteArray("k3") << true << QByteArray(" three ");
-    QTest::newRow("before first section dropped") << mixed << QByteArray("s") << QByteArray("a") << false << QByteArray();
-    QTest::newRow("name is not trimmed") << QByteArray("[s]\nkey =v\n") << QByteArray("s") << QByteArray("key") << false << QByteArray();
-    QTest::newRow("value after first =") << QByteArray("[s]\nk=a=b\n") << QByteArray("s") << QByteArray("k") << true << QByteArray("a=b");
-    QTest::newRow("case of names") << QByteArray("[DIRS]\nHTML_Dir=x\n") << QByteArray("dirs") << QByteArray("html_dir") << true << QByteArray("x");
+    QTest::newRow("before first section dropped")
+        << mixed << QByteArray("s") << QByteArray("a") << false << QByteArray();
+    QTest::newRow("name is not trimmed") << QByteArray("[s]\nkey =v\n") << QByteArray("s") << QByteArray("key") << false
+                                         << QByteArray();
+    QTest::newRow("value after first =") << QByteArray("[s]\nk=a=b\n") << QByteArray("s") << QByteArray("k") << true
+                                         << QByteArray("a=b");
+    QTest::newRow("case of names") << QByteArray("[DIRS]\nHTML_Dir=x\n") << QByteArray("dirs") << QByteArray("html_dir")
+                                   << true << QByteArray("x");
     // Names are in the system's code page: full-width and Greek letters exist in UTF-8 and in 932.
     QTest::newRow("non-ASCII case") << QStringLiteral("[Ａ]\nΩ=u\n").toLocal8Bit() << QStringLiteral("ａ").toLocal8Bit()
                                     << QStringLiteral("ω").toLocal8Bit() << true << QByteArray("u");
     // Names written on Windows are CP932: compared as the characters they are.
-    QTest::newRow("CP932 names apart") << QByteArray("[s]\n\x83\x41=a\n\x84\x41=b\n") << QByteArray("s") << QByteArray("\x84\x41") << true << QByteArray("b");
-    QTest::newRow("CP932 full-width case") << QByteArray("[\x82\x60]\n\x82\x61=w\n") << QByteArray("\x82\x81") << QByteArray("\x82\x82") << true << QByteArray("w");
-    QTest::newRow("first duplicate section") << QByteArray("[s]\nk=1\n[S]\nk=2\nj=3\n") << QByteArray("s") << QByteArray("j") << false << QByteArray();
-    QTest::newRow("first duplicate key") << QByteArray("[s]\nk=1\nK=2\n") << QByteArray("s") << QByteArray("k") << true << QByteArray("1");
-    QTest::newRow("line without = has empty name") << QByteArray("[s]\njust text\n") << QByteArray("s") << QByteArray("") << true << QByteArray();
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[dirs]\r\nhtml_dir=x\r\n") << QByteArray("dirs") << QByteArray("html_dir") << true << QByteArray("x");
-    QTest::newRow("bracket line inside") << QByteArray("[s]\n[t\nk=1\n") << QByteArray("s") << QByteArray("k") << true << QByteArray("1");
+    QTest::newRow("CP932 names apart") << QByteArray("[s]\n\x83\x41=a\n\x84\x41=b\n") << QByteArray("s")
+                                       << QByteArray("\x84\x41") << true << QByteArray("b");
+    QTest::newRow("CP932 full-width case") << QByteArray("[\x82\x60]\n\x82\x61=w\n") << QByteArray("\x82\x81")
+                                           << QByteArray("\x82\x82") << true << QByteArray("w");
+    QTest::newRow("first duplicate section")
+        << QByteArray("[s]\nk=1\n[S]\nk=2\nj=3\n") << QByteArray("s") << QByteArray("j") << false << QByteArray();
+    QTest::newRow("first duplicate key") << QByteArray("[s]\nk=1\nK=2\n") << QByteArray("s") << QByteArray("k") << true
+                                         << QByteArray("1");
+    QTest::newRow("line without = has empty name")
+        << QByteArray("[s]\njust text\n") << QByteArray("s") << QByteArray("") << true << QByteArray();
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[dirs]\r\nhtml_dir=x\r\n") << QByteArray("dirs")
+                                     << QByteArray("html_dir") << true << QByteArray("x");
+    QTest::newRow("bracket line inside") << QByteArray("[s]\n[t\nk=1\n") << QByteArray("s") << QByteArray("k") << true
+                                         << QByteArray("1");
 }
 
 void tst_MemIniFile::readRules()
@@ -164,11 +175,11 @@ void tst_MemIniFile::writeAndDelete()
     const QString path = dir.filePath("a.ini");
     WriteAll(path, "[s]\nk=1\nj=2\nK=3\n[t]\nx=1\n");
     TMemIniFile ini(path);
-    ini.WriteString("S", "k", "new");    // first line of that name, in place
-    ini.WriteString("s", "m", "");       // appended, key kept with empty value
-    ini.WriteString("u", "z", "9");      // new section at the end
+    ini.WriteString("S", "k", "new"); // first line of that name, in place
+    ini.WriteString("s", "m", ""); // appended, key kept with empty value
+    ini.WriteString("u", "z", "9"); // new section at the end
     QCOMPARE(ini.ReadSectionLines("s"), (QList<QByteArray>{"k=new", "j=2", "K=3", "m="}));
-    ini.DeleteKey("s", "K");             // removes the first match only
+    ini.DeleteKey("s", "K"); // removes the first match only
     QCOMPARE(ini.ReadSection("s"), (QList<QByteArray>{"j", "K", "m"}));
     QCOMPARE(ini.ReadString("s", "k"), QByteArray("3"));
     QVERIFY(ini.ValueExists("s", "m"));
@@ -188,8 +199,9 @@ void tst_MemIniFile::clearSection()
     ini.WriteString("hist", "Items0", "new");
     ini.WriteString("hist", "Items1", "newer");
     ini.WriteString("hist", "items0", "replaced");
-    QCOMPARE(ini.Text(), QByteArray("[a]\r\nx=1\r\n\r\n[hist]\r\nitems0=replaced\r\nItems1=newer\r\n\r\n"
-                                    "[b]\r\ny=2\r\n\r\n[HIST]\r\nItems0=second\r\n\r\n"));
+    QCOMPARE(ini.Text(),
+             QByteArray("[a]\r\nx=1\r\n\r\n[hist]\r\nitems0=replaced\r\nItems1=newer\r\n\r\n"
+                        "[b]\r\ny=2\r\n\r\n[HIST]\r\nItems0=second\r\n\r\n"));
     QCOMPARE(ini.ReadSectionValues("hist"), (QList<QByteArray>{"replaced", "newer"}));
 }
 
@@ -199,8 +211,8 @@ void tst_MemIniFile::clearSection()
 void tst_MemIniFile::lookupsFollowTheLines()
 {
     const QList<QByteArray> sections{"s", "S", "t", "\xC3\x84"};
-    const QList<QByteArray> names{"k", "K", "\xE2\x84\xAA", "Items1", "items1", "", "a", "a=b",
-                                  "\xC3\x9C", "\xC3\xBC", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "x"};
+    const QList<QByteArray> names{"k",   "K",        "\xE2\x84\xAA", "Items1",           "items1",           "", "a",
+                                  "a=b", "\xC3\x9C", "\xC3\xBC",     "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "x"};
     TPlainIni plain;
     plain.Sections = {{"s", {"k=1", "noeq", "K=2", "Items1=3", "=4", "\xC3\x9C=5", "k=6"}},
                       {"t", {"x=1"}},

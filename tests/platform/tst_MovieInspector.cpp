@@ -76,18 +76,23 @@ private slots:
         const QString mpeg4v = QStringLiteral("MPEG-4 Visual 176×144 15");
         QTest::newRow("video only") << "video-only.amc" << msOk << "MPEG-4" << mpeg4v << akNone << "" << 2000ll;
         QTest::newRow("video + MP3") << "video-mp3.amc" << msOk << "MPEG-4" << mpeg4v << akMp3 << "MP3" << 2000ll;
-        QTest::newRow("MP3 only") << "mp3-only.amc" << msOk << "MPEG-4" << "" << akMp3 << "MP3" << 2000ll;
+        QTest::newRow("MP3 only") << "mp3-only.amc" << msOk << "MPEG-4"
+                                  << "" << akMp3 << "MP3" << 2000ll;
         QTest::newRow("video + AAC") << "video-aac.amc" << msOk << "MPEG-4" << mpeg4v << akOther << "AAC" << 2000ll;
-        QTest::newRow("video + QCELP in sqcp") << "video-qcelp.amc" << msOk << "MPEG-4" << mpeg4v << akQcelp
-                                               << "QCELP" << 2000ll;
-        QTest::newRow("QCELP in sqcp only") << "qcelp-sqcp-only.amc" << msOk << "MPEG-4" << "" << akQcelp
-                                            << "QCELP" << 2000ll;
-        QTest::newRow("QCELP in mp4a 0xE1 only") << "qcelp-mp4a-only.amc" << msOk << "MPEG-4" << "" << akQcelp
-                                                 << "QCELP" << 2000ll;
-        QTest::newRow("AMR only") << "amr-only.amc" << msOk << "MPEG-4" << "" << akOther << "AMR" << 2000ll;
-        QTest::newRow("truncated") << "truncated.amc" << msTruncated << "MPEG-4" << "" << akNone << "" << 0ll;
-        QTest::newRow("JPEG") << "picture.amc" << msNotMpeg4 << "JPEG" << "" << akNone << "" << 0ll;
-        QTest::newRow("text") << "notes.amc" << msNotMovie << "" << "" << akNone << "" << 0ll;
+        QTest::newRow("video + QCELP in sqcp")
+            << "video-qcelp.amc" << msOk << "MPEG-4" << mpeg4v << akQcelp << "QCELP" << 2000ll;
+        QTest::newRow("QCELP in sqcp only") << "qcelp-sqcp-only.amc" << msOk << "MPEG-4"
+                                            << "" << akQcelp << "QCELP" << 2000ll;
+        QTest::newRow("QCELP in mp4a 0xE1 only") << "qcelp-mp4a-only.amc" << msOk << "MPEG-4"
+                                                 << "" << akQcelp << "QCELP" << 2000ll;
+        QTest::newRow("AMR only") << "amr-only.amc" << msOk << "MPEG-4"
+                                  << "" << akOther << "AMR" << 2000ll;
+        QTest::newRow("truncated") << "truncated.amc" << msTruncated << "MPEG-4"
+                                   << "" << akNone << "" << 0ll;
+        QTest::newRow("JPEG") << "picture.amc" << msNotMpeg4 << "JPEG"
+                              << "" << akNone << "" << 0ll;
+        QTest::newRow("text") << "notes.amc" << msNotMovie << ""
+                              << "" << akNone << "" << 0ll;
     }
     void fixtures()
     {
@@ -104,9 +109,9 @@ private slots:
         QCOMPARE(info.Format, format);
         QCOMPARE(info.Brand, format == QLatin1String("MPEG-4") ? QStringLiteral("3g2a") : QString());
         QCOMPARE(info.HasVideo, !video.isEmpty());
-        const QString seen = info.HasVideo ? QStringLiteral("%1 %2×%3 %4").arg(info.VideoFormat).arg(info.Width)
-                                                 .arg(info.Height).arg(info.FrameRate)
-                                           : QString();
+        const QString seen = info.HasVideo
+            ? QStringLiteral("%1 %2×%3 %4").arg(info.VideoFormat).arg(info.Width).arg(info.Height).arg(info.FrameRate)
+            : QString();
         QCOMPARE(seen, video);
         QCOMPARE(info.Audio, audio);
         QCOMPARE(info.AudioName, audioName);
@@ -181,7 +186,8 @@ private slots:
         QTest::addColumn<QByteArray>("pluginFile"); // written under the plugin's name; empty: none
         QTest::newRow("folder without it") << QByteArray();
         if (!TMovieInspector::PluginFileName().isEmpty())
-            QTest::newRow("a damaged copy") << QByteArray("\x7f" "ELF not really a library");
+            QTest::newRow("a damaged copy") << QByteArray("\x7f"
+                                                          "ELF not really a library");
     }
     void withoutThePluginEverythingIsUnavailable()
     {

@@ -36,9 +36,9 @@ private:
     Q_PROPERTY(QChar Mark MEMBER Mark)
     Q_PROPERTY(QStringList Strings MEMBER Strings)
     Q_PROPERTY(QObject* Leaf MEMBER Leaf)
-    Q_PROPERTY(int Computed READ Computed)                    // read-only: not stored
-    Q_PROPERTY(int Hidden MEMBER Hidden DESIGNABLE false)     // not designable: not stored
-    Q_PROPERTY(QRect Area MEMBER Area)                        // no text form: left out
+    Q_PROPERTY(int Computed READ Computed) // read-only: not stored
+    Q_PROPERTY(int Hidden MEMBER Hidden DESIGNABLE false) // not designable: not stored
+    Q_PROPERTY(QRect Area MEMBER Area) // no text form: left out
 public:
     int Computed() const { return 7; }
     TOptions GetOptions() const { return Options; }
@@ -161,17 +161,9 @@ void tst_ObjectText::readsWhatAPersonMightWrite()
     TSample s;
     TLeaf leaf;
     s.Leaf = &leaf;
-    TextToObject({"object TSample",
-                  "  caption = 'joined' +",
-                  "    ' over lines'",
-                  "  Count = $1F",
-                  "  Shape = SHCIRCLE",
-                  "  Shape = 2",
-                  "  Options = []",
-                  "  Leaf.Depth = 9",
-                  "  Strings = (",
-                  "  'a' 'b')",
-                  "end"},
+    TextToObject({"object TSample", "  caption = 'joined' +", "    ' over lines'", "  Count = $1F",
+                  "  Shape = SHCIRCLE", "  Shape = 2", "  Options = []", "  Leaf.Depth = 9", "  Strings = (",
+                  "  'a' 'b')", "end"},
                  &s);
     QCOMPARE(s.Caption, QString("joined over lines"));
     QCOMPARE(s.Count, 31);

@@ -33,8 +33,7 @@ QByteArray readFile(const QString& path)
 
 QStringList entries(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 void save(const QString& path, const QByteArray& text)
@@ -47,8 +46,7 @@ void save(const QString& path, const QByteArray& text)
 void sleepMicroseconds(long us)
 {
     timespec t{us / 1000000, (us % 1000000) * 1000};
-    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) { }
 }
 
 const char* describe(const QByteArray& found, const QByteArray& a, const QByteArray& b)
@@ -119,8 +117,8 @@ private slots:
             int status = 0;
             if (::waitpid(child, &status, 0) != child || !started)
                 return -1;
-            elapsedUs = long(std::chrono::duration_cast<std::chrono::microseconds>(
-                                 std::chrono::steady_clock::now() - t0).count());
+            elapsedUs = long(
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
             return status;
         };
 
@@ -152,7 +150,10 @@ private slots:
 
             const QByteArray found = readFile(path);
             const QString where = QString("round %1, kill after %2 us of a %3 us flush, seed %4: file is %5 (%6 bytes)")
-                                      .arg(round).arg(delay).arg(flushUs).arg(seed)
+                                      .arg(round)
+                                      .arg(delay)
+                                      .arg(flushUs)
+                                      .arg(seed)
                                       .arg(describe(found, versions[current], versions[next]))
                                       .arg(found.size());
             QVERIFY2(found == versions[current] || found == versions[next], qPrintable(where));

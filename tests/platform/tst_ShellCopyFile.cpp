@@ -56,8 +56,7 @@ QByteArray readFile(const QString& path)
 
 QStringList entries(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 bool hardLink(const QString& existing, const QString& link)
@@ -75,8 +74,8 @@ bool hardLink(const QString& existing, const QString& link)
 class THeldFile {
 public:
     explicit THeldFile(const QString& path)
-        : FHandle(CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
-                              GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))
+        : FHandle(CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ, 0,
+                              nullptr, OPEN_EXISTING, 0, nullptr))
     {
     }
     ~THeldFile()
@@ -252,8 +251,9 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("outside"));
         writeFile(path("src.amc"), fresh);
         writeFile(path("outside/old.amc"), old);
-        QCOMPARE(::symlink(QFile::encodeName(pointsAt).constData(),
-                           QFile::encodeName(path("movies/clip.amc")).constData()), 0);
+        QCOMPARE(
+            ::symlink(QFile::encodeName(pointsAt).constData(), QFile::encodeName(path("movies/clip.amc")).constData()),
+            0);
         const TRun run = copy(path("src.amc"), path("movies/clip.amc"), std::nullopt, yes);
         QCOMPARE(run.Asked, QStringList{path("movies/clip.amc")});
         QCOMPARE(run.Result.Outcome, yes ? TCopyResult::Done : TCopyResult::Declined);
@@ -414,7 +414,7 @@ private slots:
                 ::_exit(100);
             const TRun run = copy(path("big.amc"), path("target.amc"), std::nullopt, true);
             const bool named = run.Result.Outcome == TCopyResult::Failed && run.Result.File == path("target.amc")
-                               && run.Asked.size() == (targetExists ? 1 : 0);
+                && run.Asked.size() == (targetExists ? 1 : 0);
             ::_exit(run.Result.Outcome == TCopyResult::Done ? 0 : named ? 42 : 101);
         }
         int status = 0;
@@ -475,7 +475,9 @@ private slots:
             int status = 0;
             QCOMPARE(::waitpid(child, &status, 0), child);
             const bool named = QFile::exists(path("target.amc"));
-            log += QStringLiteral(" %1us:%2%3").arg(delayUs).arg(WIFSIGNALED(status) ? "killed" : "exited")
+            log += QStringLiteral(" %1us:%2%3")
+                       .arg(delayUs)
+                       .arg(WIFSIGNALED(status) ? "killed" : "exited")
                        .arg(named ? "+named" : "");
             if (WIFEXITED(status))
                 QVERIFY2(WEXITSTATUS(status) == 0, qPrintable(log));

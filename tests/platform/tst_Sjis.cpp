@@ -31,11 +31,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("composed");
-        QTest::newRow("voiced mark") << QStringLiteral("\u30C6\u3099\u30FC\u30BF") << QByteArray("\x83\x66\x81\x5B\x83\x5E")
-                                     << QStringLiteral("データ");
-        QTest::newRow("semi-voiced mark") << QStringLiteral("\u30CF\u309A") << QByteArray("\x83\x70") << QStringLiteral("パ");
-        QTest::newRow("compatibility ideograph kept") << QStringLiteral("\uF929") << QByteArray("\xFA\xE0")
-                                                      << QStringLiteral("\uF929");
+        QTest::newRow("voiced mark") << QStringLiteral("\u30C6\u3099\u30FC\u30BF")
+                                     << QByteArray("\x83\x66\x81\x5B\x83\x5E") << QStringLiteral("データ");
+        QTest::newRow("semi-voiced mark")
+            << QStringLiteral("\u30CF\u309A") << QByteArray("\x83\x70") << QStringLiteral("パ");
+        QTest::newRow("compatibility ideograph kept")
+            << QStringLiteral("\uF929") << QByteArray("\xFA\xE0") << QStringLiteral("\uF929");
     }
     void composesWhereNeeded()
     {

@@ -17,7 +17,10 @@ struct LinkCase {
     std::string PageDir, MoviePath, Result;
 };
 
-void PrintTo(const LinkCase& C, std::ostream* Os) { *Os << C.Name; }
+void PrintTo(const LinkCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
 
 // The cases are written with "\"; each also runs with "/" as the separator.
 std::string WithSeparator(std::string S, char Delimiter)
@@ -30,7 +33,7 @@ std::string WithSeparator(std::string S, char Delimiter)
 
 } // namespace
 
-class Link : public testing::TestWithParam<std::tuple<LinkCase, char>> {};
+class Link : public testing::TestWithParam<std::tuple<LinkCase, char>> { };
 
 TEST_P(Link, RelativeLinkPath)
 {
@@ -62,8 +65,8 @@ const LinkCase LinkCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(LinkPath, Link, testing::Combine(testing::ValuesIn(LinkCases), testing::Values('\\', '/')),
                          [](const testing::TestParamInfo<Link::ParamType>& I) {
-                             return std::string(std::get<0>(I.param).Name) +
-                                    (std::get<1>(I.param) == '/' ? "_Slash" : "_Backslash");
+                             return std::string(std::get<0>(I.param).Name)
+                                 + (std::get<1>(I.param) == '/' ? "_Slash" : "_Backslash");
                          });
 
 // 表 is 0x95 0x5C and ソ 0x83 0x5C: their second byte is never a separator.
@@ -83,7 +86,11 @@ TEST(LinkPath, DoubleByteFolderNamesStayWhole)
 
 TEST(LinkPath, AppendPathDelimiter)
 {
-    const struct { std::string In; char Delimiter; std::string Out; } Cases[] = {
+    const struct {
+        std::string In;
+        char Delimiter;
+        std::string Out;
+    } Cases[] = {
         {"", '\\', "\\"},
         {"C:\\web", '\\', "C:\\web\\"},
         {"C:\\web\\", '\\', "C:\\web\\"},
@@ -100,14 +107,19 @@ TEST(LinkPath, AppendPathDelimiter)
 
 TEST(LinkPath, CountPathDelimiters)
 {
-    const struct { std::string In; int Count; } Cases[] = {
+    const struct {
+        std::string In;
+        int Count;
+    } Cases[] = {
         {"", 0},
         {"web", 0},
         {"web\\", 1},
         {"C:\\web\\html\\", 3},
-        {"\x95\x5C\x95\x5C\\", 1},  // 表表 then one delimiter
-        {"a\\\x95\x5C" "b\\", 2},  // the character after a delimiter is removed whole
-        {"a\\\\", 1},               // an empty name is skipped with its delimiter
+        {"\x95\x5C\x95\x5C\\", 1}, // 表表 then one delimiter
+        {"a\\\x95\x5C"
+         "b\\",
+         2}, // the character after a delimiter is removed whole
+        {"a\\\\", 1}, // an empty name is skipped with its delimiter
         {"a\\", 1},
     };
     for (const auto& C : Cases)
@@ -118,7 +130,11 @@ TEST(LinkPath, CountPathDelimiters)
 
 TEST(LinkPath, OnSameDrive)
 {
-    const struct { const char* Page; const char* Movie; bool Same; } Cases[] = {
+    const struct {
+        const char* Page;
+        const char* Movie;
+        bool Same;
+    } Cases[] = {
         {"C:\\web\\", "C:\\web\\movie\\", true},
         {"c:\\web\\", "C:\\clips\\x.amc", true},
         {"C:\\web\\", "D:\\clips\\", false},

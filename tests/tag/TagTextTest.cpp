@@ -19,7 +19,8 @@ const std::string Sp = "\x81\x40"; // U+3000, the full-width space that opens th
 
 TTagRequest Example()
 {
-    return TTagRequest{mmCopy, "movie/sample.amc", TDataKind::dkDownload, "Sample movie", "Sample", 123456, false, TVoice::vcQcelp};
+    return TTagRequest{mmCopy, "movie/sample.amc", TDataKind::dkDownload, "Sample movie", "Sample", 123456,
+                       false,  TVoice::vcQcelp};
 }
 
 // An empty Value removes the variable.
@@ -85,14 +86,13 @@ TEST(TagText, TemplateHasItsSevenLines)
 
 TEST(TagText, WorkedExampleByteForByte)
 {
-    const std::string Expected =
-        "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"no\" \r\n"
-        "    standby=\"Sample movie (123,456byte)\">\r\n" +
-        Sp + "<param name=\"title\" value=\"Sample\" valuetype=\"data\" />\r\n" +
-        Sp + "<param name=\"size\" value=\"123456\" valuetype=\"data\" />\r\n" +
-        Sp + "<param name=\"disposition\" value=\"devdl1q\" valuetype=\"data\" />\r\n"
-        "</object>\r\n"
-        "\r\n";
+    const std::string Expected = "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"no\" \r\n"
+                                 "    standby=\"Sample movie (123,456byte)\">\r\n"
+        + Sp + "<param name=\"title\" value=\"Sample\" valuetype=\"data\" />\r\n" + Sp
+        + "<param name=\"size\" value=\"123456\" valuetype=\"data\" />\r\n" + Sp
+        + "<param name=\"disposition\" value=\"devdl1q\" valuetype=\"data\" />\r\n"
+          "</object>\r\n"
+          "\r\n";
     EXPECT_EQ(Expected.size(), 309u);
     EXPECT_EQ(ComposeTagText(Example(), ','), Expected);
 }
@@ -104,23 +104,26 @@ struct TagCase {
     std::string Line1, Line2, Line3, Line4, Line5;
 };
 
-void PrintTo(const TagCase& C, std::ostream* Os) { *Os << C.Name; }
+void PrintTo(const TagCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
 
-class Tag : public testing::TestWithParam<TagCase> {};
+class Tag : public testing::TestWithParam<TagCase> { };
 
 TEST_P(Tag, ComposesLines)
 {
     const TagCase& C = GetParam();
     const std::vector<std::string> L = Lines(ComposeTagText(C.Request, C.Separator));
-    const std::vector<std::string> Expected = {C.Line1, C.Line2, Sp + C.Line3, Sp + C.Line4, Sp + C.Line5,
-                                               "</object>", "", ""};
+    const std::vector<std::string> Expected = {C.Line1,      C.Line2,     Sp + C.Line3, Sp + C.Line4,
+                                               Sp + C.Line5, "</object>", "",           ""};
     EXPECT_EQ(L, Expected);
 }
 
 namespace {
 
-TagCase Case(const char* Name, TTagRequest R, char Sep, std::string L1, std::string L2, std::string L3,
-             std::string L4, std::string L5)
+TagCase Case(const char* Name, TTagRequest R, char Sep, std::string L1, std::string L2, std::string L3, std::string L4,
+             std::string L5)
 {
     return TagCase{Name, std::move(R), Sep, std::move(L1), std::move(L2), std::move(L3), std::move(L4), std::move(L5)};
 }
@@ -136,48 +139,70 @@ const std::string Title = "<param name=\"title\" value=\"Sample\" valuetype=\"da
 const std::string Size = "<param name=\"size\" value=\"123456\" valuetype=\"data\" />";
 const std::string Disposition = "<param name=\"disposition\" value=\"devdl1q\" valuetype=\"data\" />";
 
-std::string Standby(const std::string& V) { return "    standby=\"" + V + "\">"; }
-std::string SizeLine(const std::string& V) { return "<param name=\"size\" value=\"" + V + "\" valuetype=\"data\" />"; }
+std::string Standby(const std::string& V)
+{
+    return "    standby=\"" + V + "\">";
+}
+std::string SizeLine(const std::string& V)
+{
+    return "<param name=\"size\" value=\"" + V + "\" valuetype=\"data\" />";
+}
 
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     TagText, Tag,
     testing::Values(
-        Case("StreamNoPictureMp3", With(Example(), [](TTagRequest& R) { R.DataKind = TDataKind::dkShortStream; R.NoPicture = true; R.Voice = TVoice::vcMp3; }), ',',
-             "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"yes\" ",
+        Case("StreamNoPictureMp3",
+             With(Example(),
+                  [](TTagRequest& R) {
+                      R.DataKind = TDataKind::dkShortStream;
+                      R.NoPicture = true;
+                      R.Voice = TVoice::vcMp3;
+                  }),
+             ',', "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"yes\" ",
              Standby("Sample movie (123,456byte)"), Title, Size,
              "<param name=\"disposition\" value=\"devdl2bm\" valuetype=\"data\" />"),
-        Case("NoPictureNoSound", With(Example(), [](TTagRequest& R) { R.NoPicture = true; R.Voice = TVoice::vcNone; }), ',',
-             Line1, Standby("Sample movie (123,456byte)"), Title, Size,
+        Case("NoPictureNoSound",
+             With(Example(),
+                  [](TTagRequest& R) {
+                      R.NoPicture = true;
+                      R.Voice = TVoice::vcNone;
+                  }),
+             ',', Line1, Standby("Sample movie (123,456byte)"), Title, Size,
              "<param name=\"disposition\" value=\"devdl1bn\" valuetype=\"data\" />"),
-        Case("StreamNoSound", With(Example(), [](TTagRequest& R) { R.DataKind = TDataKind::dkShortStream; R.Voice = TVoice::vcNone; }), ',',
-             "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"yes\" ",
+        Case("StreamNoSound",
+             With(Example(),
+                  [](TTagRequest& R) {
+                      R.DataKind = TDataKind::dkShortStream;
+                      R.Voice = TVoice::vcNone;
+                  }),
+             ',', "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"yes\" ",
              Standby("Sample movie (123,456byte)"), Title, Size,
              "<param name=\"disposition\" value=\"devdl2n\" valuetype=\"data\" />"),
-        Case("EmptyStandby", With(Example(), [](TTagRequest& R) { R.Standby = ""; }), ',',
-             Line1, Standby(" (123,456byte)"), Title, Size, Disposition),
-        Case("SizeZero", With(Example(), [](TTagRequest& R) { R.Size = 0; }), ',',
-             Line1, Standby("Sample movie (0byte)"), Title, SizeLine("0"), Disposition),
-        Case("Size999", With(Example(), [](TTagRequest& R) { R.Size = 999; }), ',',
-             Line1, Standby("Sample movie (999byte)"), Title, SizeLine("999"), Disposition),
-        Case("Size1000", With(Example(), [](TTagRequest& R) { R.Size = 1000; }), ',',
-             Line1, Standby("Sample movie (1,000byte)"), Title, SizeLine("1000"), Disposition),
-        Case("Size1234567", With(Example(), [](TTagRequest& R) { R.Size = 1234567; }), ',',
-             Line1, Standby("Sample movie (1,234,567byte)"), Title, SizeLine("1234567"), Disposition),
-        Case("SizeMax", With(Example(), [](TTagRequest& R) { R.Size = INT32_MAX; }), ',',
-             Line1, Standby("Sample movie (2,147,483,647byte)"), Title, SizeLine("2147483647"), Disposition),
-        Case("SizeNegative", With(Example(), [](TTagRequest& R) { R.Size = -123456; }), ',',
-             Line1, Standby("Sample movie (-123,456byte)"), Title, SizeLine("-123456"), Disposition),
-        Case("SizeMin", With(Example(), [](TTagRequest& R) { R.Size = INT32_MIN; }), ',',
-             Line1, Standby("Sample movie (-2,147,483,648byte)"), Title, SizeLine("-2147483648"), Disposition),
-        Case("DotSeparator", Example(), '.',
-             Line1, Standby("Sample movie (123.456byte)"), Title, Size, Disposition),
+        Case("EmptyStandby", With(Example(), [](TTagRequest& R) { R.Standby = ""; }), ',', Line1,
+             Standby(" (123,456byte)"), Title, Size, Disposition),
+        Case("SizeZero", With(Example(), [](TTagRequest& R) { R.Size = 0; }), ',', Line1,
+             Standby("Sample movie (0byte)"), Title, SizeLine("0"), Disposition),
+        Case("Size999", With(Example(), [](TTagRequest& R) { R.Size = 999; }), ',', Line1,
+             Standby("Sample movie (999byte)"), Title, SizeLine("999"), Disposition),
+        Case("Size1000", With(Example(), [](TTagRequest& R) { R.Size = 1000; }), ',', Line1,
+             Standby("Sample movie (1,000byte)"), Title, SizeLine("1000"), Disposition),
+        Case("Size1234567", With(Example(), [](TTagRequest& R) { R.Size = 1234567; }), ',', Line1,
+             Standby("Sample movie (1,234,567byte)"), Title, SizeLine("1234567"), Disposition),
+        Case("SizeMax", With(Example(), [](TTagRequest& R) { R.Size = INT32_MAX; }), ',', Line1,
+             Standby("Sample movie (2,147,483,647byte)"), Title, SizeLine("2147483647"), Disposition),
+        Case("SizeNegative", With(Example(), [](TTagRequest& R) { R.Size = -123456; }), ',', Line1,
+             Standby("Sample movie (-123,456byte)"), Title, SizeLine("-123456"), Disposition),
+        Case("SizeMin", With(Example(), [](TTagRequest& R) { R.Size = INT32_MIN; }), ',', Line1,
+             Standby("Sample movie (-2,147,483,648byte)"), Title, SizeLine("-2147483648"), Disposition),
+        Case("DotSeparator", Example(), '.', Line1, Standby("Sample movie (123.456byte)"), Title, Size, Disposition),
         // Escaping: quotes in the quoted values, unsafe bytes in the unquoted link.
         Case("LinkWithBlank", With(Example(), [](TTagRequest& R) { R.Link = "../My Documents/x.amc"; }), ',',
              "<object data=../My%20Documents/x.amc type=\"application/x-mpeg\" copyright=\"no\" ",
              Standby("Sample movie (123,456byte)"), Title, Size, Disposition),
-        Case("LinkUnsafeBytes", With(Example(), [](TTagRequest& R) { R.Link = std::string("a\"'<>=`#?%\x7F\t\0b", 14); }), ',',
+        Case("LinkUnsafeBytes",
+             With(Example(), [](TTagRequest& R) { R.Link = std::string("a\"'<>=`#?%\x7F\t\0b", 14); }), ',',
              "<object data=a%22%27%3C%3E%3D%60%23%3F%25%7F%09%00b type=\"application/x-mpeg\" copyright=\"no\" ",
              Standby("Sample movie (123,456byte)"), Title, Size, Disposition),
         // ～ (0x81 0x60) and ソ (0x83 0x5C) keep their second bytes; a lead byte before a
@@ -186,21 +211,32 @@ INSTANTIATE_TEST_SUITE_P(
              "<object data=\x81\x60\x83\x5C/x%26y.amc\x81%22 type=\"application/x-mpeg\" copyright=\"no\" ",
              Standby("Sample movie (123,456byte)"), Title, Size, Disposition),
         // "&lt" would be read as "<" in the unquoted value; "\" as a separator.
-        Case("LinkReferenceAndBackslash", With(Example(), [](TTagRequest& R) { R.Link = "../a&lt b/&copy\\x.amc"; }), ',',
-             "<object data=../a%26lt%20b/%26copy%5Cx.amc type=\"application/x-mpeg\" copyright=\"no\" ",
+        Case("LinkReferenceAndBackslash", With(Example(), [](TTagRequest& R) { R.Link = "../a&lt b/&copy\\x.amc"; }),
+             ',', "<object data=../a%26lt%20b/%26copy%5Cx.amc type=\"application/x-mpeg\" copyright=\"no\" ",
              Standby("Sample movie (123,456byte)"), Title, Size, Disposition),
-        Case("QuotesInValues", With(Example(), [](TTagRequest& R) { R.Standby = "say \"hi\" & <b>"; R.Title = "\x95\x5C\"q\"\x81\""; }), ',',
-             Line1, Standby("say &quot;hi&quot; & <b> (123,456byte)"),
-             "<param name=\"title\" value=\"\x95\x5C&quot;q&quot;\x81&quot;\" valuetype=\"data\" />", Size, Disposition),
-        Case("JapaneseValues", With(Example(), [](TTagRequest& R) { R.Standby = "\x83\x65\x83\x58\x83\x67"; R.Title = "\x95\x5C\x8E\xA6"; }), ',',
-             Line1, Standby("\x83\x65\x83\x58\x83\x67 (123,456byte)"),
+        Case("QuotesInValues",
+             With(Example(),
+                  [](TTagRequest& R) {
+                      R.Standby = "say \"hi\" & <b>";
+                      R.Title = "\x95\x5C\"q\"\x81\"";
+                  }),
+             ',', Line1, Standby("say &quot;hi&quot; & <b> (123,456byte)"),
+             "<param name=\"title\" value=\"\x95\x5C&quot;q&quot;\x81&quot;\" valuetype=\"data\" />", Size,
+             Disposition),
+        Case("JapaneseValues",
+             With(Example(),
+                  [](TTagRequest& R) {
+                      R.Standby = "\x83\x65\x83\x58\x83\x67";
+                      R.Title = "\x95\x5C\x8E\xA6";
+                  }),
+             ',', Line1, Standby("\x83\x65\x83\x58\x83\x67 (123,456byte)"),
              "<param name=\"title\" value=\"\x95\x5C\x8E\xA6\" valuetype=\"data\" />", Size, Disposition)),
     [](const testing::TestParamInfo<TagCase>& I) { return std::string(I.param.Name); });
 
 namespace {
 
 struct FixedSeparator : std::numpunct<char> {
-    explicit FixedSeparator(char C) : Sep(C) {}
+    explicit FixedSeparator(char C) : Sep(C) { }
     char do_thousands_sep() const override { return Sep; }
     std::string do_grouping() const override { return "\3"; }
     char Sep;
@@ -210,7 +246,9 @@ struct FixedSeparator : std::numpunct<char> {
 
 TEST(TagText, ThousandSeparatorOfLocale)
 {
-    struct { char Given, Used; } Cases[] = {{'.', '.'}, {'\'', '\''}, {' ', ' '}, {'\0', ','}, {'\xE2', ','}, {'\xA0', ','}};
+    struct {
+        char Given, Used;
+    } Cases[] = {{'.', '.'}, {'\'', '\''}, {' ', ' '}, {'\0', ','}, {'\xE2', ','}, {'\xA0', ','}};
     for (const auto& C : Cases) {
         const std::locale L(std::locale::classic(), new FixedSeparator(C.Given));
         EXPECT_EQ(ThousandSeparatorOf(L), C.Used) << int(C.Given);

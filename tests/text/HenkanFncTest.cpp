@@ -42,7 +42,8 @@ std::string Convert(const char* To, const char* From, const std::string& In)
         }
     } else {
         const UINT Page = F == "UTF-8" ? CP_UTF8 : F == "EUC-JP" ? 20932 : 0;
-        const int N = MultiByteToWideChar(Page, MB_ERR_INVALID_CHARS, In.data(), static_cast<int>(In.size()), nullptr, 0);
+        const int N =
+            MultiByteToWideChar(Page, MB_ERR_INVALID_CHARS, In.data(), static_cast<int>(In.size()), nullptr, 0);
         if (Page == 0 || N <= 0)
             throw std::runtime_error("not convertible from " + F);
         Wide.resize(static_cast<std::size_t>(N));
@@ -101,7 +102,10 @@ std::string Convert(const char* To, const char* From, const std::string& In)
 #endif
 
 // Test texts are written in UTF-8 and compared in CP932.
-std::string Sjis(const std::string& Utf8) { return Convert("CP932", "UTF-8", Utf8); }
+std::string Sjis(const std::string& Utf8)
+{
+    return Convert("CP932", "UTF-8", Utf8);
+}
 
 std::string SjisOf(const std::vector<char32_t>& CodePoints)
 {
@@ -131,7 +135,9 @@ TEST(HenkanFnc, TablesHaveTheirSizesAndTellingEntries)
     EXPECT_EQ(sizeof HanKanaTable, 58u);
     EXPECT_EQ(HanSymbols.size(), 39u);
     EXPECT_EQ(ZenSymbols.size(), 78u);
-    struct { unsigned char Byte, Entry; } Cases[] = {
+    struct {
+        unsigned char Byte, Entry;
+    } Cases[] = {
         {0xA6, 0x72}, {0xA7, 0x21}, {0xAC, 0x63}, {0xAF, 0x43}, {0xB0, 0x00}, {0xB1, 0x22},
         {0xB3, 0x26}, {0xB6, 0xAB}, {0xC1, 0xC1}, {0xC2, 0xC4}, {0xC4, 0xC8}, {0xC5, 0x4A},
         {0xCA, 0xCF}, {0xCE, 0xDB}, {0xDC, 0x6F}, {0xDD, 0x73}, {0xDE, 0x00}, {0xDF, 0x00},
@@ -146,7 +152,11 @@ TEST(HenkanFnc, TablesHaveTheirSizesAndTellingEntries)
 
 TEST(HenkanFnc, SymbolToZenMatchesTheUnicodeOfEachPair)
 {
-    struct { unsigned char Byte; std::uint16_t Zen; char32_t Unicode; } Pairs[] = {
+    struct {
+        unsigned char Byte;
+        std::uint16_t Zen;
+        char32_t Unicode;
+    } Pairs[] = {
         {0x20, 0x8140, 0x3000}, {0x21, 0x8149, 0xFF01}, {0x22, 0x8168, 0x201D}, {0x23, 0x8194, 0xFF03},
         {0x24, 0x8190, 0xFF04}, {0x25, 0x8193, 0xFF05}, {0x26, 0x8195, 0xFF06}, {0x27, 0x8166, 0x2019},
         {0x28, 0x8169, 0xFF08}, {0x29, 0x816A, 0xFF09}, {0x3D, 0x8181, 0xFF1D}, {0x60, 0x8165, 0x2018},
@@ -210,7 +220,9 @@ TEST(HenkanFnc, JisToSjisAgreesWithIconvOverTheWholeGrid)
 // writes the spacing mark ゛ or ゜ instead. Punctuation and the marks themselves never combine.
 TEST(HenkanFnc, HalfWidthKatakanaFollowCompatibilityMapping)
 {
-    struct Row { char32_t Half, Nfkc, WithVoiced, WithSemiVoiced; }; // 0: NFKC leaves kana + mark
+    struct Row {
+        char32_t Half, Nfkc, WithVoiced, WithSemiVoiced;
+    }; // 0: NFKC leaves kana + mark
     const Row Rows[] = {
         {0xFF61, 0x3002, 0, 0},           {0xFF62, 0x300C, 0, 0},           {0xFF63, 0x300D, 0, 0},
         {0xFF64, 0x3001, 0, 0},           {0xFF65, 0x30FB, 0, 0},           {0xFF66, 0x30F2, 0x30FA, 0},
@@ -251,7 +263,8 @@ TEST(HenkanFnc, HalfWidthKatakanaFollowCompatibilityMapping)
             else
                 Expected = SjisOf({R.Nfkc, M == 0 ? char32_t(0x309B) : char32_t(0x309C)});
             const std::string In = Half + Marks[M];
-            EXPECT_EQ(Hex(HanKanaToZen(In)), Hex(Expected)) << "U+" << std::hex << std::uint32_t(R.Half) << " mark " << M;
+            EXPECT_EQ(Hex(HanKanaToZen(In)), Hex(Expected))
+                << "U+" << std::hex << std::uint32_t(R.Half) << " mark " << M;
             EXPECT_EQ(Hex(HanToZen(In)), Hex(Expected)) << "U+" << std::hex << std::uint32_t(R.Half) << " mark " << M;
         }
         EXPECT_EQ(Hex(HanKanaToZen(Half)), Hex(Alone)) << "U+" << std::hex << std::uint32_t(R.Half);
@@ -261,14 +274,17 @@ TEST(HenkanFnc, HalfWidthKatakanaFollowCompatibilityMapping)
 
 struct ConversionCase {
     const char* Name;
-    std::string In;       // CP932
-    std::string Kana;     // expected HanKanaToZen
-    std::string Full;     // expected HanToZen
+    std::string In; // CP932
+    std::string Kana; // expected HanKanaToZen
+    std::string Full; // expected HanToZen
 };
 
-void PrintTo(const ConversionCase& C, std::ostream* Os) { *Os << C.Name; }
+void PrintTo(const ConversionCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
 
-class Conversion : public testing::TestWithParam<ConversionCase> {};
+class Conversion : public testing::TestWithParam<ConversionCase> { };
 
 TEST_P(Conversion, BothFunctions)
 {
@@ -279,33 +295,32 @@ TEST_P(Conversion, BothFunctions)
 
 INSTANTIATE_TEST_SUITE_P(
     HenkanFnc, Conversion,
-    testing::Values(
-        ConversionCase{"VoicedKa", Sjis("ｶﾞｷﾞｸﾞ"), Sjis("ガギグ"), Sjis("ガギグ")},
-        ConversionCase{"SemiVoicedHa", Sjis("ﾊﾟﾋﾟﾌﾟ"), Sjis("パピプ"), Sjis("パピプ")},
-        ConversionCase{"VoicedHa", Sjis("ﾊﾞﾋﾞ"), Sjis("バビ"), Sjis("バビ")},
-        ConversionCase{"VoicedTsu", Sjis("ﾂﾞ"), Sjis("ヅ"), Sjis("ヅ")},
-        ConversionCase{"Data", Sjis("ﾃﾞｰﾀ"), Sjis("データ"), Sjis("データ")},
-        ConversionCase{"WaWoN", Sjis("ﾜｦﾝ"), Sjis("ワヲン"), Sjis("ワヲン")},
-        ConversionCase{"Small", Sjis("ｯｬｭｮ"), Sjis("ッャュョ"), Sjis("ッャュョ")},
-        ConversionCase{"UnflaggedU", Sjis("ｳﾞ"), Sjis("ウ゛"), Sjis("ウ゛")},
-        ConversionCase{"UnflaggedA", Sjis("ｱﾞ"), Sjis("ア゛"), Sjis("ア゛")},
-        ConversionCase{"SemiVoicedKa", Sjis("ｶﾟｻﾟﾄﾟ"), Sjis("カ゜サ゜ト゜"), Sjis("カ゜サ゜ト゜")},
-        ConversionCase{"Punctuation", Sjis("｢ｱ｣､｡･ｰ"), Sjis("「ア」、。・ー"), Sjis("「ア」、。・ー")},
-        ConversionCase{"LeadingMark", Sjis("ﾞｱ"), Sjis("ﾞア"), Sjis("ﾞア")},
-        ConversionCase{"MarkAfterLong", Sjis("ｰﾞ"), Sjis("ーﾞ"), Sjis("ーﾞ")},
-        ConversionCase{"FileName", Sjis("ﾃｽﾄ.amc"), Sjis("テスト.amc"), Sjis("テスト．ａｍｃ")},
-        ConversionCase{"AsciiKanji", Sjis("abc 表ソあ"), Sjis("abc 表ソあ"), Sjis("ａｂｃ　表ソあ")},
-        ConversionCase{"Empty", "", "", ""},
-        ConversionCase{"Symbols", Sjis("movie_01 \\~\"'`"), Sjis("movie_01 \\~\"'`"),
-                       Sjis("ｍｏｖｉｅ＿０１　￥￣”’‘")},
-        ConversionCase{"Untouched", std::string("\x80\xA0\xFD\xFE\xFF\x01\x7F\0", 8),
-                       std::string("\x80\xA0\xFD\xFE\xFF\x01\x7F\0", 8),
-                       std::string("\x80\xA0\xFD\xFE\xFF\x01\x7F\0", 8)},
-        // A trail byte with an ASCII value stays part of its character.
-        ConversionCase{"TrailBackslash", "\x83\x5C\xB1", "\x83\x5C\x83\x41", "\x83\x5C\x83\x41"},
-        ConversionCase{"TrailNotAMark", "\x83\xDE\xDE", "\x83\xDE\xDE", "\x83\xDE\xDE"},
-        ConversionCase{"LeadAtEnd", "\xB1\x81", "\x83\x41\x81", "\x83\x41\x81"},
-        ConversionCase{"KanaAtEnd", "a\xB6", "a\x83\x4A", "\x82\x81\x83\x4A"}),
+    testing::Values(ConversionCase{"VoicedKa", Sjis("ｶﾞｷﾞｸﾞ"), Sjis("ガギグ"), Sjis("ガギグ")},
+                    ConversionCase{"SemiVoicedHa", Sjis("ﾊﾟﾋﾟﾌﾟ"), Sjis("パピプ"), Sjis("パピプ")},
+                    ConversionCase{"VoicedHa", Sjis("ﾊﾞﾋﾞ"), Sjis("バビ"), Sjis("バビ")},
+                    ConversionCase{"VoicedTsu", Sjis("ﾂﾞ"), Sjis("ヅ"), Sjis("ヅ")},
+                    ConversionCase{"Data", Sjis("ﾃﾞｰﾀ"), Sjis("データ"), Sjis("データ")},
+                    ConversionCase{"WaWoN", Sjis("ﾜｦﾝ"), Sjis("ワヲン"), Sjis("ワヲン")},
+                    ConversionCase{"Small", Sjis("ｯｬｭｮ"), Sjis("ッャュョ"), Sjis("ッャュョ")},
+                    ConversionCase{"UnflaggedU", Sjis("ｳﾞ"), Sjis("ウ゛"), Sjis("ウ゛")},
+                    ConversionCase{"UnflaggedA", Sjis("ｱﾞ"), Sjis("ア゛"), Sjis("ア゛")},
+                    ConversionCase{"SemiVoicedKa", Sjis("ｶﾟｻﾟﾄﾟ"), Sjis("カ゜サ゜ト゜"), Sjis("カ゜サ゜ト゜")},
+                    ConversionCase{"Punctuation", Sjis("｢ｱ｣､｡･ｰ"), Sjis("「ア」、。・ー"), Sjis("「ア」、。・ー")},
+                    ConversionCase{"LeadingMark", Sjis("ﾞｱ"), Sjis("ﾞア"), Sjis("ﾞア")},
+                    ConversionCase{"MarkAfterLong", Sjis("ｰﾞ"), Sjis("ーﾞ"), Sjis("ーﾞ")},
+                    ConversionCase{"FileName", Sjis("ﾃｽﾄ.amc"), Sjis("テスト.amc"), Sjis("テスト．ａｍｃ")},
+                    ConversionCase{"AsciiKanji", Sjis("abc 表ソあ"), Sjis("abc 表ソあ"), Sjis("ａｂｃ　表ソあ")},
+                    ConversionCase{"Empty", "", "", ""},
+                    ConversionCase{"Symbols", Sjis("movie_01 \\~\"'`"), Sjis("movie_01 \\~\"'`"),
+                                   Sjis("ｍｏｖｉｅ＿０１　￥￣”’‘")},
+                    ConversionCase{"Untouched", std::string("\x80\xA0\xFD\xFE\xFF\x01\x7F\0", 8),
+                                   std::string("\x80\xA0\xFD\xFE\xFF\x01\x7F\0", 8),
+                                   std::string("\x80\xA0\xFD\xFE\xFF\x01\x7F\0", 8)},
+                    // A trail byte with an ASCII value stays part of its character.
+                    ConversionCase{"TrailBackslash", "\x83\x5C\xB1", "\x83\x5C\x83\x41", "\x83\x5C\x83\x41"},
+                    ConversionCase{"TrailNotAMark", "\x83\xDE\xDE", "\x83\xDE\xDE", "\x83\xDE\xDE"},
+                    ConversionCase{"LeadAtEnd", "\xB1\x81", "\x83\x41\x81", "\x83\x41\x81"},
+                    ConversionCase{"KanaAtEnd", "a\xB6", "a\x83\x4A", "\x82\x81\x83\x4A"}),
     [](const testing::TestParamInfo<ConversionCase>& I) { return std::string(I.param.Name); });
 
 namespace {
@@ -466,10 +481,17 @@ TEST(HenkanFnc, HanKanaToZenMatchesReferenceOnLongTexts)
 
 TEST(HenkanFnc, PieceEndCutsAfterTheLastLineFeedElseAfterAPlainByte)
 {
-    struct { const char* Name; std::string In; std::size_t End; } Cases[] = {
+    struct {
+        const char* Name;
+        std::string In;
+        std::size_t End;
+    } Cases[] = {
         {"line feed wins over later ASCII", "ab\ncd", 3},
         {"last of several line feeds", "\n\xB6\n\xB6\xDE", 3},
-        {"no line feed: after the last plain byte", "\xB6" "a\xB6\xDE\x83", 2},
+        {"no line feed: after the last plain byte",
+         "\xB6"
+         "a\xB6\xDE\x83",
+         2},
         {"a carriage return is plain", "\xB6\xDE\r\xCA", 3},
         {"0x80 and 0xFD-0xFF are plain", "\xB6\xFD\xB6", 2},
         {"lead bytes and kana only", "\x83\xB6\xB6\xDE\xE0", 0},
