@@ -14,6 +14,8 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QWindow>
 
 #include "app/CopyMessages.h"
 #include "app/SettingsKeys.h"
@@ -160,8 +162,12 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
     const int menuHeight = menuBar()->heightForWidth(458);
     const QSize size(458, 484 + (menuHeight > 0 ? menuHeight : menuBar()->sizeHint().height()));
     setFixedSize(size);
+    // Centred with its frame, which is known once the native window exists; move() places the frame.
+    winId();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size.grownBy(frame), screen->availableGeometry())
+                 .topLeft());
 
     BindSettings(SettingsFile);
 

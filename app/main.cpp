@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 #include "platform/Application.h"
+#include "platform/ProgramStyle.h"
 #include "platform/RuntimeDir.h"
 
 #include <QLibraryInfo>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     verandel::TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Verandel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Verandel"));
+    verandel::UseProgramStyle();
     // The interface is Japanese whatever the locale, Qt's own dialogs included.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -1,6 +1,13 @@
 #include "platform/SettingsText.h"
 
+#include "platform/Sjis.h"
+
+#include <optional>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <QStringDecoder>
+#endif
 
 namespace verandel {
 
@@ -24,6 +31,19 @@ bool IsEscape(QStringView text, qsizetype i)
         && (i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode()));
 }
 
+#ifdef Q_OS_WIN
+std::optional<QString> DecodeAnsiStrictly(QByteArrayView bytes)
+{
+    const int length = static_cast<int>(bytes.size());
+    const int size = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    if (size <= 0)
+        return std::nullopt;
+    QString text(size, Qt::Uninitialized);
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, reinterpret_cast<wchar_t*>(text.data()),
+                        size);
+    return text;
+}
+#else
 bool DecodeStrictly(QStringDecoder&& decoder, QByteArrayView bytes, QString& text)
 {
     if (!decoder.isValid())
@@ -33,6 +53,7 @@ bool DecodeStrictly(QStringDecoder&& decoder, QByteArrayView bytes, QString& tex
 }
 
 constexpr auto Exact = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+#endif
 
 #ifndef Q_OS_WIN
 // Length of the well-formed UTF-8 sequence at i, 0 when there is none.
@@ -93,11 +114,17 @@ QString DecodeSettingsText(QByteArrayView bytes)
 {
     if (IsAscii(bytes))
         return QString::fromLatin1(bytes);
+#ifdef Q_OS_WIN
+    // Qt's converter of the system's code page takes any bytes here, so ask the system itself.
+    if (auto text = DecodeAnsiStrictly(bytes))
+        return *text;
+#else
     QString text;
     if (DecodeStrictly(QStringDecoder(QStringConverter::System, Exact), bytes, text))
         return text;
-    if (DecodeStrictly(QStringDecoder("windows-31j", Exact), bytes, text))
-        return text;
+#endif
+    if (auto sjis = FromSjisStrictly(bytes))
+        return *sjis;
     return DecodeCarryingBytes(bytes);
 }
 

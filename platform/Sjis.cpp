@@ -64,6 +64,20 @@ std::optional<std::string> ToSjis(const QString& text)
 
 #ifdef Q_OS_WIN
 
+std::optional<QString> FromSjisStrictly(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    const int length = static_cast<int>(bytes.size());
+    const int size = MultiByteToWideChar(Cp932, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    if (size <= 0)
+        return std::nullopt;
+    QString text(size, Qt::Uninitialized);
+    MultiByteToWideChar(Cp932, MB_ERR_INVALID_CHARS, bytes.data(), length, reinterpret_cast<wchar_t*>(text.data()),
+                        size);
+    return text;
+}
+
 QString FromSjis(const std::string& bytes)
 {
     if (bytes.empty())
@@ -76,6 +90,18 @@ QString FromSjis(const std::string& bytes)
 }
 
 #else
+
+std::optional<QString> FromSjisStrictly(QByteArrayView bytes)
+{
+    QStringDecoder decoder("windows-31j",
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
 
 QString FromSjis(const std::string& bytes)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@ namespace verandel {
 // (a kana written with a combining mark, as some systems write file names, is composed first).
 std::optional<std::string> ToSjis(const QString& text);
 QString FromSjis(const std::string& bytes);
+// The text of bytes that are well-formed CP932; empty optional for any other bytes.
+std::optional<QString> FromSjisStrictly(QByteArrayView bytes);
 
 // The text itself when CP932 holds it, else its composed form (NFC).
 QString ComposedForSjis(const QString& text);

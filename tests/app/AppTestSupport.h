@@ -24,6 +24,7 @@
 #include "app/Unit1.h"
 #include "platform/Dialogs.h"
 #include "platform/MenuItem.h"
+#include "platform/ProgramStyle.h"
 #include "platform/RadioGroup.h"
 #include "tests/NextModal.h"
 
@@ -34,6 +35,7 @@ inline void InitAppTests()
 {
     QApplication::setApplicationName(QStringLiteral("Verandel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Verandel"));
+    UseProgramStyle();
     DialogSeam::SetEnabled(true);
 }
 

@@ -1,6 +1,7 @@
 // The forms at their design size with the installed Japanese gothic: nothing overlaps, no text
 // is cut, the group boxes hold their children below the title.
 #include "app/Unit1.h"
+#include "platform/ProgramStyle.h"
 #include "app/Unit2.h"
 
 #include <QAbstractItemView>
@@ -192,6 +193,7 @@ private slots:
     void initTestCase()
     {
         QApplication::setApplicationDisplayName(QStringLiteral("Verandel"));
+        UseProgramStyle();
         QVERIFY(Dir.isValid());
     }
 

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QtTest>
 
 #include "app/MakeCommand.h"
@@ -224,6 +225,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, title);
         QFETCH(QString, copyName);
+        file = QDir::toNativeSeparators(file);
         QCOMPARE(ProposedTitle(file), title);
         const QDateTime now(QDate(2024, 1, 31), QTime(15, 30, 0));
         QCOMPARE(ProposedCopyName(ProposedTitle(file), now), copyName);

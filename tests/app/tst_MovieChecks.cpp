@@ -14,15 +14,8 @@ namespace {
 // The disposition value of the tag made with these choices, e.g. "devdl1bq".
 QString Disposition(TMovieChoices choices)
 {
-    TTagRequest request{};
-    request.Mode = mmCopy;
-    request.Link = "movie/a.amc";
-    request.DataKind = TDataKind::dkDownload;
-    request.Standby = "a";
-    request.Title = "a";
-    request.Size = 1000;
-    request.NoPicture = choices.NoPicture;
-    request.Voice = choices.Voice;
+    const TTagRequest request{mmCopy, "movie/a.amc", TDataKind::dkDownload, "a",
+                              "a",    1000,          choices.NoPicture,     choices.Voice};
     const std::string tag = ComposeTagText(request, ',');
     const std::string key = "<param name=\"disposition\" value=\"";
     const auto at = tag.find(key);

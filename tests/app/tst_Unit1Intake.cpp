@@ -333,7 +333,7 @@ private slots:
         ClickOn(form->findChild<QWidget*>(QStringLiteral("bbtn_fileopen")));
         QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edt_orgfile"))->text(), source.toLower());
         form->findChild<QLineEdit*>(QStringLiteral("edt_ezmovie"))
-            ->setText(dir.filePath(QStringLiteral("Site/Movies/")));
+            ->setText(Native(dir.filePath(QStringLiteral("Site/Movies/"))));
 
         struct TSeen {
             QString Folder, File;

@@ -70,7 +70,7 @@ private slots:
         QVERIFY(!TControls(form.get()).MI_AlwaysTop->isChecked());
         QCOMPARE(TControls(form.get()).filename_history->count(), 0);
         const QRect screen = form->screen()->availableGeometry();
-        QVERIFY(qAbs(form->geometry().center().x() - screen.center().x()) <= 2);
+        QVERIFY(qAbs(form->frameGeometry().center().x() - screen.center().x()) <= 2);
         form.reset();
         const QByteArray text = ReadFile(ini);
         QCOMPARE(SectionsOf(text),
@@ -276,7 +276,7 @@ private slots:
                   "[WindowPlacement]\r\nMainFormLeft=10\r\nMainFormTop=20\r\nMainFormRight=500\r\nMainFormState=0\r\n");
         auto form = start();
         const QRect screen = form->screen()->availableGeometry();
-        QVERIFY(qAbs(form->geometry().center().x() - screen.center().x()) <= 2);
+        QVERIFY(qAbs(form->frameGeometry().center().x() - screen.center().x()) <= 2);
     }
 
     void placementOffTheScreen_data()
@@ -295,14 +295,14 @@ private slots:
                       + "\r\nMainFormBottom=" + v[3] + "\r\nMainFormState=0\r\n");
         auto form = start();
         const QRect screen = form->screen()->availableGeometry();
-        QVERIFY2(qAbs(form->geometry().center().x() - screen.center().x()) <= 2,
+        QVERIFY2(qAbs(form->frameGeometry().center().x() - screen.center().x()) <= 2,
                  qPrintable(QString::number(form->x())));
-        QVERIFY2(qAbs(form->geometry().center().y() - screen.center().y()) <= 2,
+        QVERIFY2(qAbs(form->frameGeometry().center().y() - screen.center().y()) <= 2,
                  qPrintable(QString::number(form->y())));
     }
 
     // A file written on Windows holds CP932: its Japanese text is read as such and written
-    // back as text; what reads as nothing is kept byte for byte.
+    // back as text in the system's code page; what reads as nothing is kept byte for byte.
     void windowsTextReadAndKept()
     {
         const QByteArray folder = "C:\\\x83\x5C\x83\x74\x83\x67\\"; // C:\ソフト\ in CP932
@@ -322,9 +322,11 @@ private slots:
             QCOMPARE(TControls(form.get()).dltitle_history->count(), 2);
         }
         const QByteArray saved = ReadFile(ini);
-        QVERIFY2(saved.contains("html_dir=" + QStringLiteral("C:\\ソフト\\").toUtf8() + "\r\n"), saved.constData());
-        QVERIFY(saved.contains("[dltitle_history]\r\nItems0=" + QStringLiteral("動画").toUtf8() + "\r\nItems1=" + odd
-                               + "\r\n"));
+        // Written in the system's code page.
+        QVERIFY2(saved.contains("html_dir=" + QStringLiteral("C:\\ソフト\\").toLocal8Bit() + "\r\n"),
+                 saved.constData());
+        QVERIFY(saved.contains("[dltitle_history]\r\nItems0=" + QStringLiteral("動画").toLocal8Bit()
+                               + "\r\nItems1=" + odd + "\r\n"));
         // A section of someone else's stays as it was.
         QVERIFY(saved.contains("[\x97\x9a\x97\xf0]\r\n\x8d\x80\x96\xda=\x92\x6c\r\n"));
         QVERIFY(!saved.contains("\xEF\xBF\xBD")); // no substitute character anywhere
@@ -364,6 +366,9 @@ private slots:
     // the save fails with its error instead of replacing it.
     void settingsFileIsAPipe()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("named pipes are POSIX");
+#else
         QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
         TPipeRelease release(ini);
         {
@@ -385,6 +390,7 @@ private slots:
         QCOMPARE(::lstat(QFile::encodeName(ini).constData(), &st), 0);
         QVERIFY(S_ISFIFO(st.st_mode));
         QFile::remove(ini);
+#endif
     }
 
     // A save that cannot be written is reported; the old file stays whole and is read next time.

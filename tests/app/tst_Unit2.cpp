@@ -1,4 +1,5 @@
 #include "app/Unit2.h"
+#include "platform/ProgramStyle.h"
 #include "components/LtLabel.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ class tst_Unit2 : public QObject {
 private slots:
     void initTestCase()
     {
+        UseProgramStyle();
         for (const QString& s : kSchemes)
             QDesktopServices::setUrlHandler(s, &Catcher, "Open");
     }

@@ -27,11 +27,13 @@ QString Write(const QString& path, const QByteArray& bytes)
     return path;
 }
 
+#ifdef Q_OS_LINUX
 // Whether a library whose name contains Name is mapped into this process.
 bool Mapped(const char* Name)
 {
     return ReadAll(QStringLiteral("/proc/self/maps")).contains(Name);
 }
+#endif
 
 } // namespace
 
