@@ -123,7 +123,7 @@ page_y=$((menu + 28))
 
 # The direct page; the open dialog starts in the movie folder of the settings.
 click 122 $((menu + 13))
-click $((page_x + 431)) $((page_y + 102))
+click $((page_x + 431)) $((page_y + 84))
 wait_for 30 dialog_open || die "the open dialog did not appear"
 xdotool windowfocus "$(dialog_window)" 2>/dev/null
 sleep 0.5
