@@ -1,5 +1,7 @@
 #include "app/MakeCommand.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <utility>
 
@@ -131,6 +133,17 @@ QString ProposedCopyName(const QString& Title, const QDateTime& Now)
     if (bytes && TextWidthKind(*bytes) == 1)
         return Title + QStringLiteral(".amc");
     return Now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".amc");
+}
+
+TPageSize MeasureMovie(const QString& Path)
+{
+    QFile file(Path);
+    if (QFileInfo(Path).isFile() && file.open(QIODevice::ReadOnly)) {
+        const qint64 size = file.size();
+        if (size >= 0 && size <= MaxTagSize)
+            return {static_cast<std::int32_t>(size), true};
+    }
+    return {0, false};
 }
 
 QString UniqueCopyName(const QString& Proposal, const QSet<QString>& Used)

@@ -101,6 +101,10 @@ QString ProposedTitle(const QString& MoviePath);
 // The copy name proposed for a title: the title plus ".amc" when it is plain single-byte text,
 // else Now as yyyymmddhhnnss plus ".amc".
 QString ProposedCopyName(const QString& Title, const QDateTime& Now);
+// The size of the movie at Path as the tag states it; unknown when it is no readable regular
+// file or larger than a tag can state.
+TPageSize MeasureMovie(const QString& Path);
+
 // Proposal, or with "-2", "-3", ... before its extension when Used (names made lower case) holds
 // it: the movies of one run never share a copy name, whatever case the site's server folds.
 QString UniqueCopyName(const QString& Proposal, const QSet<QString>& Used);

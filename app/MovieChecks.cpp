@@ -39,13 +39,6 @@ QString VoiceLabel(TVoice Voice)
     return QString();
 }
 
-QString GroupedBytes(qint64 Size)
-{
-    QLocale C(QLocale::C);
-    C.setNumberOptions(QLocale::DefaultNumberOptions); // "12,345"
-    return C.toString(Size);
-}
-
 // Why the file is no movie the tag can describe; empty for a movie and when nothing is known.
 QString Refusal(const TMovieInfo& Info)
 {
@@ -65,6 +58,13 @@ QString Refusal(const TMovieInfo& Info)
 }
 
 } // namespace
+
+QString GroupedBytes(qint64 Size)
+{
+    QLocale C(QLocale::C);
+    C.setNumberOptions(QLocale::DefaultNumberOptions); // "12,345"
+    return C.toString(Size);
+}
 
 TMovieChoices PresetChoices(const TMovieInfo& Info, TMovieChoices Current)
 {

@@ -20,6 +20,8 @@ TMovieChoices PresetChoices(const TMovieInfo& Info, TMovieChoices Current);
 // The line shown under the file field, e.g.
 // "MPEG-4 Visual 176×144 15fps · QCELP · 3.0秒 · 12,345 byte".
 QString MovieSummary(const TMovieInfo& Info);
+// A byte count as the window shows it: "12,345".
+QString GroupedBytes(qint64 Size);
 
 // The question to ask before making a tag: the file is no movie of the MPEG-4 family, or the
 // choices contradict what it holds. Empty when there is nothing to ask.

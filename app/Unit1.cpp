@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QWindow>
 
+#include "app/BatchForm.h"
 #include "app/CopyMessages.h"
 #include "app/SettingsKeys.h"
 #include "app/Unit2.h"
@@ -509,15 +510,11 @@ void TMainForm::TakeInProposals(const QString& path, bool proposeCopyName)
 
 void TMainForm::MeasureSize(TMakeMode page, const QString& path)
 {
-    QFile file(path);
-    const QFileInfo info(path);
-    if (info.isFile() && file.open(QIODevice::ReadOnly)) {
-        const qint64 size = file.size();
-        file.close();
-        if (size >= 0 && size <= MaxTagSize) {
-            FFileSize[page] = {static_cast<std::int32_t>(size), true};
-            return;
-        }
+    // A failed measurement keeps the size measured before.
+    const TPageSize size = MeasureMovie(path);
+    if (size.Known) {
+        FFileSize[page] = size;
+        return;
     }
     FFileSize[page].Known = false;
     ShowMessage(this, mtError, ErrorCaption, SizeError);
@@ -540,6 +537,28 @@ void TMainForm::InspectMovie(TMakeMode page, const QString& path)
     const QString shown = summary->fontMetrics().elidedText(text, Qt::ElideRight, summary->width());
     summary->setText(shown);
     summary->setToolTip(shown == text ? QString() : text);
+}
+
+void TMainForm::TakeInBatch(const QStringList& files)
+{
+    const TMakeMode page = ActivePage();
+    TBatchForm batch(
+        BatchRows(files, page, MI_LowerCase->isChecked(), Choices(), *FInspector, QDateTime::currentDateTime()),
+        ReadInputs(), this);
+    batch.OnMade = [this](const QList<std::string>& tags, const QList<TBatchRow>& rows) {
+        std::string all;
+        for (const std::string& tag : tags)
+            all += tag;
+        const QString text = FromSjis(all);
+        ui->mem_tag->setPlainText(text);
+        QGuiApplication::clipboard()->setText(text);
+        // As if each had been typed: the titles and standby texts used, in row order.
+        for (const TBatchRow& row : rows) {
+            AddHistory(ui->dltitle_history, row.Title);
+            AddHistory(ui->standby_history, row.Standby);
+        }
+    };
+    batch.exec();
 }
 
 void TMainForm::TakeInSource(const QString& path)
@@ -567,7 +586,12 @@ void TMainForm::bbtn_fileopenClick()
         OpenDialog1.InitialDir = FolderPart(current);
         OpenDialog1.FileName = NamePart(current);
     }
-    if (OpenDialog1.Execute(this))
+    OpenDialog1.AllowMultiple = true;
+    if (!OpenDialog1.Execute(this))
+        return;
+    if (OpenDialog1.Files.size() > 1)
+        TakeInBatch(OpenDialog1.Files);
+    else
         TakeInSource(OpenDialog1.FileName);
 }
 
@@ -580,7 +604,12 @@ void TMainForm::bbtn_OpenMVFileClick()
     } else {
         OpenDialog1.InitialDir = FolderPart(ui->edt_ezmovie->text());
     }
-    if (OpenDialog1.Execute(this))
+    OpenDialog1.AllowMultiple = true;
+    if (!OpenDialog1.Execute(this))
+        return;
+    if (OpenDialog1.Files.size() > 1)
+        TakeInBatch(OpenDialog1.Files);
+    else
         TakeInDirectMovie(OpenDialog1.FileName);
 }
 
@@ -589,13 +618,25 @@ void TMainForm::DropDst1FileDrop(QObject* Sender, const QStringList& Files, int 
     Q_UNUSED(Sender);
     Q_UNUSED(X);
     Q_UNUSED(Y);
-    if (Files.isEmpty())
+    const auto isMovie = [](const QString& path) {
+        const QString name = NamePart(path);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        return dot >= 0 && name.mid(dot).toLower() == QLatin1String(".amc");
+    };
+    QStringList movies;
+    for (const QString& file : Files)
+        if (isMovie(file))
+            movies << file;
+    // Several movies open the batch list; otherwise the first file alone counts.
+    if (movies.size() > 1) {
+        // After the drop is done: the dragging program is not kept waiting on the list.
+        QMetaObject::invokeMethod(
+            this, [this, movies] { TakeInBatch(movies); }, Qt::QueuedConnection);
+        return;
+    }
+    if (Files.isEmpty() || !isMovie(Files.constFirst()))
         return;
     const QString path = Files.constFirst();
-    const QString name = NamePart(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || name.mid(dot).toLower() != QLatin1String(".amc"))
-        return;
     if (ActivePage() == mmCopy)
         TakeInSource(path);
     else

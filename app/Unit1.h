@@ -86,6 +86,8 @@ private:
     bool CheckInputs();
     QWidget* ControlOf(TInputControl control) const;
     void TakeInSource(const QString& path);
+    // Several movies at once: the batch list, on the page shown.
+    void TakeInBatch(const QStringList& files);
     void TakeInDirectMovie(const QString& path);
     void TakeInProposals(const QString& path, bool proposeCopyName);
     void MeasureSize(TMakeMode page, const QString& path);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -87,6 +88,28 @@ bool AskYesNo(QWidget* parent, const QString& caption, const QString& text)
     return box.clickedButton() == yes;
 }
 
+TAnswer AskYesNoToAll(QWidget* parent, const QString& caption, const QString& text)
+{
+    if (seamEnabled) {
+        records.append({QStringLiteral("question to all"), mtConfirmation, caption, text, {}});
+        const QVariant answer = nextAnswer();
+        return answer.isValid() ? static_cast<TAnswer>(answer.toInt()) : TAnswer::No;
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
+    QPushButton* yesToAll = box.addButton(QStringLiteral("すべてはい"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+    QPushButton* noToAll = box.addButton(QStringLiteral("すべていいえ"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    return clicked == yes     ? TAnswer::Yes
+        : clicked == yesToAll ? TAnswer::YesToAll
+        : clicked == noToAll  ? TAnswer::NoToAll
+                              : TAnswer::No;
+}
+
 bool ChooseFolder(QWidget* parent, const QString& title, QString& path)
 {
     QString chosen;
@@ -112,15 +135,20 @@ bool ChooseFolder(QWidget* parent, const QString& title, QString& path)
 
 bool TOpenDialog::Execute(QWidget* parent)
 {
-    QString chosen;
+    QStringList chosen;
     if (seamEnabled) {
         records.append({QStringLiteral("open"), -1, QString(), QString(), {InitialDir, FileName, Filter, DefaultExt}});
-        chosen = nextAnswer().toString();
+        const QVariant answer = nextAnswer();
+        chosen = answer.typeId() == QMetaType::QStringList ? answer.toStringList() : QStringList{answer.toString()};
     } else {
         QFileDialog dialog(parent);
         PrepareFileDialog(dialog, parent);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        // Any name, even one that does not exist; the list still takes several at once.
         dialog.setFileMode(QFileDialog::AnyFile);
+        if (AllowMultiple)
+            for (auto* view : dialog.findChildren<QAbstractItemView*>())
+                view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         dialog.setNameFilter(Filter);
         dialog.setDefaultSuffix(DefaultExt);
         if (!InitialDir.isEmpty())
@@ -128,17 +156,23 @@ bool TOpenDialog::Execute(QWidget* parent)
         // A whole path would move the dialog to its folder, away from InitialDir.
         if (!FileName.isEmpty())
             dialog.selectFile(QFileInfo(FileName).fileName());
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        if (dialog.exec() != QDialog::Accepted)
             return false;
-        chosen = dialog.selectedFiles().constFirst();
+        chosen = dialog.selectedFiles();
     }
+    chosen.removeAll(QString());
     if (chosen.isEmpty())
         return false;
-    chosen = QDir::toNativeSeparators(chosen);
-    if (!DefaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
-        chosen += QLatin1Char('.') + DefaultExt;
-    FileName = chosen;
-    InitialDir = QDir::toNativeSeparators(QFileInfo(chosen).absolutePath());
+    if (!AllowMultiple)
+        chosen = chosen.mid(0, 1);
+    for (QString& file : chosen) {
+        file = QDir::toNativeSeparators(file);
+        if (!DefaultExt.isEmpty() && QFileInfo(file).suffix().isEmpty())
+            file += QLatin1Char('.') + DefaultExt;
+    }
+    Files = chosen;
+    FileName = chosen.constFirst();
+    InitialDir = QDir::toNativeSeparators(QFileInfo(FileName).absolutePath());
     return true;
 }
 

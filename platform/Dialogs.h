@@ -18,6 +18,11 @@ void ShowMessage(QWidget* parent, TMsgDlgType type, const QString& caption, cons
 // A modal yes/no question; true when the user answered yes.
 bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);
 
+// A question asked for each of several items, answered for this one or for all that follow.
+enum class TAnswer { Yes, YesToAll, No, NoToAll };
+// No by default and on Escape.
+TAnswer AskYesNoToAll(QWidget* parent, const QString& caption, const QString& text);
+
 // A folder dialog that shows only folders, opened at Path; true and the chosen folder
 // (without a final separator, unless it is a root) in Path when the user chose one.
 bool ChooseFolder(QWidget* parent, const QString& title, QString& path);
@@ -28,7 +33,9 @@ public:
     QString DefaultExt; // without the dot
     QString Filter; // "description(*.ext)"
     QString InitialDir;
-    QString FileName; // on success, the full chosen path
+    QString FileName; // on success, the full chosen path (the first when there are several)
+    bool AllowMultiple = false; // several files can be chosen in the list
+    QStringList Files; // on success, every chosen path in the order the dialog gives
     // Shows the dialog; accepts a typed name that does not exist. False on cancel.
     bool Execute(QWidget* parent);
 };
@@ -38,7 +45,8 @@ void ReportException(const std::exception& e);
 void ReportError(const QString& message);
 
 // Test seam: while enabled, no dialog is shown. Each one is recorded and takes the next queued
-// answer (bool for a question, QString for a folder or file dialog, an empty string cancels);
+// answer (bool for a question, TAnswer as int for a question to all, QString for a folder or
+// file dialog or QStringList for several files, an empty string cancels);
 // with no answer queued, a question answers no and a chooser cancels.
 namespace DialogSeam {
 struct Record {

@@ -490,7 +490,7 @@ private slots:
     {
         QFETCH(QString, target);
         const QString first = WriteFile(dir.filePath(QStringLiteral("Drop.AMC")), QByteArray(42, 'd'));
-        const QString second = WriteFile(dir.filePath(QStringLiteral("other.amc")), "x");
+        const QString second = WriteFile(dir.filePath(QStringLiteral("other.txt")), "x");
         auto* widget = form->findChild<QWidget*>(target);
         QVERIFY(widget);
         QMimeData data;

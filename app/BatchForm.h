@@ -1,0 +1,79 @@
+#pragma once
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/Batch.h"
+#include "app/BatchCopier.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+namespace verandel {
+
+// The list of several movies taken in at once: one editable row each, made all in one go with the
+// rules of the window. The copies run off the GUI thread and can be cancelled between files.
+class TBatchForm : public QDialog {
+    Q_OBJECT
+public:
+    // What the batch made: the tags (CP932 bytes) and the rows they were made for, in row order.
+    using TMadeEvent = std::function<void(const QList<std::string>& Tags, const QList<TBatchRow>& Rows)>;
+
+    // Window: the page, folders and data kind as the main window holds them.
+    TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, QWidget* Owner = nullptr);
+    ~TBatchForm() override;
+
+    TMadeEvent OnMade;
+
+    bool Running() const { return FCopier != nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private slots:
+    void MakeAll();
+    void MoveUp();
+    void MoveDown();
+    void Remove();
+    void CancelCopies();
+
+private:
+    enum TColumn { cFile, cCopyName, cTitle, cStandby, cVoice, cNoPicture, cSize, cSummary, cResult, cCount };
+
+    void ShowRows();
+    void ReadRows();
+    void MoveRow(int From, int To);
+    void SetResult(int Row, const QString& Text);
+    // The question of a copy, asked on the GUI thread for the copier: yes or no to all is kept.
+    bool AskReplace(const QString& Destination);
+    void Copied(int Row, const TCopyResult& Result);
+    void Finish();
+    // A close while copies run: asks, then cancels and waits. False keeps the dialog open.
+    bool MayClose();
+
+    QList<TBatchRow> FRows;
+    TMakeInputs FWindow;
+    QTableWidget* FTable;
+    QPushButton* FUp;
+    QPushButton* FDown;
+    QPushButton* FRemove;
+    QPushButton* FMake;
+    QPushButton* FCancel;
+    QPushButton* FClose;
+    QProgressBar* FProgress;
+    QLabel* FCurrent;
+
+    // One run of MakeAll.
+    std::unique_ptr<TBatchCopier> FCopier;
+    QList<std::optional<TMakePlan>> FPlans; // by row; empty where a rule failed or the user said no
+    QList<std::optional<std::string>> FTags; // by row; empty where no tag is made
+    std::optional<bool> FReplaceAll;
+};
+
+} // namespace verandel

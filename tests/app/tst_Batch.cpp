@@ -1,0 +1,464 @@
+// Several movies at once: the batch list opened by a drop or the open dialog, driven with the
+// mouse and keys as a user drives it, against real files in a temporary site.
+#include <QDirIterator>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QTableWidget>
+
+#include "app/BatchForm.h"
+#include "tests/MovieFixtures.h"
+#include "tests/WindowDrag.h"
+#include "tests/app/AppTestSupport.h"
+
+using namespace verandel;
+using namespace verandel::test;
+
+namespace {
+
+// The batch list's controls, found by their object names.
+struct TBatch {
+    explicit TBatch(QWidget* dialog) : Form(qobject_cast<TBatchForm*>(dialog)) { }
+
+    template <class T>
+    T* Get(const char* name) const
+    {
+        auto* object = Form->findChild<T*>(QLatin1String(name));
+        if (!object)
+            qFatal("the batch list has no %s", name);
+        return object;
+    }
+
+    TBatchForm* Form;
+    QTableWidget* Table = Get<QTableWidget>("tbl_movies");
+    QPushButton* Up = Get<QPushButton>("bbtn_up");
+    QPushButton* Remove = Get<QPushButton>("bbtn_remove");
+    QPushButton* MakeAll = Get<QPushButton>("bbtn_makeall");
+    QPushButton* Cancel = Get<QPushButton>("bbtn_cancel");
+    QPushButton* Close = Get<QPushButton>("bbtn_closebatch");
+    QLabel* Current = Get<QLabel>("lbl_current");
+
+    int Column(const QString& header) const
+    {
+        for (int c = 0; c < Table->columnCount(); ++c)
+            if (Table->horizontalHeaderItem(c)->text() == header)
+                return c;
+        qFatal("no column %s", qPrintable(header));
+    }
+    QString Cell(int row, const QString& header) const { return Table->item(row, Column(header))->text(); }
+    QStringList ColumnTexts(const QString& header) const
+    {
+        QStringList texts;
+        for (int r = 0; r < Table->rowCount(); ++r)
+            texts << Cell(r, header);
+        return texts;
+    }
+    // Where a cell shows, scrolled to as a user scrolls to it.
+    QPoint CellCentre(int row, const QString& header) const
+    {
+        Table->scrollTo(Table->model()->index(row, Column(header)));
+        return Table->visualRect(Table->model()->index(row, Column(header))).center();
+    }
+    void ClickRow(int row) const
+    {
+        ClickOn(Table->viewport(), Qt::LeftButton, CellCentre(row, QStringLiteral("ファイル")));
+    }
+    // Replaces a cell's text as a user does: click, F2, select all, type, Enter.
+    void EditCell(int row, const QString& header, const QString& text) const
+    {
+        ClickOn(Table->viewport(), Qt::LeftButton, CellCentre(row, header));
+        PressKey(Form, Qt::Key_F2);
+        PressKey(Form, Qt::Key_A, Qt::ControlModifier);
+        PressKey(Form, Qt::Key_Backspace);
+        TypeKeys(Form, text);
+        PressKey(Form, Qt::Key_Return);
+    }
+    void MakeAllAndWait() const
+    {
+        ClickOn(MakeAll);
+        QTRY_VERIFY_WITH_TIMEOUT(MakeAll->isEnabled() && !Form->Running(), 60000);
+    }
+};
+
+QString Tag(const QString& text, int index)
+{
+    const QStringList tags = text.split(QStringLiteral("</object>\r\n\r\n"), Qt::SkipEmptyParts);
+    return tags.value(index);
+}
+
+int TagCount(const QString& text)
+{
+    return int(text.count(QStringLiteral("</object>")));
+}
+
+// The names in a folder, sorted.
+QStringList Entries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestBatch : public QObject, TFormFixture {
+    Q_OBJECT
+
+    QString site, pages, movies, camera;
+    int run = 0;
+
+    // The site's folders set in the window, as the folder dialogs set them.
+    void SetFolders()
+    {
+        ++run;
+        site = dir.filePath(QStringLiteral("site%1").arg(run));
+        camera = dir.filePath(QStringLiteral("camera%1/").arg(run));
+        pages = site + QStringLiteral("/pages/");
+        movies = site + QStringLiteral("/movies/");
+        QDir().mkpath(pages);
+        QDir().mkpath(movies);
+        ui->edt_html->setText(Native(pages));
+        ui->edt_ezmovie->setText(Native(movies));
+        ui->edt_html_direct->setText(Native(pages));
+    }
+
+    QStringList WriteMovies(const QStringList& names, int size = 0)
+    {
+        QStringList paths;
+        for (const QString& name : names) {
+            const QString path = camera + name;
+            QDir().mkpath(QFileInfo(path).path());
+            paths << WriteFile(path,
+                               size ? QByteArray(size, name.at(0).toLatin1())
+                                    : name.toUtf8().repeated(int(100 + paths.size() * 37)));
+        }
+        return paths;
+    }
+
+    // Opens the batch list with a drop of Files and hands it to Body; the list is closed after.
+    void WithBatch(const QStringList& files, const std::function<void(const TBatch&)>& body)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls << QUrl::fromLocalFile(file);
+        data.setUrls(urls);
+        Open([&] { QVERIFY(DragAndDrop(ui->centralwidget, &data, QPoint(5, 5)).Dropped); }, body);
+    }
+
+    void Open(const std::function<void()>& trigger, const std::function<void(const TBatch&)>& body)
+    {
+        bool shown = false;
+        bool closed = false;
+        OnNextModal(form.get(), [&](QWidget* modal) {
+            shown = true;
+            const auto close = qScopeGuard([&] {
+                // A failed check leaves the list open; it must not keep the test waiting.
+                if (modal->isVisible())
+                    static_cast<QDialog*>(modal)->done(QDialog::Rejected);
+                closed = true;
+            });
+            QVERIFY(qobject_cast<TBatchForm*>(modal));
+            body(TBatch(modal));
+        });
+        trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(shown, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 120000);
+    }
+
+    // Each file made alone in the window, as before, under the given copy names; the tags in order.
+    QStringList OneByOne(const QStringList& files, QWidget* page, const QStringList& copyNames)
+    {
+        QStringList tags;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            Choose(page == ui->TS_copy ? ui->bbtn_fileopen : ui->bbtn_OpenMVFile, files[i]);
+            if (page == ui->TS_copy) {
+                ClickOn(ui->filename_history);
+                PressKey(form.get(), Qt::Key_A, Qt::ControlModifier);
+                TypeKeys(form.get(), copyNames[i]);
+                DialogSeam::QueueAnswer(true); // replace the copy the batch made
+            }
+            QGuiApplication::clipboard()->clear();
+            Make(*ui);
+            tags << QGuiApplication::clipboard()->text();
+        }
+        return tags;
+    }
+
+private slots:
+    void initTestCase() { InitAppTests(); }
+    void init()
+    {
+        VERANDEL_NEED_MOVIE_PLUGIN("makeAllWithAFailingRow", "reorderRemoveAndOpenDialog", "tagsEqualOneByOne",
+                                   "overwriteToAll", "cancelKeepsFinishedCopies", "closeWaitsForTheCopy",
+                                   "oneMovieAsBefore");
+        OpenForm(QByteArray(QTest::currentTestFunction()) == "movieQuestionsAskedOnce");
+        SetFolders();
+    }
+    void cleanup() { CloseForm(); }
+
+    void makeAllWithAFailingRow()
+    {
+        const QStringList files =
+            WriteMovies({QStringLiteral("One.amc"), QStringLiteral("two.amc"), QStringLiteral("three.amc")});
+        WithBatch(files, [&](const TBatch& b) {
+            QCOMPARE(b.ColumnTexts(QStringLiteral("ファイル")), QStringList({"One.amc", "two.amc", "three.amc"}));
+            QCOMPARE(b.Table->item(0, b.Column(QStringLiteral("ファイル")))->toolTip(), files[0]);
+            QCOMPARE(b.ColumnTexts(QStringLiteral("コピー後ファイル名")),
+                     QStringList({"one.amc", "two.amc", "three.amc"}));
+            QCOMPARE(b.ColumnTexts(QStringLiteral("保存されるファイル名")), QStringList({"one", "two", "three"}));
+            b.EditCell(0, QStringLiteral("リンクのメッセージ"), QStringLiteral("first clip"));
+            b.EditCell(1, QStringLiteral("保存されるファイル名"), QString());
+            b.MakeAllAndWait();
+            QCOMPARE(b.ColumnTexts(QStringLiteral("結果")),
+                     QStringList({"作成しました", "データフォルダに保存されるファイル名を入力・選択してください",
+                                  "作成しました"}));
+            ClickOn(b.Close);
+        });
+        QCOMPARE(Entries(movies), QStringList({"one.amc", "three.amc"}));
+        QCOMPARE(ReadFile(movies + QStringLiteral("one.amc")), ReadFile(files[0]));
+        const QString tags = QGuiApplication::clipboard()->text();
+        QCOMPARE(TagCount(tags), 2);
+        QVERIFY(Tag(tags, 0).contains(QStringLiteral("standby=\"first clip (")));
+        QVERIFY(Tag(tags, 1).contains(QStringLiteral("data=../movies/three.amc ")));
+        QCOMPARE(ui->mem_tag->toPlainText(), QString(tags).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        const auto records = DialogSeam::TakeRecords();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Text,
+                 QStringLiteral("2 件のタグを作成しました。\n作成しなかった行:\ntwo.amc: "
+                                "データフォルダに保存されるファイル名を入力・選択してください"));
+        // The texts used go into the histories in row order, the last on top.
+        QCOMPARE(Items(ui->dltitle_history), QStringList({"three", "one"}));
+        QCOMPARE(Items(ui->standby_history), QStringList({"three", "first clip"}));
+    }
+
+    void reorderRemoveAndOpenDialog()
+    {
+        const QStringList files = WriteMovies({"a.amc", "b.amc", "c.amc"});
+        Open(
+            [&] {
+                DialogSeam::QueueAnswer(files);
+                ClickOn(ui->bbtn_fileopen);
+            },
+            [&](const TBatch& b) {
+                b.ClickRow(2);
+                ClickOn(b.Up);
+                ClickOn(b.Up);
+                QCOMPARE(b.ColumnTexts(QStringLiteral("コピー後ファイル名")), QStringList({"c.amc", "a.amc", "b.amc"}));
+                b.ClickRow(2);
+                ClickOn(b.Remove);
+                QCOMPARE(b.ColumnTexts(QStringLiteral("コピー後ファイル名")), QStringList({"c.amc", "a.amc"}));
+                b.MakeAllAndWait();
+                ClickOn(b.Close);
+            });
+        QCOMPARE(Entries(movies), QStringList({"a.amc", "c.amc"}));
+        const QString tags = QGuiApplication::clipboard()->text();
+        QCOMPARE(TagCount(tags), 2);
+        QVERIFY(Tag(tags, 0).contains(QStringLiteral("data=../movies/c.amc ")));
+        QVERIFY(Tag(tags, 1).contains(QStringLiteral("data=../movies/a.amc ")));
+        // The open dialog allowed several files.
+        QVERIFY(DialogSeam::TakeRecords().constFirst().Kind == QLatin1String("open"));
+    }
+
+    // The batch's tags are the tags the window makes for each movie alone, on both pages.
+    void tagsEqualOneByOne_data()
+    {
+        QTest::addColumn<bool>("copyPage");
+        QTest::addColumn<bool>("stream");
+        QTest::addColumn<QStringList>("names");
+        // On the copy page, names that differ only in case propose one copy name.
+        QTest::newRow("copy page, download") << true << false << QStringList{"a/Clip.amc", "b/clip.AMC", "動画 ｶﾅ.amc"};
+        QTest::newRow("direct page, short streaming")
+            << false << true << QStringList{"a/Clip.amc", "b/other.AMC", "動画 ｶﾅ.amc"};
+    }
+    void tagsEqualOneByOne()
+    {
+        QFETCH(bool, copyPage);
+        QFETCH(bool, stream);
+        QFETCH(QStringList, names);
+        QWidget* page = copyPage ? ui->TS_copy : ui->ts_file;
+        ShowPage(*ui, page);
+        if (stream)
+            ClickOn(ui->sb_ssm);
+        const QStringList files = WriteMovies(names);
+        QStringList copyNames;
+        WithBatch(files, [&](const TBatch& b) {
+            copyNames = b.ColumnTexts(QStringLiteral("コピー後ファイル名"));
+            QCOMPARE(b.Table->isColumnHidden(b.Column(QStringLiteral("コピー後ファイル名"))), !copyPage);
+            if (copyPage)
+                QCOMPARE(b.ColumnTexts(QStringLiteral("コピー後ファイル名")).mid(0, 2),
+                         QStringList({"clip.amc", "clip-2.amc"}));
+            b.MakeAllAndWait();
+            ClickOn(b.Close);
+        });
+        const QString batch = QGuiApplication::clipboard()->text();
+        QCOMPARE(TagCount(batch), 3);
+        const QStringList alone = OneByOne(files, page, copyNames);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(Tag(batch, i) + QStringLiteral("</object>\r\n\r\n"), alone[i]);
+        if (!copyPage)
+            QCOMPARE(Entries(movies), QStringList());
+    }
+
+    // The overwrite question once for all, or once for each until the user says all.
+    void overwriteToAll_data()
+    {
+        QTest::addColumn<QVariantList>("answers");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QList<bool>>("replaced");
+        QTest::newRow("yes to all") << QVariantList{int(TAnswer::YesToAll)} << 1 << QList<bool>{true, true, true};
+        QTest::newRow("no to all") << QVariantList{int(TAnswer::NoToAll)} << 1 << QList<bool>{false, false, false};
+        QTest::newRow("yes, then no to all")
+            << QVariantList{int(TAnswer::Yes), int(TAnswer::NoToAll)} << 2 << QList<bool>{true, false, false};
+    }
+    void overwriteToAll()
+    {
+        QFETCH(QVariantList, answers);
+        QFETCH(int, questions);
+        QFETCH(QList<bool>, replaced);
+        const QStringList files = WriteMovies({"a.amc", "b.amc", "c.amc"});
+        for (const QString name : {"a.amc", "b.amc", "c.amc"})
+            WriteFile(movies + name, "old");
+        for (const QVariant& answer : answers)
+            DialogSeam::QueueAnswer(answer);
+        DialogSeam::TakeRecords();
+        WithBatch(files, [&](const TBatch& b) {
+            b.MakeAllAndWait();
+            for (int r = 0; r < 3; ++r)
+                QCOMPARE(b.Cell(r, QStringLiteral("結果")),
+                         replaced[r] ? QStringLiteral("作成しました")
+                                     : QStringLiteral("作成しました (コピーは元のファイルのまま)"));
+            ClickOn(b.Close);
+        });
+        const auto records = DialogSeam::TakeRecords();
+        int asked = 0;
+        for (const auto& record : records)
+            asked += record.Kind == QLatin1String("question to all");
+        QCOMPARE(asked, questions);
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(ReadFile(movies + QStringList{"a.amc", "b.amc", "c.amc"}[r]),
+                     replaced[r] ? ReadFile(files[r]) : QByteArray("old"));
+        // As in the window, a kept copy still gets its tag.
+        QCOMPARE(TagCount(ui->mem_tag->toPlainText()), 3);
+        QCOMPARE(Entries(movies), QStringList({"a.amc", "b.amc", "c.amc"}));
+    }
+
+    // Cancel stops after the file being copied: no partial copy, the finished ones and their tags
+    // kept. A close asked while copying is refused first, and the copying goes on.
+    void cancelKeepsFinishedCopies()
+    {
+        QStringList names;
+        for (int i = 1; i <= 8; ++i)
+            names << QStringLiteral("big%1.amc").arg(i);
+        const QStringList files = WriteMovies(names, 32 << 20);
+        WithBatch(files, [&](const TBatch& b) {
+            ClickOn(b.MakeAll);
+            QTRY_VERIFY_WITH_TIMEOUT(!b.Current->text().isEmpty(), 20000);
+            DialogSeam::QueueAnswer(false);
+            PressKey(b.Form, Qt::Key_Escape);
+            QVERIFY(b.Form->isVisible());
+            ClickOn(b.Cancel);
+            QTRY_VERIFY_WITH_TIMEOUT(b.MakeAll->isEnabled() && !b.Form->Running(), 60000);
+            const QStringList results = b.ColumnTexts(QStringLiteral("結果"));
+            const qsizetype done = results.count(QStringLiteral("作成しました"));
+            QVERIFY2(done >= 1 && done < 8, qPrintable(results.join(QLatin1Char('|'))));
+            QCOMPARE(results.count(QStringLiteral("中止しました")), 8 - done);
+            QStringList copies;
+            for (int r = 0; r < done; ++r)
+                copies << names[r];
+            copies.sort();
+            QCOMPARE(Entries(movies), copies);
+            for (int r = 0; r < done; ++r)
+                QCOMPARE(QFileInfo(movies + names[r]).size(), qint64(32 << 20));
+            QCOMPARE(TagCount(ui->mem_tag->toPlainText()), int(done));
+            ClickOn(b.Close);
+        });
+        const auto records = DialogSeam::TakeRecords();
+        QCOMPARE(records.constFirst().Text, QStringLiteral("コピーの途中です。中止して閉じますか？"));
+    }
+
+    void closeWaitsForTheCopy()
+    {
+        QStringList names;
+        for (int i = 1; i <= 8; ++i)
+            names << QStringLiteral("big%1.amc").arg(i);
+        const QStringList files = WriteMovies(names, 32 << 20);
+        bool wasVisible = true;
+        WithBatch(files, [&](const TBatch& b) {
+            ClickOn(b.MakeAll);
+            QTRY_VERIFY_WITH_TIMEOUT(!b.Current->text().isEmpty(), 20000);
+            DialogSeam::QueueAnswer(true);
+            PressKey(b.Form, Qt::Key_Escape);
+            wasVisible = b.Form->isVisible();
+            QVERIFY(!b.Form->Running());
+        });
+        QVERIFY(!wasVisible);
+        const QStringList copies = Entries(movies);
+        QVERIFY(!copies.isEmpty() && copies.size() < 8);
+        for (const QString& name : copies)
+            QCOMPARE(QFileInfo(movies + name).size(), qint64(32 << 20));
+        QCOMPARE(TagCount(ui->mem_tag->toPlainText()), int(copies.size()));
+    }
+
+    // Files that are no such movies, or contradict the choices, are asked about in one question.
+    void movieQuestionsAskedOnce()
+    {
+        QDir().mkpath(camera);
+        QStringList files;
+        for (const QString name : {"video-qcelp.amc", "qcelp-sqcp-only.amc", "notes.amc", "video-mp3.amc"}) {
+            files << Native(camera + name);
+            QVERIFY(QFile::copy(MovieFixture(name), files.last()));
+        }
+        DialogSeam::TakeRecords();
+        DialogSeam::QueueAnswer(false);
+        WithBatch(files, [&](const TBatch& b) {
+            // Each row's choices come from its own movie.
+            auto voice = [&](int r) {
+                return static_cast<QComboBox*>(b.Table->cellWidget(r, b.Column(QStringLiteral("音声"))))->currentText();
+            };
+            auto noPicture = [&](int r) {
+                return b.Table->item(r, b.Column(QStringLiteral("映像なし")))->checkState() == Qt::Checked;
+            };
+            QCOMPARE(voice(0), QStringLiteral("QCELP"));
+            QVERIFY(!noPicture(0));
+            QVERIFY(noPicture(1));
+            QCOMPARE(voice(3), QStringLiteral("MP3"));
+            QVERIFY(b.Cell(2, QStringLiteral("内容")).contains(QStringLiteral("動画ファイルではありません")));
+            // Sound taken off the last row contradicts its movie.
+            auto* box = static_cast<QComboBox*>(b.Table->cellWidget(3, b.Column(QStringLiteral("音声"))));
+            ClickOn(box);
+            QTRY_VERIFY(box->view()->isVisible());
+            PressKey(box->view()->window(), Qt::Key_End);
+            PressKey(box->view()->window(), Qt::Key_Return);
+            QCOMPARE(box->currentText(), QStringLiteral("なし"));
+            b.MakeAllAndWait();
+            QCOMPARE(b.ColumnTexts(QStringLiteral("結果")),
+                     QStringList({"作成しました", "作成しました", "作成しませんでした", "作成しませんでした"}));
+            ClickOn(b.Close);
+        });
+        const auto records = DialogSeam::TakeRecords();
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[0].Kind, QStringLiteral("question"));
+        QVERIFY(records[0].Text.startsWith(QStringLiteral("notes.amc: ")));
+        QVERIFY(records[0].Text.contains(QStringLiteral("\nvideo-mp3.amc: ")));
+        QCOMPARE(TagCount(ui->mem_tag->toPlainText()), 2);
+    }
+
+    // One movie dropped among other files is taken in as before, without the list.
+    void oneMovieAsBefore()
+    {
+        const QStringList files = WriteMovies({"one.amc"});
+        const QString text = WriteFile(dir.filePath(QStringLiteral("notes.txt")), "x");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(text)});
+        QVERIFY(DragAndDrop(ui->centralwidget, &data, QPoint(5, 5)).Dropped);
+        QTest::qWait(100);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(ui->edt_orgfile->text(), files[0].toLower());
+    }
+};
+
+QTEST_MAIN(TestBatch)
+#include "tst_Batch.moc"
