@@ -25,6 +25,7 @@ done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/verandel-e2e.XXXXXX")
 app_pid=
+drag_pid=
 clip_pids=()
 
 cleanup() {
@@ -33,7 +34,8 @@ cleanup() {
     wait "$app_pid" 2>/dev/null
   fi
   local pid
-  for pid in "${clip_pids[@]}"; do
+  for pid in "$drag_pid" "${clip_pids[@]}"; do
+    [[ -n $pid ]] || continue
     kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
   stop_servers
@@ -168,10 +170,12 @@ combo_text() {
   awk -F'\t' -v n="$1" "$called"' $2 == "combo box" && called(n) && $4 ~ /showing/ { d = $1; next }
     d && $1 <= d { exit } d && $1 == d + 1 && $2 == "text" { print $5; exit }' "$tmp/a11y"
 }
-# Clicks the middle of the showing object of role $1 and name $2, where the screen has it.
+# Clicks the middle of the showing object of role $1 and name $2, where the screen has it
+# (in the window named $3 when given).
 a11y_click() {
   local box x y w h
-  box=$(awk -F'\t' -v r="$1" -v n="$2" "$called"' $2 == r && called(n) && $4 ~ /showing/ { print $6; exit }' "$tmp/a11y")
+  box=$({ if [[ -n ${3:-} ]]; then a11y_window "$3"; else cat "$tmp/a11y"; fi; } |
+    awk -F'\t' -v r="$1" -v n="$2" "$called"' $2 == r && called(n) && $4 ~ /showing/ { print $6; exit }')
   [[ -n $box ]] || die "no $1 '$2' on the screen"
   IFS=, read -r x y w h <<<"$box"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
@@ -521,6 +525,80 @@ Items1=Clip 2
 Items2=exact
 Items3=$title1
 Items4=clip01"
+
+# --- Case 3: several movies dragged in from another X client ----------------------------
+echo "== several movies =="
+drag_source=${VERANDEL_DRAG_SOURCE:-}
+[[ -x $drag_source ]] || die "no drag source program (VERANDEL_DRAG_SOURCE)"
+mkdir -p "$tmp/camera/series"
+for name in one two three; do
+  cp "$movies/video-qcelp.amc" "$tmp/camera/series/$name.amc"
+done
+start_program runtime
+env -i PATH="$PATH" HOME="$tmp/home" DISPLAY="$DISPLAY" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb \
+  "$drag_source" "$tmp/camera/series/one.amc" "$tmp/camera/series/two.amc" "$tmp/camera/series/three.amc" \
+  >"$tmp/drag.log" 2>&1 &
+drag_pid=$!
+source_window() { xdotool search --onlyvisible --pid "$drag_pid" --name '^drag source$' 2>/dev/null | head -1; }
+wait_for 60 source_window >/dev/null || die "the drag source did not appear: $(cat "$tmp/drag.log")"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+target_x=$((X + 230)) target_y=$((Y + menu + 250))
+eval "$(xdotool getwindowgeometry --shell "$(source_window)")"
+# Press in the source, move out of it in steps as a hand does, release over the page.
+xdotool mousemove $((X + 80)) $((Y + 40)) mousedown 1
+sleep 0.3
+for step in 1 2 3 4 5 6 7 8 9 10; do
+  xdotool mousemove $((X + 80 + (target_x - X - 80) * step / 10)) $((Y + 40 + (target_y - Y - 40) * step / 10))
+  sleep 0.15
+done
+sleep 0.5
+xdotool mouseup 1
+wait_for 20 grep -q 'drop accepted' "$tmp/drag.log" || fail "the window did not take the drop: $(cat "$tmp/drag.log")"
+batch_open() { a11y_dump && a11y_window 複数のムービー | grep -q .; }
+wait_for 30 batch_open || die "the list of several movies did not appear"
+a11y_dump
+for name in one.amc two.amc three.amc; do
+  grep -qF "$name" <(a11y_window 複数のムービー) || fail "the list has no row for $name"
+done
+# The picture of the list for the README: the screen where the screen reader places the window.
+if [[ -n ${VERANDEL_E2E_SCREENSHOTS:-} ]]; then
+  xdotool mousemove 0 0
+  sleep 1
+  IFS=, read -r bx by bw bh < <(a11y_window 複数のムービー | head -1 | cut -f6)
+  import -window root -crop "${bw}x${bh}+${bx}+${by}" "$VERANDEL_E2E_SCREENSHOTS/batch-list.png" ||
+    fail "no screenshot batch-list"
+fi
+clear_clipboard
+a11y_click "push button" すべて作成 複数のムービー
+summary_open() { a11y_dump && a11y_window 情報 | grep -q 'タグを作成しました'; }
+wait_for 60 summary_open || die "no summary after すべて作成"
+if a11y_window 情報 | awk -F'\t' '$2 == "label" && $3 == "3 件のタグを作成しました。" { f = 1 } END { exit !f }'; then
+  pass "several movies: the summary reads '3 件のタグを作成しました。'"
+else
+  fail "several movies: the summary reads: $(a11y_window 情報)"
+fi
+xdotool key Return
+summary_gone() { a11y_dump && ! a11y_window 情報 | grep -q .; }
+wait_for 10 summary_gone || die "the summary did not close on Enter"
+a11y_click "push button" 閉じる 複数のムービー
+wait_for 10 dialog_gone || die "the list did not close on 閉じる"
+refocus_main
+wait_for 20 clipboard_has_tag || die "no tags on the clipboard after the list"
+: >"$tmp/expected"
+for name in one two three; do
+  expected_tag "../movies/$name.amc" no "$name" 20,104 "$name" 20104 devdl1q >>"$tmp/expected"
+  cmp -s "$movies/video-qcelp.amc" "$tmp/site/movies/$name.amc" || fail "$name.amc was not copied whole into the site"
+done
+compare_tag "several movies"
+quit_with_ctrl_q
+check_section dltitle_history "Items0=three
+Items1=two
+Items2=one
+Items3=Clip 2
+Items4=exact
+Items5=$title1
+Items6=clip01"
 
 if ((failures)); then
   echo "program output:" >&2
