@@ -575,6 +575,12 @@ void TMainForm::DropDst1FileDrop(QObject* Sender, const QStringList& Files, int 
         TakeInDirectMovie(path);
 }
 
+void TMainForm::TakeInFiles(const QStringList& Files)
+{
+    ui->pgc_page->setCurrentWidget(ui->TS_copy);
+    DropDst1FileDrop(this, Files, 0, 0);
+}
+
 // The chosen folder with its final separator, as the link and the copy expect; empty on cancel.
 static QString ChooseFolderFrom(const QString& start)
 {
