@@ -64,15 +64,6 @@ TCommandMake::TCommandMake(const TMakeOptions& Options, const QDateTime& Now)
 {
 }
 
-QString TCommandMake::UnusedCopyName(const QString& Proposal) const
-{
-    const QString Stem = BaseName(Proposal);
-    QString Name = Proposal;
-    for (int n = 2; FUsedNames.contains(Name.toCaseFolded()); ++n)
-        Name = Stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".amc");
-    return Name;
-}
-
 TMovieResult TCommandMake::Make(const QString& Movie)
 {
     const bool Copy = !FOptions.CopyDir.isEmpty();
@@ -85,7 +76,7 @@ TMovieResult TCommandMake::Make(const QString& Movie)
         Proposed = ProposedTitle(In.SourceShown);
         // A given name becomes what leaving the window's box makes of a typed one.
         if (FOptions.Name.isEmpty())
-            In.CopyName = UnusedCopyName(ProposedCopyName(Proposed, FNow));
+            In.CopyName = UniqueCopyName(ProposedCopyName(Proposed, FNow), FUsedNames);
         else
             In.CopyName = IsBlank(FOptions.Name) ? FOptions.Name : CopyNameOnExit(FOptions.Name);
         In.HtmlDir = FOptions.PageDir;
@@ -125,7 +116,7 @@ TMovieResult TCommandMake::Make(const QString& Movie)
                                                  [this](const QString&) { return FOptions.Overwrite; });
         switch (Result.Outcome) {
         case TCopyResult::Done:
-            FUsedNames.insert(In.CopyName.toCaseFolded());
+            FUsedNames.insert(In.CopyName.toLower());
             break;
         case TCopyResult::Declined:
             return TMovieFailure{OneLine(ReplaceQuestion(Plan.Destination))

@@ -44,14 +44,11 @@ public:
     TMovieResult Make(const QString& Movie);
 
 private:
-    // The proposal, or with -2, -3 ... before ".amc" when a movie of the run has it already.
-    QString UnusedCopyName(const QString& Proposal) const;
-
     TMakeOptions FOptions;
     QDateTime FNow;
     char FThousandSeparator;
     TMovieInspector FInspector;
-    QSet<QString> FUsedNames; // case-folded, as a site on any system may serve them
+    QSet<QString> FUsedNames; // lower case, as a site on any system may serve them
 };
 
 } // namespace verandel
