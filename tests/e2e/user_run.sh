@@ -525,7 +525,7 @@ Items4=clip01"
 
 # --- Case 3: opened with a movie, as a file manager's "Open with" starts it ----------------
 echo "== opened with a movie =="
-cp "$fixtures/Clip 2.amc" "$tmp/camera/Opened Clip.AMC"
+cp "$movies/video-qcelp.amc" "$tmp/camera/Opened Clip.AMC"
 start_program runtime "$tmp/camera/Opened Clip.AMC"
 sleep 0.5
 a11y_dump
