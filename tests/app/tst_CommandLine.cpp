@@ -63,17 +63,6 @@ bool NeedsPlugin(bool inspects)
 
 } // namespace
 
-// A row needing the movie plugin where it is not built: skipped where that is on purpose.
-#ifdef VERANDEL_MOVIE_PLUGIN_OFF
-#define SKIP_WITHOUT_PLUGIN(inspects)                                                                                  \
-    if (NeedsPlugin(inspects))                                                                                         \
-    QSKIP("the movie plugin is not built here")
-#else
-#define SKIP_WITHOUT_PLUGIN(inspects)                                                                                  \
-    if (NeedsPlugin(inspects))                                                                                         \
-    QFAIL("the MediaInfoLib plugin is not built")
-#endif
-
 class TestCommandLine : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
@@ -230,7 +219,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
         QFETCH(bool, inspects);
-        SKIP_WITHOUT_PLUGIN(inspects);
+        VERANDEL_PLUGIN_MISSING_IF(NeedsPlugin(inspects));
         QDir().mkpath(root + QStringLiteral("/src/folder.amc"));
         WriteFile(root + QStringLiteral("/src/big.amc"), QByteArray(140001, '\0'));
 
@@ -263,7 +252,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, disposition);
         QFETCH(bool, inspects);
-        SKIP_WITHOUT_PLUGIN(inspects);
+        VERANDEL_PLUGIN_MISSING_IF(NeedsPlugin(inspects));
         const TCommandRun run =
             Make(QStringList{"-p", "site/pages", "-c", "site/movies"} + arguments + QStringList{movie});
         QCOMPARE(run.Err, QString());
@@ -276,7 +265,7 @@ private slots:
     // standard error when it is a pipe.
     void choicesFromTheMovies()
     {
-        SKIP_WITHOUT_PLUGIN(true);
+        VERANDEL_PLUGIN_MISSING_IF(NeedsPlugin(true));
         const QStringList files{"video-only.amc",  "video-mp3.amc",       "mp3-only.amc",
                                 "video-qcelp.amc", "qcelp-sqcp-only.amc", "qcelp-mp4a-only.amc"};
         QStringList arguments{"-p", "site/pages"};
