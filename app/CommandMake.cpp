@@ -1,7 +1,5 @@
 #include "app/CommandMake.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 #include "app/CopyMessages.h"
@@ -18,15 +16,6 @@ namespace {
 QString OneLine(QString Text)
 {
     return Text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-}
-
-// The size as the window measures a movie it takes in.
-TPageSize MeasureSize(const QString& Path)
-{
-    QFile File(Path);
-    if (!QFileInfo(Path).isFile() || !File.open(QIODevice::ReadOnly) || File.size() > MaxTagSize)
-        return {0, false};
-    return {static_cast<std::int32_t>(File.size()), true};
 }
 
 QString AskForOptions(bool Sound, bool Picture)
@@ -81,12 +70,12 @@ TMovieResult TCommandMake::Make(const QString& Movie)
             In.CopyName = IsBlank(FOptions.Name) ? FOptions.Name : CopyNameOnExit(FOptions.Name);
         In.HtmlDir = FOptions.PageDir;
         In.MovieDir = FOptions.CopyDir;
-        In.CopySize = MeasureSize(Movie);
+        In.CopySize = MeasurePageSize(Movie);
     } else {
         In.Page = mmDirect;
         In.HtmlDirDirect = FOptions.PageDir;
         In.MovieFile = Movie;
-        In.DirectSize = MeasureSize(Movie);
+        In.DirectSize = MeasurePageSize(Movie);
         Proposed = ProposedTitle(Movie);
     }
     In.Title = FOptions.Title.value_or(Proposed);

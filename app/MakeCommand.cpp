@@ -1,5 +1,7 @@
 #include "app/MakeCommand.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <utility>
 
@@ -131,6 +133,17 @@ QString ProposedCopyName(const QString& Title, const QDateTime& Now)
     if (bytes && TextWidthKind(*bytes) == 1)
         return Title + QStringLiteral(".amc");
     return Now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".amc");
+}
+
+TPageSize MeasurePageSize(const QString& Path)
+{
+    QFile File(Path);
+    if (!QFileInfo(Path).isFile() || !File.open(QIODevice::ReadOnly))
+        return {0, false};
+    const qint64 Size = File.size();
+    if (Size < 0 || Size > MaxTagSize)
+        return {0, false};
+    return {static_cast<std::int32_t>(Size), true};
 }
 
 QString UniqueCopyName(const QString& Proposal, const QSet<QString>& Used)

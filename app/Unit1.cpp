@@ -7,8 +7,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -509,18 +507,9 @@ void TMainForm::TakeInProposals(const QString& path, bool proposeCopyName)
 
 void TMainForm::MeasureSize(TMakeMode page, const QString& path)
 {
-    QFile file(path);
-    const QFileInfo info(path);
-    if (info.isFile() && file.open(QIODevice::ReadOnly)) {
-        const qint64 size = file.size();
-        file.close();
-        if (size >= 0 && size <= MaxTagSize) {
-            FFileSize[page] = {static_cast<std::int32_t>(size), true};
-            return;
-        }
-    }
-    FFileSize[page].Known = false;
-    ShowMessage(this, mtError, ErrorCaption, SizeError);
+    FFileSize[page] = MeasurePageSize(path);
+    if (!FFileSize[page].Known)
+        ShowMessage(this, mtError, ErrorCaption, SizeError);
 }
 
 TMovieChoices TMainForm::Choices() const
