@@ -41,7 +41,7 @@ public:
 
     // The limit of the history lists (the menu's choice).
     int HistoryLimit() const;
-    // Takes the first of Files in on the copy page, as a drop does (the program's arguments).
+    // Takes Files in on the copy page as a drop of them does (the program's arguments).
     void TakeInFiles(const QStringList& Files);
 
 protected:
