@@ -19,7 +19,7 @@ QList<TBatchRow> BatchRows(const QStringList& Files, TMakeMode Page, bool LowerC
             row.CopyName = UniqueCopyName(ProposedCopyName(row.Title, Now), used);
             used.insert(row.CopyName.toLower());
         }
-        row.Size = MeasureMovie(file);
+        row.Size = MeasurePageSize(file);
         row.Movie = Inspector.Inspect(file);
         row.Choices = PresetChoices(row.Movie, Base);
         rows.append(row);

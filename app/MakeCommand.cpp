@@ -135,15 +135,15 @@ QString ProposedCopyName(const QString& Title, const QDateTime& Now)
     return Now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".amc");
 }
 
-TPageSize MeasureMovie(const QString& Path)
+TPageSize MeasurePageSize(const QString& Path)
 {
-    QFile file(Path);
-    if (QFileInfo(Path).isFile() && file.open(QIODevice::ReadOnly)) {
-        const qint64 size = file.size();
-        if (size >= 0 && size <= MaxTagSize)
-            return {static_cast<std::int32_t>(size), true};
-    }
-    return {0, false};
+    QFile File(Path);
+    if (!QFileInfo(Path).isFile() || !File.open(QIODevice::ReadOnly))
+        return {0, false};
+    const qint64 Size = File.size();
+    if (Size < 0 || Size > MaxTagSize)
+        return {0, false};
+    return {static_cast<std::int32_t>(Size), true};
 }
 
 QString UniqueCopyName(const QString& Proposal, const QSet<QString>& Used)

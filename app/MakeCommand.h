@@ -101,10 +101,9 @@ QString ProposedTitle(const QString& MoviePath);
 // The copy name proposed for a title: the title plus ".amc" when it is plain single-byte text,
 // else Now as yyyymmddhhnnss plus ".amc".
 QString ProposedCopyName(const QString& Title, const QDateTime& Now);
-// The size of the movie at Path as the tag states it; unknown when it is no readable regular
-// file or larger than a tag can state.
-TPageSize MeasureMovie(const QString& Path);
-
+// The size of the movie at Path as a page measures it when the movie is taken in: unknown when
+// Path is no regular file that opens for reading, or too large for the tag.
+TPageSize MeasurePageSize(const QString& Path);
 // Proposal, or with "-2", "-3", ... before its extension when Used (names made lower case) holds
 // it: the movies of one run never share a copy name, whatever case the site's server folds.
 QString UniqueCopyName(const QString& Proposal, const QSet<QString>& Used);

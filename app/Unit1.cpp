@@ -7,8 +7,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -510,14 +508,9 @@ void TMainForm::TakeInProposals(const QString& path, bool proposeCopyName)
 
 void TMainForm::MeasureSize(TMakeMode page, const QString& path)
 {
-    // A failed measurement keeps the size measured before.
-    const TPageSize size = MeasureMovie(path);
-    if (size.Known) {
-        FFileSize[page] = size;
-        return;
-    }
-    FFileSize[page].Known = false;
-    ShowMessage(this, mtError, ErrorCaption, SizeError);
+    FFileSize[page] = MeasurePageSize(path);
+    if (!FFileSize[page].Known)
+        ShowMessage(this, mtError, ErrorCaption, SizeError);
 }
 
 TMovieChoices TMainForm::Choices() const
@@ -641,6 +634,12 @@ void TMainForm::DropDst1FileDrop(QObject* Sender, const QStringList& Files, int 
         TakeInSource(path);
     else
         TakeInDirectMovie(path);
+}
+
+void TMainForm::TakeInFiles(const QStringList& Files)
+{
+    ui->pgc_page->setCurrentWidget(ui->TS_copy);
+    DropDst1FileDrop(this, Files, 0, 0);
 }
 
 // The chosen folder with its final separator, as the link and the copy expect; empty on cancel.

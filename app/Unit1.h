@@ -41,6 +41,8 @@ public:
 
     // The limit of the history lists (the menu's choice).
     int HistoryLimit() const;
+    // Takes Files in on the copy page as a drop of them does (the program's arguments).
+    void TakeInFiles(const QStringList& Files);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

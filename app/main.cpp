@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/ProgramStyle.h"
@@ -5,10 +6,14 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 int main(int argc, char** argv)
 {
+    // The command line needs no display: it is told apart before any window system is touched.
+    if (verandel::IsCommandLine(argc, argv))
+        return verandel::RunCommandLine(argc, argv);
     verandel::PrepareRuntimeDir();
     verandel::TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Verandel"));
@@ -21,5 +26,9 @@ int main(int argc, char** argv)
         QApplication::installTranslator(&qtTranslator);
     verandel::TMainForm form;
     form.show();
+    // A movie the program was opened with (a file manager's "Open with") comes in once the window shows.
+    const QStringList files = verandel::FilesToOpen(QApplication::arguments());
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &form, [&form, files] { form.TakeInFiles(files); });
     return app.exec();
 }

@@ -134,6 +134,16 @@ once() { # once <name> <stdout> <command...>: appends "wall cpu peak-KiB" of one
 }
 median() { cut -d' ' -f"$2" "$1" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+# median_rows <reference> <label> <goal> <memory goal>: the rows of wall time, CPU time and
+# peak memory, medians of $work/ours.runs against $work/<reference>.runs
+median_rows() {
+  local o=$work/ours.runs r=$work/$1.runs
+  local wo wr co cr mo mr
+  wo=$(median "$o" 1) wr=$(median "$r" 1) co=$(median "$o" 2) cr=$(median "$r" 2) mo=$(median "$o" 3) mr=$(median "$r" 3)
+  row "$2" "$wo" "$wr" "$(ratio "$wo" "$wr")" "$3"
+  row "  CPU time (s)" "$co" "$cr" "$(ratio "$co" "$cr")" "(beside wall)"
+  row "  peak memory (MiB)" "$(mib "$mo")" "$(mib "$mr")" "$(ratio "$mo" "$mr")" "$4"
+}
 instructions() { # instructions <stdout> <command...>: instructions the command ran
   local out=$1
   shift
@@ -155,12 +165,7 @@ for text in kana mixed; do
   done
   cmp -s "$work/ours.txt" "$work/nkf.txt" || { echo "width conversion ($text): our result differs from nkf's" >&2; exit 1; }
   label=$([[ $text == kana ]] && echo kana-heavy || echo mixed)
-  wo=$(median "$work/ours.runs" 1) wn=$(median "$work/nkf.runs" 1)
-  co=$(median "$work/ours.runs" 2) cn=$(median "$work/nkf.runs" 2)
-  mo=$(median "$work/ours.runs" 3) mn=$(median "$work/nkf.runs" 3)
-  row "widen kana, $label $text_mb MB (s)" "$wo" "$wn" "$(ratio "$wo" "$wn")" "<= 0.30 (nkf, same bytes)"
-  row "  CPU time (s)" "$co" "$cn" "$(ratio "$co" "$cn")" "(beside wall)"
-  row "  peak memory (MiB)" "$(mib "$mo")" "$(mib "$mn")" "$(ratio "$mo" "$mn")" "ours < 16 MiB"
+  median_rows nkf "widen kana, $label $text_mb MB (s)" "<= 0.30 (nkf, same bytes)" "ours < 16 MiB"
   # Instructions counted by callgrind do not depend on the machine's load (full runs only).
   if ((!quick)) && command -v valgrind >/dev/null; then
     "$bin/bench_hankana" --make "$text" 10 "$work/in.txt"
@@ -194,6 +199,41 @@ for text in kana_heavy mixed; do
   done
 done
 row "  load average (1 min) before, after" "$widen_load" "$(cut -d' ' -f1 /proc/loadavg)" "" ""
+
+# ---- the command line: `verandel make` over many small movies on the copy page (inspects,
+# checks, proposes, copies and writes every tag) against what the reference needs for the same
+# files: one `mediainfo` call over all of them (inspection alone) followed by one `cp` of them.
+# Each side starts from an empty copy folder; interleaved rounds after one uncounted round of
+# each, medians of wall time, CPU time and peak memory.
+step="make over many movies benchmark"
+many=$(( quick ? 200 : 2000 ))
+many_rounds=$(( quick ? 3 : 7 ))
+program=$PWD/$build/app/verandel
+mkdir -p "$work/many/src" "$work/many/site"
+kinds=(video-qcelp video-mp3 mp3-only qcelp-sqcp-only video-only)
+for ((i = 1; i <= many; i++)); do
+  cp "tests/fixtures/movies/${kinds[i % ${#kinds[@]}]}.amc" "$work/many/src/$(printf 'clip%04d.amc' "$i")"
+done
+make_many() { # make_many ours|reference|warm-ours|warm-reference
+  rm -rf "$work/many/site/m"
+  mkdir "$work/many/site/m"
+  case $1 in
+    *ours)
+      (cd "$work/many" && once "$1" "$work/many/tags.txt" sh -c '"$0" make -p site -c site/m src/*.amc' "$program")
+      [[ $(ls "$work/many/site/m" | wc -l) == "$many" && $(grep -c '</object>' "$work/many/tags.txt") == "$many" ]] ||
+        { echo "verandel make did not copy and tag all $many movies" >&2; exit 1; } ;;
+    *reference)
+      (cd "$work/many" && once "$1" /dev/null sh -c 'mediainfo src/*.amc >/dev/null && cp src/*.amc site/m/')
+      [[ $(ls "$work/many/site/m" | wc -l) == "$many" ]] || { echo "cp did not copy all $many movies" >&2; exit 1; } ;;
+  esac
+}
+make_many warm-ours
+make_many warm-reference
+for r in $(seq "$many_rounds"); do
+  if ((r % 2)); then make_many ours; make_many reference; else make_many reference; make_many ours; fi
+done
+median_rows reference "make $many movies, copy page (s)" "<= 1.00 (mediainfo + cp)" "(for information)"
+rm -rf "$work/many" "$work"/*.runs
 
 # ---- settings store: TIniSaveProps against QSettings (INI), N and 2N history lines
 step="settings benchmark"

@@ -26,14 +26,17 @@ inline bool LacksMoviePlugin(std::initializer_list<const char*> Without)
 
 } // namespace verandel::test
 
-// For init(). Where the plugin is left out on purpose (the Windows toolchain has no
-// MediaInfoLib) the tests that need it are skipped; anywhere else its absence fails them.
+// Where the plugin is left out on purpose (the Windows toolchain has no MediaInfoLib) a test
+// that needs it is skipped; anywhere else its absence fails it.
 #ifdef VERANDEL_MOVIE_PLUGIN_OFF
-#define VERANDEL_NEED_MOVIE_PLUGIN(...)                                                                                \
-    if (verandel::test::LacksMoviePlugin({__VA_ARGS__}))                                                               \
+#define VERANDEL_PLUGIN_MISSING_IF(lacks)                                                                              \
+    if (lacks)                                                                                                         \
     QSKIP("the movie plugin is not built here")
 #else
-#define VERANDEL_NEED_MOVIE_PLUGIN(...)                                                                                \
-    if (verandel::test::LacksMoviePlugin({__VA_ARGS__}))                                                               \
+#define VERANDEL_PLUGIN_MISSING_IF(lacks)                                                                              \
+    if (lacks)                                                                                                         \
     QFAIL("the MediaInfoLib plugin is not built")
 #endif
+
+// For init(): the tests named are those that do not need the plugin.
+#define VERANDEL_NEED_MOVIE_PLUGIN(...) VERANDEL_PLUGIN_MISSING_IF(verandel::test::LacksMoviePlugin({__VA_ARGS__}))

@@ -9,6 +9,8 @@
 #include <QTableWidget>
 
 #include "app/BatchForm.h"
+#include "platform/Sjis.h"
+#include "tests/app/CommandRun.h"
 #include "tests/MovieFixtures.h"
 #include "tests/WindowDrag.h"
 #include "tests/app/AppTestSupport.h"
@@ -298,6 +300,26 @@ private slots:
         const QStringList alone = OneByOne(files, page, copyNames);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(Tag(batch, i) + QStringLiteral("</object>\r\n\r\n"), alone[i]);
+
+        // And what `verandel make` prints for the same movies, in one run.
+        // The window here makes them without reading them; --force answers as it does.
+        QStringList arguments{"make", "-p", Native(pages), "--overwrite", "--force"};
+        arguments << "--sound"
+                  << "qcelp"
+                  << "--picture"
+                  << "yes";
+        if (copyPage)
+            arguments << "-c" << Native(movies);
+        if (stream)
+            arguments << "--stream";
+        const TCommandRun run = RunProgram(arguments + files, dir.path());
+        QCOMPARE(run.Err, QString());
+        QCOMPARE(run.Exit, 0);
+        QString printed = FromSjis(run.Out.toStdString());
+        // A name proposed from the time differs by the second the proposal was made.
+        if (copyPage)
+            printed.replace(QRegularExpression(QStringLiteral("\\d{14}\\.amc")), copyNames[2]);
+        QCOMPARE(printed, batch);
         if (!copyPage)
             QCOMPARE(Entries(movies), QStringList());
     }

@@ -2,23 +2,12 @@
 #include <QtTest>
 
 #include "app/MakeCommand.h"
+#include "tests/app/RuleMessages.h"
 
 using namespace verandel;
+using namespace verandel::test;
 
 namespace {
-
-const QString SourceMissing = QStringLiteral("コピー元ファイルを選択してください");
-const QString CopyNameMissing = QStringLiteral("コピー後のファイル名を入力・選択してください");
-const QString HtmlFolderMissing = QStringLiteral("htmlディレクトリを選択してください");
-const QString MovieFolderMissing = QStringLiteral("ezMovieディレクトリを選択してください");
-const QString MovieFileMissing = QStringLiteral("ezMovieファイルを選択してください");
-const QString TitleMissing = QStringLiteral("データフォルダに保存されるファイル名を入力・選択してください");
-const QString StandbyMissing = QStringLiteral("ダウンロードリンクに表示されるメッセージを入力・選択してください");
-const QString StreamTooLarge = QStringLiteral("ショートストリーミングでは140kより大きいファイルは設定できません");
-const QString NeitherPictureNorSound = QStringLiteral("「映像=なし」「音声=なし」は同時に選択できません");
-const QString NotSjis = QStringLiteral("Shift_JISで表せない文字が含まれています");
-const QString OtherDrive = QStringLiteral("htmlディレクトリとezMovieの置き場所を同じドライブにしてください");
-const QString SizeUnknown = QStringLiteral("ファイルサイズの取得に失敗しました");
 
 // Inputs that pass every rule on both pages, a short stream of exactly the limit.
 TMakeInputs Valid(TMakeMode page)

@@ -524,6 +524,24 @@ private slots:
         QVERIFY(DragAndDrop(ui->centralwidget, &amc, QPoint(5, 5)).Dropped);
         QCOMPARE(ui->edt_orgfile->text(), mixed.toLower());
     }
+
+    // The program opened with a movie (a file manager's "Open with"): it is taken in on the
+    // copy page, whichever page shows, as a drop takes it; other files are left alone.
+    void openedWithFiles()
+    {
+        const QString first = WriteFile(dir.filePath(QStringLiteral("Opened.AMC")), QByteArray(77, 'o'));
+        ShowPage(*ui, ui->ts_file);
+        form->TakeInFiles({WriteFile(dir.filePath(QStringLiteral("notes.txt")), "t")});
+        QCOMPARE(ui->pgc_page->currentWidget(), ui->TS_copy);
+        QVERIFY(ui->edt_orgfile->text().isEmpty() && ui->edt_ezmovie_direct->text().isEmpty());
+        form->TakeInFiles({first});
+        QCOMPARE(ui->edt_orgfile->text(), first.toLower());
+        QCOMPARE(ui->dltitle_history->currentText(), QStringLiteral("opened"));
+        QCOMPARE(ui->filename_history->currentText(), QStringLiteral("opened.amc"));
+        QVERIFY(ui->edt_ezmovie_direct->text().isEmpty());
+        QVERIFY(DialogSeam::TakeRecords().isEmpty());
+        QCOMPARE(MeasuredSize(*ui, dir.filePath(QStringLiteral("site"))), QStringLiteral("77"));
+    }
 };
 
 QTEST_MAIN(TestUnit1Intake)

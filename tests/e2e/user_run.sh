@@ -90,14 +90,15 @@ ini=$tmp/app/verandel.ini
 printf '[History]\r\nCount=10\r\n' >"$ini"
 : >"$tmp/app.log"
 
-# start_program [runtime]: without "runtime", as on a system that sets no XDG_RUNTIME_DIR.
+# start_program [runtime] [file...]: without "runtime", as on a system that sets no
+# XDG_RUNTIME_DIR; files as a file manager passes them.
 start_program() {
   local runtime=()
-  [[ ${1:-} == runtime ]] && runtime=(XDG_RUNTIME_DIR="$tmp/runtime")
+  [[ ${1:-} == runtime ]] && { runtime=(XDG_RUNTIME_DIR="$tmp/runtime"); shift; }
   : >"$tmp/app.log"
   env -i PATH="$PATH" HOME="$tmp/home" TMPDIR="$tmp" "${runtime[@]}" DISPLAY="$DISPLAY" \
     DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb \
-    "$tmp/app/verandel" >>"$tmp/app.log" 2>&1 &
+    "$tmp/app/verandel" "$@" >>"$tmp/app.log" 2>&1 &
   app_pid=$!
   find_main 60 || die "the main window did not appear: $(cat "$tmp/app.log")"
   sleep 0.5
@@ -526,7 +527,23 @@ Items2=exact
 Items3=$title1
 Items4=clip01"
 
-# --- Case 3: several movies dragged in from another X client ----------------------------
+# --- Case 3: opened with a movie, as a file manager's "Open with" starts it ----------------
+echo "== opened with a movie =="
+cp "$movies/video-qcelp.amc" "$tmp/camera/Opened Clip.AMC"
+start_program runtime "$tmp/camera/Opened Clip.AMC"
+sleep 0.5
+a11y_dump
+opened="$tmp/camera/Opened Clip.AMC"
+expect_text "opened with a movie: the copy page took it in" text コピー元ファイル "${opened,,}"
+for box in データフォルダに保存されるファイル名:"opened clip" コピー後ファイル名:"opened clip.amc"; do
+  text=$(combo_text "${box%%:*}")
+  [[ $text == "${box#*:}" ]] && pass "opened with a movie: ${box%%:*} proposes '$text'" ||
+    fail "opened with a movie: ${box%%:*} reads '$text', expected '${box#*:}'"
+done
+check_quiet_start "a start with a movie"
+quit_with_ctrl_q
+
+# --- Case 4: several movies dragged in from another X client ----------------------------
 echo "== several movies =="
 drag_source=${VERANDEL_DRAG_SOURCE:-}
 [[ -x $drag_source ]] || die "no drag source program (VERANDEL_DRAG_SOURCE)"
@@ -595,10 +612,11 @@ quit_with_ctrl_q
 check_section dltitle_history "Items0=three
 Items1=two
 Items2=one
-Items3=Clip 2
-Items4=exact
-Items5=$title1
-Items6=clip01"
+Items3=opened clip
+Items4=Clip 2
+Items5=exact
+Items6=$title1
+Items7=clip01"
 
 if ((failures)); then
   echo "program output:" >&2

@@ -141,14 +141,16 @@ click 355 $((menu + 293))   # タグ作成＋コピー
 wait_for 20 clipboard_has_tag || die "no tag on the clipboard: $(cat "$tmp/clip" 2>/dev/null)"
 
 wide=$'\xe3\x80\x80' # U+3000
-{
+# The tag of the direct page for Clip 2, short stream, standby text "Second clip".
+direct_tag() {
   printf '<object data=../movies/表示/Clip%%202.amc type="application/x-mpeg" copyright="yes" \r\n'
   printf '    standby="Second clip (4,059byte)">\r\n'
   printf '%s<param name="title" value="Clip 2" valuetype="data" />\r\n' "$wide"
   printf '%s<param name="size" value="4059" valuetype="data" />\r\n' "$wide"
   printf '%s<param name="disposition" value="devdl2q" valuetype="data" />\r\n' "$wide"
   printf '</object>\r\n\r\n'
-} | tr -d '\r' >"$tmp/expected" # Wine hands text to X programs with LF line ends
+}
+direct_tag | tr -d '\r' >"$tmp/expected" # Wine hands text to X programs with LF line ends
 if cmp -s "$tmp/clip" "$tmp/expected"; then
   pass "direct page: the clipboard holds the expected tag"
 else
@@ -187,6 +189,35 @@ if grep -q '^\[WindowPlacement\]' "$ini" && [[ $(grep -c $'MainForm.*=-\\?[0-9]*
 else
   fail "settings: no window placement: $(tr -d '\r' <"$ini")"
 fi
+
+# `verandel.exe make` from a shell, its output redirected to files: the same tag in code page
+# 932 with CR LF, a failure on standard error in the ANSI code page, the exit statuses, and
+# the settings file beside the program left as it is.
+ini_sum=$(md5sum <"$ini")
+run_make() {
+  (cd "$tmp/app" && exec "$wine" "$win\\app\\verandel.exe" make "$@") >"$tmp/make.out" 2>"$tmp/make.err"
+}
+run_make -p "$pages" --stream -s 'Second clip' --sound qcelp --picture yes "${movies}Clip 2.amc"
+status=$?
+if [[ $status == 0 ]] && cmp -s "$tmp/make.out" <(direct_tag | sjis) && [[ ! -s $tmp/make.err ]]; then
+  pass "verandel make: the window's tag in code page 932, exit status 0"
+else
+  fail "verandel make: exit status $status, output $(od -c "$tmp/make.out" | head -5), errors $(cat "$tmp/make.err")"
+fi
+run_make -p "$pages" --sound qcelp --picture yes "${movies}none.amc"
+status=$?
+message=$(iconv -f CP932 -t UTF-8 <"$tmp/make.err")
+if [[ $status == 1 && $message == "${movies}none.amc: ファイルサイズの取得に失敗しました"$'\r' && ! -s $tmp/make.out ]]; then
+  pass "verandel make: a missing movie fails with its message, exit status 1"
+else
+  fail "verandel make: for a missing movie exit status $status, message '$message'"
+fi
+run_make "${movies}Clip 2.amc"
+status=$?
+[[ $status == 2 ]] && pass "verandel make: no page folder is a usage error" ||
+  fail "verandel make: without a page folder exit status $status: $(cat "$tmp/make.err")"
+[[ $(md5sum <"$ini") == "$ini_sum" ]] && pass "verandel make: the settings file is left alone" ||
+  fail "verandel make: the settings file changed"
 
 if ((failures)); then
   echo "program output:" >&2

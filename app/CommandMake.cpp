@@ -1,0 +1,121 @@
+#include "app/CommandMake.h"
+
+#include <QStringList>
+
+#include "app/CopyMessages.h"
+#include "app/MakeCommand.h"
+#include "app/MovieChecks.h"
+#include "platform/NativePath.h"
+#include "platform/ShellCopyFile.h"
+
+namespace verandel {
+
+namespace {
+
+// A message of the window on one line of standard error.
+QString OneLine(QString Text)
+{
+    return Text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+QString AskForOptions(bool Sound, bool Picture)
+{
+    if (Sound && Picture)
+        return QStringLiteral("音声と映像の有無を --sound と --picture で指定してください");
+    if (Sound)
+        return QStringLiteral("音声を --sound で指定してください");
+    return QStringLiteral("映像の有無を --picture で指定してください");
+}
+
+// 映像なし and 音声 as the options give them and the movie answers the rest, or why it cannot.
+std::variant<QString, TMovieChoices> ChoicesFor(const TMakeOptions& Options, const TMovieInfo& Info)
+{
+    TMovieChoices Chosen{Options.NoPicture.value_or(false), Options.Voice.value_or(TVoice::vcQcelp)};
+    const bool AskSound = !Options.Voice, AskPicture = !Options.NoPicture;
+    if (!AskSound && !AskPicture)
+        return Chosen;
+    if (Info.State != msOk)
+        return MovieSummary(Info) + QStringLiteral("。") + AskForOptions(AskSound, AskPicture);
+    if (AskSound && Info.Audio == akOther)
+        return QStringLiteral("動画の音声は%1です。").arg(Info.AudioName) + AskForOptions(true, false);
+    const TMovieChoices Found = PresetChoices(Info, Chosen);
+    if (AskSound)
+        Chosen.Voice = Found.Voice;
+    if (AskPicture)
+        Chosen.NoPicture = Found.NoPicture;
+    return Chosen;
+}
+
+} // namespace
+
+TCommandMake::TCommandMake(const TMakeOptions& Options, const QDateTime& Now)
+    : FOptions(Options), FNow(Now), FThousandSeparator(LocaleThousandSeparator())
+{
+}
+
+TMovieResult TCommandMake::Make(const QString& Movie)
+{
+    const bool Copy = !FOptions.CopyDir.isEmpty();
+    TMakeInputs In;
+    QString Proposed;
+    if (Copy) {
+        In.Page = mmCopy;
+        In.SourcePath = Movie;
+        In.SourceShown = FOptions.LowerCase ? LowerCaseRule(Movie) : Movie;
+        Proposed = ProposedTitle(In.SourceShown);
+        // A given name becomes what leaving the window's box makes of a typed one.
+        if (FOptions.Name.isEmpty())
+            In.CopyName = UniqueCopyName(ProposedCopyName(Proposed, FNow), FUsedNames);
+        else
+            In.CopyName = IsBlank(FOptions.Name) ? FOptions.Name : CopyNameOnExit(FOptions.Name);
+        In.HtmlDir = FOptions.PageDir;
+        In.MovieDir = FOptions.CopyDir;
+        In.CopySize = MeasurePageSize(Movie);
+    } else {
+        In.Page = mmDirect;
+        In.HtmlDirDirect = FOptions.PageDir;
+        In.MovieFile = Movie;
+        In.DirectSize = MeasurePageSize(Movie);
+        Proposed = ProposedTitle(Movie);
+    }
+    In.Title = FOptions.Title.value_or(Proposed);
+    In.Standby = FOptions.Standby.value_or(In.Title);
+    In.DataKind = FOptions.DataKind;
+
+    // The movie is read only where a choice or a question is left to it.
+    const bool Inspect = !FOptions.Force || !FOptions.Voice || !FOptions.NoPicture;
+    const TMovieInfo Info = Inspect ? FInspector.Inspect(Movie) : TMovieInfo{};
+    const auto Choices = ChoicesFor(FOptions, Info);
+    const auto* Chosen = std::get_if<TMovieChoices>(&Choices);
+    In.NoPicture = Chosen ? Chosen->NoPicture : FOptions.NoPicture.value_or(false);
+    In.Voice = Chosen ? Chosen->Voice : FOptions.Voice.value_or(TVoice::vcQcelp);
+
+    const auto Answer = PlanMake(In, NativeSeparator());
+    if (const auto* Failure = std::get_if<TRuleFailure>(&Answer))
+        return TMovieFailure{OneLine(Failure->Message)};
+    // As in the window, a file that is no movie is questioned before anything is chosen from it.
+    const QString Question = FOptions.Force ? QString() : MakeQuestion(Info, {In.NoPicture, In.Voice});
+    if (!Question.isEmpty() && (Chosen || Info.State != msOk))
+        return TMovieFailure{OneLine(Question) + QStringLiteral(" (--force で作成します)")};
+    if (!Chosen)
+        return TMovieFailure{std::get<QString>(Choices)};
+    const TMakePlan& Plan = std::get<TMakePlan>(Answer);
+    if (Plan.Copy) {
+        const TCopyResult Result = ShellCopyFile(Plan.Source, Plan.Destination, Plan.Size,
+                                                 [this](const QString&) { return FOptions.Overwrite; });
+        switch (Result.Outcome) {
+        case TCopyResult::Done:
+            FUsedNames.insert(In.CopyName.toLower());
+            break;
+        case TCopyResult::Declined:
+            return TMovieFailure{OneLine(ReplaceQuestion(Plan.Destination))
+                                 + QStringLiteral(" (--overwrite で置き換えます)")};
+        case TCopyResult::Failed:
+        case TCopyResult::SourceChanged:
+            return TMovieFailure{OneLine(CopyFailureText(Result))};
+        }
+    }
+    return ComposeTagText(Plan.Request, FThousandSeparator);
+}
+
+} // namespace verandel

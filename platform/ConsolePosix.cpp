@@ -1,0 +1,69 @@
+#include "platform/Console.h"
+
+#ifndef Q_OS_WIN
+
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace verandel {
+
+namespace {
+
+int Descriptor(TStdStream Stream)
+{
+    return Stream == TStdStream::Out ? STDOUT_FILENO : STDERR_FILENO;
+}
+
+} // namespace
+
+void UseParentConsole() { }
+
+bool IsTerminal(TStdStream Stream)
+{
+    return isatty(Descriptor(Stream)) == 1;
+}
+
+bool WriteBytes(TStdStream Stream, QByteArrayView Bytes)
+{
+    const char* Data = Bytes.data();
+    qsizetype Left = Bytes.size();
+    while (Left > 0) {
+        const ssize_t Written = write(Descriptor(Stream), Data, static_cast<size_t>(Left));
+        if (Written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        Data += Written;
+        Left -= Written;
+    }
+    return true;
+}
+
+bool WriteText(TStdStream Stream, const QString& Text)
+{
+    QStringEncoder Encoder(QStringConverter::System);
+    const QByteArray Bytes = Encoder.encode(Text);
+    return WriteBytes(Stream, Bytes);
+}
+
+void RewriteLine(TStdStream Stream, const QString& Text)
+{
+    // Back to the line's start, the text, then the rest of the line erased.
+    WriteText(Stream, QLatin1Char('\r') + Text + QStringLiteral("\x1b[K"));
+}
+
+int TerminalColumns(TStdStream Stream)
+{
+    winsize Size{};
+    if (ioctl(Descriptor(Stream), TIOCGWINSZ, &Size) == 0 && Size.ws_col > 0)
+        return Size.ws_col;
+    return 80;
+}
+
+} // namespace verandel
+
+#endif
