@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cstring>
+#include <utility>
+
 namespace verandel {
 
 namespace {
@@ -24,10 +27,27 @@ char AsciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-QByteArrayView NameOf(const QByteArray& line)
+bool SameAscii(QByteArrayView a, QByteArrayView b)
 {
-    const qsizetype eq = line.indexOf('=');
-    return eq < 0 ? QByteArrayView() : QByteArrayView(line.constData(), eq);
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+// FNV-1a, its bits mixed at the end so that the low ones serve as a table index.
+constexpr size_t HashSeed = 14695981039346656037ull;
+size_t HashByte(size_t h, char c)
+{
+    return (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+}
+size_t HashEnd(size_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    return h ^ (h >> 33);
 }
 
 [[noreturn]] void Fail(const QString& what, const QString& fileName, const QString& reason)
@@ -36,6 +56,27 @@ QByteArrayView NameOf(const QByteArray& line)
 }
 
 } // namespace
+
+// A name as looked up: its hash, and its folded form where it is not plain ASCII.
+struct TMemIniFile::TKey {
+    explicit TKey(QByteArrayView name) : TKey(name, HashName(name)) { }
+    TKey(QByteArrayView name, size_t hash)
+        : Name(name), Ascii(IsAscii(name)), Folded(Ascii ? QByteArray() : FoldName(name)), Hash(hash)
+    {
+    }
+    bool Matches(const TLine& line, QByteArrayView name) const
+    {
+        if (line.Hash != Hash)
+            return false;
+        if (Ascii && IsAscii(name))
+            return SameAscii(Name, name);
+        return (Ascii ? FoldName(Name) : Folded) == FoldName(name);
+    }
+    QByteArrayView Name;
+    bool Ascii;
+    QByteArray Folded;
+    size_t Hash;
+};
 
 TMemIniFile::TMemIniFile(const QString& fileName) : FFileName(fileName)
 {
@@ -60,34 +101,49 @@ void TMemIniFile::SetText(const QByteArray& text)
 {
     FSections.clear();
     FSectionIndex.clear();
+    FLastSection = -1;
+    FBuffer = text;
     TSection* current = nullptr;
     // A byte order mark, as some editors put in front of a UTF-8 file, is no part of a line.
     qsizetype i = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const qsizetype n = text.size();
     const char* d = text.constData();
     while (i < n) {
+        // The name is hashed while the line end is sought; a name that is not plain ASCII
+        // is hashed again from its folded form.
         qsizetype j = i;
+        size_t hash = HashSeed;
+        bool ascii = true;
+        while (j < n && d[j] != '=' && d[j] != '\r' && d[j] != '\n') {
+            ascii = ascii && static_cast<unsigned char>(d[j]) < 0x80;
+            hash = HashByte(hash, AsciiLower(d[j]));
+            ++j;
+        }
+        const qsizetype nameSize = j < n && d[j] == '=' ? j - i : -1;
         while (j < n && d[j] != '\r' && d[j] != '\n')
             ++j;
-        const QByteArrayView line(d + i, j - i);
-        if (j < n && d[j] == '\r' && j + 1 < n && d[j + 1] == '\n')
-            j += 2;
-        else
-            j += 1;
-        i = j;
-        if (line.isEmpty() || line.startsWith(';'))
+        const qsizetype start = i, size = j - i;
+        i = j < n && d[j] == '\r' && j + 1 < n && d[j + 1] == '\n' ? j + 2 : j + 1;
+        if (size == 0 || d[start] == ';')
             continue;
-        if (line.startsWith('[') && line.endsWith(']') && line.size() >= 2) {
-            const QByteArray name = line.sliced(1, line.size() - 2).toByteArray();
+        if (d[start] == '[' && d[start + size - 1] == ']' && size >= 2) {
+            const QByteArray name(d + start + 1, size - 2);
             const QByteArray key = FoldName(name);
             if (!FSectionIndex.contains(key))
-                FSectionIndex.insert(key, FSections.size());
-            FSections.append(TSection{name, {}, {}, 0, false});
-            current = &FSections.last();
+                FSectionIndex.insert(key, qsizetype(FSections.size()));
+            current = &FSections.emplace_back();
+            current->Name = name;
             continue;
         }
-        if (current)
-            current->Lines.append(line.toByteArray());
+        if (!current)
+            continue;
+        if (nameSize < 0)
+            hash = HashName({});
+        else if (ascii)
+            hash = HashEnd(hash);
+        else
+            hash = HashName(QByteArrayView(d + start, nameSize));
+        current->Lines.push_back({start, size, nameSize, hash});
     }
 }
 
@@ -96,20 +152,25 @@ QByteArray TMemIniFile::Text() const
     qsizetype size = 0;
     for (const TSection& s : FSections) {
         size += s.Name.size() + 6;
-        for (const QByteArray& line : s.Lines)
-            size += line.size() + 2;
+        for (qsizetype i = s.Front; i < qsizetype(s.Lines.size()); ++i)
+            size += s.Lines[i].Size + 2;
     }
-    QByteArray out;
-    out.reserve(size);
+    QByteArray out(size, Qt::Uninitialized);
+    char* o = out.data();
+    const char* d = FBuffer.constData();
+    const auto put = [&o](const char* p, qsizetype n) {
+        std::memcpy(o, p, size_t(n));
+        o += n;
+    };
     for (const TSection& s : FSections) {
-        out += '[';
-        out += s.Name;
-        out += "]\r\n";
-        for (const QByteArray& line : s.Lines) {
-            out += line;
-            out += "\r\n";
+        put("[", 1);
+        put(s.Name.constData(), s.Name.size());
+        put("]\r\n", 3);
+        for (qsizetype i = s.Front; i < qsizetype(s.Lines.size()); ++i) {
+            put(d + s.Lines[i].Pos, s.Lines[i].Size);
+            put("\r\n", 2);
         }
-        out += "\r\n";
+        put("\r\n", 2);
     }
     return out;
 }
@@ -137,14 +198,8 @@ void TMemIniFile::UpdateFile() const
 
 bool TMemIniFile::SameName(const QByteArray& a, const QByteArray& b)
 {
-    if (IsAscii(a) && IsAscii(b)) {
-        if (a.size() != b.size())
-            return false;
-        for (qsizetype i = 0; i < a.size(); ++i)
-            if (AsciiLower(a[i]) != AsciiLower(b[i]))
-                return false;
-        return true;
-    }
+    if (IsAscii(a) && IsAscii(b))
+        return SameAscii(a, b);
     // Decoded first, so that a trail byte of a double-byte character is never folded.
     return DecodeSettingsText(a).compare(DecodeSettingsText(b), Qt::CaseInsensitive) == 0;
 }
@@ -181,6 +236,20 @@ QByteArray TMemIniFile::FoldName(QByteArrayView name)
     return key;
 }
 
+// The hash of the folded name; for ASCII the folding is done on the way.
+size_t TMemIniFile::HashName(QByteArrayView name)
+{
+    size_t h = HashSeed;
+    if (IsAscii(name)) {
+        for (char c : name)
+            h = HashByte(h, AsciiLower(c));
+    } else {
+        for (char c : FoldName(name))
+            h = HashByte(h, c);
+    }
+    return HashEnd(h);
+}
+
 QByteArray TMemIniFile::LineName(const QByteArray& line)
 {
     const qsizetype eq = line.indexOf('=');
@@ -193,73 +262,146 @@ QByteArray TMemIniFile::LineValue(const QByteArray& line)
     return eq < 0 ? QByteArray() : line.mid(eq + 1);
 }
 
+QByteArrayView TMemIniFile::NameOf(const TLine& line) const
+{
+    return line.NameSize < 0 ? QByteArrayView() : QByteArrayView(FBuffer.constData() + line.Pos, line.NameSize);
+}
+
+QByteArrayView TMemIniFile::ValueOf(const TLine& line) const
+{
+    if (line.NameSize < 0)
+        return {};
+    return QByteArrayView(FBuffer.constData() + line.Pos + line.NameSize + 1, line.Size - line.NameSize - 1);
+}
+
 const TMemIniFile::TSection* TMemIniFile::Find(const QByteArray& section) const
 {
+    // Runs of reads and writes name one section over and over.
+    if (FLastSection >= 0 && FLastSectionName == section)
+        return &FSections[size_t(FLastSection)];
     const auto it = FSectionIndex.constFind(FoldName(section));
-    return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
+    if (it == FSectionIndex.cend())
+        return nullptr;
+    FLastSection = *it;
+    FLastSectionName = section;
+    return &FSections[size_t(*it)];
 }
 
 TMemIniFile::TSection* TMemIniFile::Find(const QByteArray& section)
 {
-    const auto it = FSectionIndex.constFind(FoldName(section));
-    return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
+    return const_cast<TSection*>(std::as_const(*this).Find(section));
 }
 
-void TMemIniFile::EnsureIndex(const TSection& s)
+void TMemIniFile::EnsureIndex(const TSection& s) const
 {
     if (s.Indexed)
         return;
-    s.Index.clear();
-    s.Index.reserve(s.Lines.size());
-    s.Base = 0;
-    for (qsizetype i = 0; i < s.Lines.size(); ++i) {
-        TSlot& slot = s.Index[FoldName(NameOf(s.Lines[i]))];
-        if (slot.Count++ == 0)
-            slot.First = i;
-    }
+    const qsizetype count = qsizetype(s.Lines.size()) - s.Front;
+    size_t capacity = 16;
+    while (capacity < size_t(count) * 2)
+        capacity *= 2;
+    s.Slots.assign(capacity, TSlot());
+    s.Names = 0;
     s.Indexed = true;
+    for (qsizetype i = s.Front; i < qsizetype(s.Lines.size()); ++i)
+        Insert(s, i);
 }
 
-qsizetype TMemIniFile::IndexOfKey(const TSection& s, const QByteArray& key)
+qsizetype TMemIniFile::SlotOf(const TSection& s, const TKey& key) const
+{
+    const size_t mask = s.Slots.size() - 1;
+    for (size_t k = key.Hash & mask;; k = (k + 1) & mask) {
+        const qsizetype line = s.Slots[k].Line;
+        if (line < 0)
+            return qsizetype(k);
+        const TLine& l = s.Lines[size_t(line)];
+        if (key.Matches(l, NameOf(l)))
+            return qsizetype(k);
+    }
+}
+
+qsizetype TMemIniFile::IndexOfKey(const TSection& s, const TKey& key) const
 {
     EnsureIndex(s);
-    const auto it = s.Index.constFind(key);
-    return it == s.Index.cend() ? -1 : it->First - s.Base;
+    return s.Slots[size_t(SlotOf(s, key))].Line;
 }
 
-void TMemIniFile::RemoveLine(TSection& s, qsizetype i, const QByteArray& key)
+// Counts the line under its name; the first of its name is the one found.
+void TMemIniFile::Insert(const TSection& s, qsizetype line) const
 {
-    s.Lines.removeAt(i);
-    if (!s.Indexed)
-        return;
-    if (i == 0) {
-        ++s.Base;
-    } else if (i < s.Lines.size()) {
-        // Every later line moved: cheaper to index again on the next lookup.
-        s.Indexed = false;
-        s.Index.clear();
-        return;
-    }
-    const auto it = s.Index.find(key);
-    if (--it->Count == 0) {
-        s.Index.erase(it);
-        return;
-    }
-    // The next line of that name becomes the first; the removed line was at position i.
-    for (qsizetype j = i; j < s.Lines.size(); ++j) {
-        if (FoldName(NameOf(s.Lines[j])) == key) {
-            it->First = j + s.Base;
-            return;
+    if (size_t(s.Names + 1) * 2 > s.Slots.size()) {
+        std::vector<TSlot> old(s.Slots.size() * 2);
+        old.swap(s.Slots);
+        const size_t mask = s.Slots.size() - 1;
+        for (const TSlot& slot : old) {
+            if (slot.Line < 0)
+                continue;
+            size_t k = s.Lines[size_t(slot.Line)].Hash & mask;
+            while (s.Slots[k].Line >= 0)
+                k = (k + 1) & mask;
+            s.Slots[k] = slot;
         }
     }
-    s.Indexed = false;
-    s.Index.clear();
+    const TLine& l = s.Lines[size_t(line)];
+    TSlot& slot = s.Slots[size_t(SlotOf(s, TKey(NameOf(l), l.Hash)))];
+    if (slot.Count++ == 0) {
+        slot.Line = line;
+        ++s.Names;
+    }
+}
+
+void TMemIniFile::RemoveLine(TSection& s, qsizetype i)
+{
+    const bool first = i == s.Front, last = i + 1 == qsizetype(s.Lines.size());
+    if (!first && !last) {
+        // Every later line moves: cheaper to index again on the next lookup.
+        s.Lines.erase(s.Lines.begin() + i);
+        s.Indexed = false;
+        s.Slots.clear();
+        return;
+    }
+    const TLine removed = s.Lines[size_t(i)];
+    const TKey key(NameOf(removed), removed.Hash);
+    size_t k = s.Indexed ? size_t(SlotOf(s, key)) : 0;
+    if (first)
+        ++s.Front;
+    else
+        s.Lines.pop_back();
+    if (s.Front == qsizetype(s.Lines.size())) {
+        s.Lines.clear();
+        s.Front = 0;
+    }
+    if (!s.Indexed)
+        return;
+    // The removed line was the first of its name: the next of that name takes its slot.
+    if (--s.Slots[k].Count > 0) {
+        for (qsizetype j = i + 1; j < qsizetype(s.Lines.size()); ++j) {
+            const TLine& l = s.Lines[size_t(j)];
+            if (key.Matches(l, NameOf(l))) {
+                s.Slots[k].Line = j;
+                return;
+            }
+        }
+    }
+    // No other line of that name: the slot is freed, and the entries after it that would be
+    // found no more move back into it.
+    s.Slots[k] = TSlot();
+    --s.Names;
+    const size_t mask = s.Slots.size() - 1;
+    for (size_t next = (k + 1) & mask; s.Slots[next].Line >= 0; next = (next + 1) & mask) {
+        const size_t home = s.Lines[size_t(s.Slots[next].Line)].Hash & mask;
+        if (((next - home) & mask) >= ((next - k) & mask)) {
+            s.Slots[k] = s.Slots[next];
+            s.Slots[next] = TSlot();
+            k = next;
+        }
+    }
 }
 
 bool TMemIniFile::ValueExists(const QByteArray& section, const QByteArray& name) const
 {
     const TSection* s = Find(section);
-    return s && IndexOfKey(*s, FoldName(name)) >= 0;
+    return s && IndexOfKey(*s, TKey(name)) >= 0;
 }
 
 QByteArray TMemIniFile::ReadString(const QByteArray& section, const QByteArray& name, const QByteArray& def) const
@@ -267,35 +409,32 @@ QByteArray TMemIniFile::ReadString(const QByteArray& section, const QByteArray& 
     const TSection* s = Find(section);
     if (!s)
         return def;
-    const qsizetype i = IndexOfKey(*s, FoldName(name));
-    return i < 0 ? def : LineValue(s->Lines[i]);
+    const qsizetype i = IndexOfKey(*s, TKey(name));
+    return i < 0 ? def : ValueOf(s->Lines[size_t(i)]).toByteArray();
 }
 
 void TMemIniFile::WriteString(const QByteArray& section, const QByteArray& name, const QByteArray& value)
 {
     TSection* s = Find(section);
     if (!s) {
-        FSectionIndex.insert(FoldName(section), FSections.size());
-        FSections.append(TSection{section, {}, {}, 0, false});
-        s = &FSections.last();
+        FSectionIndex.insert(FoldName(section), qsizetype(FSections.size()));
+        s = &FSections.emplace_back();
+        s->Name = section;
     }
-    QByteArray line;
-    line.reserve(name.size() + 1 + value.size());
-    line += name;
-    line += '=';
-    line += value;
     EnsureIndex(*s);
     // A name holding "=" matches no line; the new line is indexed by the name it reads as.
-    const bool cut = name.contains('=');
-    TSlot& slot = s->Index[FoldName(cut ? NameOf(line) : QByteArrayView(name))];
-    if (slot.Count > 0 && !cut) {
+    const qsizetype eq = name.indexOf('=');
+    const TKey key(QByteArrayView(name).first(eq < 0 ? name.size() : eq));
+    const TLine line{FBuffer.size(), name.size() + 1 + value.size(), key.Name.size(), key.Hash};
+    FBuffer.append(name).append('=').append(value);
+    const qsizetype found = s->Slots[size_t(SlotOf(*s, key))].Line;
+    if (found >= 0 && eq < 0) {
         // Its name matches, so the line keeps its place in the index.
-        s->Lines[slot.First - s->Base] = line;
+        s->Lines[size_t(found)] = line;
         return;
     }
-    if (slot.Count++ == 0)
-        slot.First = s->Lines.size() + s->Base;
-    s->Lines.append(line);
+    s->Lines.push_back(line);
+    Insert(*s, qsizetype(s->Lines.size()) - 1);
 }
 
 void TMemIniFile::DeleteKey(const QByteArray& section, const QByteArray& name)
@@ -303,10 +442,9 @@ void TMemIniFile::DeleteKey(const QByteArray& section, const QByteArray& name)
     TSection* s = Find(section);
     if (!s)
         return;
-    const QByteArray key = FoldName(name);
-    const qsizetype i = IndexOfKey(*s, key);
+    const qsizetype i = IndexOfKey(*s, TKey(name));
     if (i >= 0)
-        RemoveLine(*s, i, key);
+        RemoveLine(*s, i);
 }
 
 void TMemIniFile::ClearSection(const QByteArray& section)
@@ -315,40 +453,53 @@ void TMemIniFile::ClearSection(const QByteArray& section)
     if (!s)
         return;
     s->Lines.clear();
-    s->Index.clear();
-    s->Base = 0;
-    s->Indexed = true;
+    s->Front = 0;
+    s->Indexed = false;
+    s->Slots.clear();
 }
 
 QList<QByteArray> TMemIniFile::ReadSectionLines(const QByteArray& section) const
 {
-    const TSection* s = Find(section);
-    return s ? s->Lines : QList<QByteArray>();
+    QList<QByteArray> lines;
+    if (const TSection* s = Find(section)) {
+        lines.reserve(qsizetype(s->Lines.size()) - s->Front);
+        for (qsizetype i = s->Front; i < qsizetype(s->Lines.size()); ++i)
+            lines.append(QByteArray(FBuffer.constData() + s->Lines[size_t(i)].Pos, s->Lines[size_t(i)].Size));
+    }
+    return lines;
 }
 
 QList<QByteArray> TMemIniFile::ReadSection(const QByteArray& section) const
 {
     QList<QByteArray> names;
     if (const TSection* s = Find(section)) {
-        names.reserve(s->Lines.size());
-        for (const QByteArray& line : s->Lines)
-            names.append(LineName(line));
+        names.reserve(qsizetype(s->Lines.size()) - s->Front);
+        for (qsizetype i = s->Front; i < qsizetype(s->Lines.size()); ++i)
+            names.append(NameOf(s->Lines[size_t(i)]).toByteArray());
     }
     return names;
+}
+
+void TMemIniFile::ForEachValue(const QByteArray& section,
+                               const std::function<void(QByteArrayView, QByteArrayView)>& visit) const
+{
+    const TSection* s = Find(section);
+    if (!s || qsizetype(s->Lines.size()) == s->Front)
+        return;
+    EnsureIndex(*s);
+    // Without a repeated name every line is the first of its name.
+    const bool unique = s->Names == qsizetype(s->Lines.size()) - s->Front;
+    for (qsizetype i = s->Front; i < qsizetype(s->Lines.size()); ++i) {
+        const TLine& line = s->Lines[size_t(i)];
+        const TLine& first = unique ? line : s->Lines[size_t(IndexOfKey(*s, TKey(NameOf(line), line.Hash)))];
+        visit(NameOf(line), ValueOf(first));
+    }
 }
 
 QList<QByteArray> TMemIniFile::ReadSectionValues(const QByteArray& section) const
 {
     QList<QByteArray> values;
-    const TSection* s = Find(section);
-    if (!s || s->Lines.isEmpty())
-        return values;
-    EnsureIndex(*s);
-    values.reserve(s->Lines.size());
-    // Without a repeated name every line is the first of its name.
-    const bool unique = s->Index.size() == s->Lines.size();
-    for (const QByteArray& line : s->Lines)
-        values.append(LineValue(unique ? line : s->Lines[IndexOfKey(*s, FoldName(NameOf(line)))]));
+    ForEachValue(section, [&values](QByteArrayView, QByteArrayView value) { values.append(value.toByteArray()); });
     return values;
 }
 

@@ -134,21 +134,27 @@ void QSettingsIni(benchmark::State& state)
 
 } // namespace
 
-// --lines=N sets the smaller file (default 100000); the larger has twice as many lines.
+// --lines=N,M,... the sizes of the file in history lines (default 10000,100000,400000).
 int main(int argc, char** argv)
 {
-    int lines = 100000;
+    QList<int> lines{10000, 100000, 400000};
     int n = 0;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--lines=", 8) == 0)
-            lines = std::atoi(argv[i] + 8);
-        else
+        if (std::strncmp(argv[i], "--lines=", 8) == 0) {
+            lines.clear();
+            for (const QByteArray& v : QByteArray(argv[i] + 8).split(','))
+                lines.append(v.toInt());
+        } else {
             argv[n++] = argv[i];
+        }
     }
     argc = n;
     for (auto* b : {benchmark::RegisterBenchmark("IniSaveProps", IniSaveProps),
-                    benchmark::RegisterBenchmark("QSettingsIni", QSettingsIni)})
-        b->Arg(lines)->Arg(2 * lines)->UseManualTime()->Unit(benchmark::kMillisecond);
+                    benchmark::RegisterBenchmark("QSettingsIni", QSettingsIni)}) {
+        for (int count : lines)
+            b->Arg(count);
+        b->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
     QCoreApplication app(argc, argv);
     Dir = std::make_unique<QTemporaryDir>();
     benchmark::Initialize(&argc, argv);
