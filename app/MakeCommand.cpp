@@ -133,6 +133,20 @@ QString ProposedCopyName(const QString& Title, const QDateTime& Now)
     return Now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".amc");
 }
 
+QString UniqueCopyName(const QString& Proposal, const QSet<QString>& Used)
+{
+    const auto taken = [&Used](const QString& name) { return Used.contains(name.toLower()); };
+    if (!taken(Proposal))
+        return Proposal;
+    const QString base = BaseName(Proposal);
+    const QString extension = Proposal.mid(base.size());
+    for (int n = 2;; ++n) {
+        const QString candidate = base + QLatin1Char('-') + QString::number(n) + extension;
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
 QString CopyNameOnExit(const QString& Typed)
 {
     // A copy name must be a plain file name wherever the site is served.

@@ -1,6 +1,7 @@
 #pragma once
 #include <QChar>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -100,6 +101,9 @@ QString ProposedTitle(const QString& MoviePath);
 // The copy name proposed for a title: the title plus ".amc" when it is plain single-byte text,
 // else Now as yyyymmddhhnnss plus ".amc".
 QString ProposedCopyName(const QString& Title, const QDateTime& Now);
+// Proposal, or with "-2", "-3", ... before its extension when Used (names made lower case) holds
+// it: the movies of one run never share a copy name, whatever case the site's server folds.
+QString UniqueCopyName(const QString& Proposal, const QSet<QString>& Used);
 // What a typed copy name becomes when the user leaves its box: its name part (after the last
 // "\", "/" or ":") with the extension ".amc".
 QString CopyNameOnExit(const QString& Typed);

@@ -71,8 +71,10 @@ bool BrowseFolder(QString& Path)
     return true;
 }
 
-TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile)
-    : QMainWindow(parent), ui(std::make_unique<Ui::MainForm>())
+TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::optional<QStringList>& PluginFolders)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainForm>()),
+      FInspector(PluginFolders ? std::make_unique<TMovieInspector>(*PluginFolders)
+                               : std::make_unique<TMovieInspector>())
 {
     ui->setupUi(this);
     // The placement keys of the settings file begin with this name.
@@ -416,9 +418,9 @@ TMakeInputs TMainForm::ReadInputs() const
     in.Title = ui->dltitle_history->currentText();
     in.Standby = ui->standby_history->currentText();
     in.DataKind = ui->rg_type->ItemIndex() == 1 ? TDataKind::dkShortStream : TDataKind::dkDownload;
-    const int voice = ui->rg_voice->ItemIndex();
-    in.Voice = voice == 1 ? TVoice::vcMp3 : voice == 2 ? TVoice::vcNone : TVoice::vcQcelp;
-    in.NoPicture = ui->cbx_nopic->isChecked();
+    const TMovieChoices choices = Choices();
+    in.Voice = choices.Voice;
+    in.NoPicture = choices.NoPicture;
     return in;
 }
 
@@ -477,6 +479,10 @@ void TMainForm::bbtn_makeClick()
         return;
     }
     const TMakePlan& plan = std::get<TMakePlan>(answer);
+    // A file that is no movie, or choices that contradict it: the user decides, No by default.
+    if (const QString question = MakeQuestion(FMovie[plan.Request.Mode], Choices());
+        !question.isEmpty() && !AskYesNo(this, QStringLiteral("確認"), question))
+        return;
     if (plan.Copy) {
         const TCopyResult copy = ShellCopyFile(plan.Source, plan.Destination, plan.Size, [this](const QString& target) {
             return AskYesNo(this, QString::fromUtf16(ReplaceCaption), ReplaceQuestion(target));
@@ -518,12 +524,32 @@ void TMainForm::MeasureSize(TMakeMode page, const QString& path)
     ShowMessage(this, mtError, ErrorCaption, SizeError);
 }
 
+TMovieChoices TMainForm::Choices() const
+{
+    const int voice = ui->rg_voice->ItemIndex();
+    return {ui->cbx_nopic->isChecked(), voice == 1 ? TVoice::vcMp3 : voice == 2 ? TVoice::vcNone : TVoice::vcQcelp};
+}
+
+void TMainForm::InspectMovie(TMakeMode page, const QString& path)
+{
+    FMovie[page] = FInspector->Inspect(path);
+    const TMovieChoices preset = PresetChoices(FMovie[page], Choices());
+    ui->cbx_nopic->setChecked(preset.NoPicture);
+    ui->rg_voice->SetItemIndex(int(preset.Voice));
+    QLabel* summary = page == mmCopy ? ui->lbl_orgfile_info : ui->lbl_ezmovie_direct_info;
+    const QString text = MovieSummary(FMovie[page]);
+    const QString shown = summary->fontMetrics().elidedText(text, Qt::ElideRight, summary->width());
+    summary->setText(shown);
+    summary->setToolTip(shown == text ? QString() : text);
+}
+
 void TMainForm::TakeInSource(const QString& path)
 {
     FSourcePath = path;
     ui->edt_orgfile->setText(MI_LowerCase->isChecked() ? LowerCaseRule(path) : path);
     TakeInProposals(ui->edt_orgfile->text(), true);
     MeasureSize(mmCopy, path);
+    InspectMovie(mmCopy, path);
 }
 
 void TMainForm::TakeInDirectMovie(const QString& path)
@@ -531,6 +557,7 @@ void TMainForm::TakeInDirectMovie(const QString& path)
     ui->edt_ezmovie_direct->setText(path);
     TakeInProposals(path, false);
     MeasureSize(mmDirect, path);
+    InspectMovie(mmDirect, path);
 }
 
 void TMainForm::bbtn_fileopenClick()

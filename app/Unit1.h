@@ -2,9 +2,12 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "app/MakeCommand.h"
+#include "app/MovieChecks.h"
 #include "platform/Dialogs.h"
+#include "platform/MovieInspector.h"
 
 class QComboBox;
 class QWidget;
@@ -30,7 +33,10 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     // SettingsFile overrides where the settings live (tests); empty means the program's own file.
-    explicit TMainForm(QWidget* parent = nullptr, const QString& SettingsFile = QString());
+    // PluginFolders: where the movie library's plugin is looked for, the program's own places
+    // when not given (tests give none to run without inspection).
+    explicit TMainForm(QWidget* parent = nullptr, const QString& SettingsFile = QString(),
+                       const std::optional<QStringList>& PluginFolders = std::nullopt);
     ~TMainForm() override;
 
     // The limit of the history lists (the menu's choice).
@@ -83,6 +89,9 @@ private:
     void TakeInDirectMovie(const QString& path);
     void TakeInProposals(const QString& path, bool proposeCopyName);
     void MeasureSize(TMakeMode page, const QString& path);
+    // Reads what the movie holds: 映像なし and 音声 set from it, its summary under the page's field.
+    void InspectMovie(TMakeMode page, const QString& path);
+    TMovieChoices Choices() const;
     QComboBox* HistoryBox(QObject* sender) const;
     // The history boxes with the settings sections that hold their lists.
     QList<std::pair<QComboBox*, QString>> HistorySections() const;
@@ -105,6 +114,8 @@ private:
     TIniSaveProps* IniSaveProps1 = nullptr;
 
     TPageSize FFileSize[2]; // by TMakeMode
+    std::unique_ptr<TMovieInspector> FInspector;
+    TMovieInfo FMovie[2]; // what the movie taken in last on each page holds
     QString FSourcePath; // the copy page's source as chosen, before the lower-case rule
     bool FAutoComplete = false;
     bool FShown = false;

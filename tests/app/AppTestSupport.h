@@ -170,10 +170,12 @@ struct TControls {
     TMenuItem* MI_About = Get<TMenuItem>("MI_About");
 };
 
-// A main window on the given settings file, shown and active.
-inline std::unique_ptr<TMainForm> ShowForm(const QString& settingsFile)
+// A main window on the given settings file, shown and active. Without the movie library by
+// default, as where it cannot be loaded: the rules then meet any file without a question.
+inline std::unique_ptr<TMainForm> ShowForm(const QString& settingsFile, bool inspect = false)
 {
-    auto form = std::make_unique<TMainForm>(nullptr, settingsFile);
+    auto form = std::make_unique<TMainForm>(nullptr, settingsFile,
+                                            inspect ? std::nullopt : std::optional<QStringList>(QStringList()));
     form->show();
     if (!QTest::qWaitForWindowActive(form.get()))
         qWarning("the main window did not become active");
@@ -190,10 +192,10 @@ protected:
 
     QString SettingsFile() const { return dir.filePath(QStringLiteral("settings.ini")); }
 
-    void OpenForm()
+    void OpenForm(bool inspect = false)
     {
         DialogSeam::Clear();
-        form = ShowForm(SettingsFile());
+        form = ShowForm(SettingsFile(), inspect);
         ui = std::make_unique<TControls>(form.get());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }

@@ -231,6 +231,16 @@ private slots:
         QCOMPARE(ProposedCopyName(ProposedTitle(file), now), copyName);
     }
 
+    void uniqueCopyName()
+    {
+        const QSet<QString> used{QStringLiteral("clip.amc"), QStringLiteral("clip-2.amc"),
+                                 QStringLiteral("20240131153000.amc")};
+        QCOMPARE(UniqueCopyName(QStringLiteral("other.amc"), used), QStringLiteral("other.amc"));
+        QCOMPARE(UniqueCopyName(QStringLiteral("Clip.amc"), used), QStringLiteral("Clip-3.amc"));
+        QCOMPARE(UniqueCopyName(QStringLiteral("20240131153000.amc"), used), QStringLiteral("20240131153000-2.amc"));
+        QCOMPARE(UniqueCopyName(QStringLiteral("a.b.amc"), {QStringLiteral("a.b.amc")}), QStringLiteral("a.b-2.amc"));
+    }
+
     void textWidthKind_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -12,7 +12,7 @@ set -uo pipefail
 program=${1:?usage: user_run.sh <verandel executable> [failure screenshot folder]}
 shots=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
-fixtures=$here/fixtures
+movies=$here/../fixtures/movies
 source "$here/../../scripts/servers.sh"
 atspi=(/usr/bin/python3 "$here/atspi_tree.py")
 
@@ -81,8 +81,9 @@ echo "display $DISPLAY"
 # --- A user's machine: home, web site, the program's own folder ----------------------
 mkdir -p "$tmp/home" "$tmp/app" "$tmp/camera" "$tmp/site/pages" "$tmp/site/movies/My Clips"
 cp "$program" "$tmp/app/verandel"
-cp "$fixtures/Clip01.amc" "$tmp/camera/Clip01.amc"
-cp "$fixtures/Clip 2.amc" "$tmp/site/movies/My Clips/Clip 2.amc"
+# Real movies: a picture with QCELP sound, and QCELP sound alone.
+cp "$movies/video-qcelp.amc" "$tmp/camera/Clip01.amc"
+cp "$movies/qcelp-sqcp-only.amc" "$tmp/site/movies/My Clips/Clip 2.amc"
 ini=$tmp/app/verandel.ini
 printf '[History]\r\nCount=10\r\n' >"$ini"
 : >"$tmp/app.log"
@@ -374,20 +375,20 @@ check_quiet_start "a start without XDG_RUNTIME_DIR"
 check_names "copy page"
 # Qt's folder dialog, typed into: the page folder (which also sets the movie folder), then
 # the movie folder.
-type_into_dialog $((page_x + 431)) $((page_y + 77)) "$tmp/site/pages" "folder dialog"
-type_into_dialog $((page_x + 431)) $((page_y + 102)) "$tmp/site/movies" "folder dialog"
+type_into_dialog $((page_x + 431)) $((page_y + 81)) "$tmp/site/pages" "folder dialog"
+type_into_dialog $((page_x + 431)) $((page_y + 105)) "$tmp/site/movies" "folder dialog"
 a11y_dump
 expect_text "folder dialog: the page folder reads back" text htmlディレクトリ "$tmp/site/pages/"
 expect_text "folder dialog: the movie folder reads back" text ezMovieディレクトリ "$tmp/site/movies/"
-type_into_dialog $((page_x + 431)) $((page_y + 21)) "$tmp/camera/Clip01.amc" "open dialog"
+type_into_dialog $((page_x + 431)) $((page_y + 17)) "$tmp/camera/Clip01.amc" "open dialog"
 type_into 227 $((menu + 186)) "$title1" # the title; the standby text follows it
 press_make_and_read_clipboard
-expected_tag ../movies/clip01.amc no "$title1_tag" 12,345 "$title1_tag" 12345 devdl1q >"$tmp/expected"
+expected_tag ../movies/clip01.amc no "$title1_tag" 20,104 "$title1_tag" 20104 devdl1q >"$tmp/expected"
 compare_tag "copy page"
 lower=$tmp/camera/clip01.amc
 expect_text "open dialog: the read-only source field reads the lower-cased path" text コピー元ファイル "${lower,,}"
 shoot main-window
-if cmp -s "$fixtures/Clip01.amc" "$tmp/site/movies/clip01.amc"; then
+if cmp -s "$movies/video-qcelp.amc" "$tmp/site/movies/clip01.amc"; then
   pass "movie copied into the site as clip01.amc"
 else
   fail "the movie was not copied whole to $tmp/site/movies/clip01.amc"
@@ -407,7 +408,7 @@ a11y_click "push button" はい
 wait_for 10 dialog_gone || die "the question did not close on はい"
 refocus_main
 wait_for 20 clipboard_has_tag || fail "no tag on the clipboard after replacing"
-cmp -s "$fixtures/Clip01.amc" "$tmp/site/movies/clip01.amc" || fail "the replaced copy is not whole"
+cmp -s "$movies/video-qcelp.amc" "$tmp/site/movies/clip01.amc" || fail "the replaced copy is not whole"
 leftovers=$(find "$tmp/site/movies" -maxdepth 1 -type f ! -name clip01.amc)
 [[ -z $leftovers ]] || fail "stray files in the movie folder: $leftovers"
 quit_with_ctrl_q
@@ -429,7 +430,7 @@ start_program runtime
 a11y_dump
 check_quiet_start "a start"
 # Completion from the lists kept by the first run, in all three history boxes.
-complete "copy name" 227 $((page_y + 49)) cl clip01.amc ip01.amc コピー後ファイル名
+complete "copy name" 227 $((page_y + 57)) cl clip01.amc ip01.amc コピー後ファイル名
 complete "standby text" 227 $((menu + 224)) cl clip01 ip01 ダウンロードリンクに表示されるメッセージ
 type_into 227 $((menu + 186)) exact
 xdotool key Tab
@@ -454,9 +455,14 @@ a11y_dump
 [[ $(a11y_states "push button" ezMovieファイルを選択) == *focused* ]] ||
   fail "information: the focus did not go to the movie's open button"
 check_names "direct page"
-type_into_dialog $((page_x + 431)) $((page_y + 102)) "$tmp/site/movies/My Clips/Clip 2.amc" "open dialog"
-click 89 $((menu + 293))  # ショートストリーミング
-click 280 $((menu + 260)) # 映像なし
+type_into_dialog $((page_x + 431)) $((page_y + 84)) "$tmp/site/movies/My Clips/Clip 2.amc" "open dialog"
+click 89 $((menu + 293)) # ショートストリーミング
+# The movie has no picture: 映像なし is ticked from the file itself, and the line under the
+# field says what the file holds.
+a11y_dump
+[[ $(a11y_states "check box" 映像なし) == *checked* ]] || fail "映像なし was not set from the movie"
+grep -qF '映像なし · QCELP · 2.0秒 · 4,059 byte' "$tmp/a11y" ||
+  fail "the summary line of the direct page: $(grep -o '[^	]*byte' "$tmp/a11y" | head -3)"
 type_into 227 $((menu + 224)) "$standby2"
 
 # Always on top, switched on the direct page, keeps the page and every text.
@@ -480,7 +486,7 @@ else
   fail "always on top: the direct page showed"$'\n'"$(cat "$tmp/view.before")"$'\n'"and then"$'\n'"$(cat "$tmp/view.after")"
 fi
 press_make_and_read_clipboard
-expected_tag '../movies/My%20Clips/Clip%202.amc' yes "$standby2" 4,321 'Clip 2' 4321 devdl2bq >"$tmp/expected"
+expected_tag '../movies/My%20Clips/Clip%202.amc' yes "$standby2" 4,059 'Clip 2' 4059 devdl2bq >"$tmp/expected"
 compare_tag "direct page"
 shoot direct-page
 [[ $(find "$tmp/site" -type f | wc -l) -eq 2 ]] || fail "the direct page changed the site: $(find "$tmp/site" -type f)"

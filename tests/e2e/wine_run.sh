@@ -67,7 +67,7 @@ sjis() { iconv -f UTF-8 -t CP932; }
 # 932 is the "\" byte 0x5C), and the settings file in code page 932.
 cp -r "$dist" "$tmp/app"
 mkdir -p "$tmp/site/pages" "$tmp/site/movies/表示"
-cp "$here/fixtures/Clip 2.amc" "$tmp/site/movies/表示/Clip 2.amc"
+cp "$here/../fixtures/movies/qcelp-sqcp-only.amc" "$tmp/site/movies/表示/Clip 2.amc"
 pages="$win\\site\\pages\\"
 movies="$win\\site\\movies\\表示\\"
 ini=$tmp/app/verandel.ini
@@ -123,7 +123,7 @@ page_y=$((menu + 28))
 
 # The direct page; the open dialog starts in the movie folder of the settings.
 click 122 $((menu + 13))
-click $((page_x + 431)) $((page_y + 102))
+click $((page_x + 431)) $((page_y + 84))
 wait_for 30 dialog_open || die "the open dialog did not appear"
 xdotool windowfocus "$(dialog_window)" 2>/dev/null
 sleep 0.5
@@ -143,9 +143,9 @@ wait_for 20 clipboard_has_tag || die "no tag on the clipboard: $(cat "$tmp/clip"
 wide=$'\xe3\x80\x80' # U+3000
 {
   printf '<object data=../movies/表示/Clip%%202.amc type="application/x-mpeg" copyright="yes" \r\n'
-  printf '    standby="Second clip (4,321byte)">\r\n'
+  printf '    standby="Second clip (4,059byte)">\r\n'
   printf '%s<param name="title" value="Clip 2" valuetype="data" />\r\n' "$wide"
-  printf '%s<param name="size" value="4321" valuetype="data" />\r\n' "$wide"
+  printf '%s<param name="size" value="4059" valuetype="data" />\r\n' "$wide"
   printf '%s<param name="disposition" value="devdl2q" valuetype="data" />\r\n' "$wide"
   printf '</object>\r\n\r\n'
 } | tr -d '\r' >"$tmp/expected" # Wine hands text to X programs with LF line ends

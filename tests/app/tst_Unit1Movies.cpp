@@ -1,0 +1,189 @@
+#include "AppTestSupport.h"
+#include "tests/MovieFixtures.h"
+
+#include <QLabel>
+#include <QRadioButton>
+
+using namespace verandel;
+using namespace verandel::test;
+
+// The window with the movie library: what a movie taken in sets, shows and asks at make.
+class TestUnit1Movies : public QObject, protected TFormFixture {
+    Q_OBJECT
+
+    QString site, sources;
+
+    QLabel* Summary(QWidget* page) const
+    {
+        return form->findChild<QLabel*>(page == ui->TS_copy ? QStringLiteral("lbl_orgfile_info")
+                                                            : QStringLiteral("lbl_ezmovie_direct_info"));
+    }
+
+    // Takes the file in on the page with its open button; the folders point into the site.
+    void TakeIn(QWidget* page, const QString& path)
+    {
+        ShowPage(*ui, page);
+        for (QLineEdit* edit : {ui->edt_html, ui->edt_ezmovie, ui->edt_html_direct})
+            edit->setText(site);
+        Choose(page == ui->TS_copy ? ui->bbtn_fileopen : ui->bbtn_OpenMVFile, path);
+    }
+
+    QString Disposition() const
+    {
+        const QString tag = QGuiApplication::clipboard()->text();
+        const QString key = QStringLiteral("name=\"disposition\" value=\"");
+        const qsizetype at = tag.indexOf(key);
+        return at < 0 ? QString()
+                      : tag.mid(at + key.size(), tag.indexOf(QLatin1Char('"'), at + key.size()) - at - key.size());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        InitAppTests();
+        QVERIFY(dir.isValid());
+        site = Native(dir.filePath(QStringLiteral("site/")));
+        sources = Native(dir.filePath(QStringLiteral("src/")));
+        QVERIFY(QDir().mkpath(site) && QDir().mkpath(sources));
+    }
+    void init()
+    {
+        VERANDEL_NEED_MOVIE_PLUGIN("withoutTheLibrary");
+        OpenForm(true);
+    }
+    void cleanup()
+    {
+        CloseForm();
+        for (const QString& folder : {site, sources}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+    }
+
+    // Each kind of file through the window: 映像なし and 音声 after the intake, the line under
+    // the field, and the tag's disposition, the question (if any) answered yes.
+    void intakeToTag_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("directPage");
+        QTest::addColumn<bool>("noPicture");
+        QTest::addColumn<int>("voice");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<QString>("disposition");
+        QTest::newRow("video + QCELP") << "video-qcelp.amc" << false << false << 0
+                                       << "MPEG-4 Visual 176×144 15fps · QCELP · 2.0秒 · 20,104 byte" << false
+                                       << "devdl1q";
+        QTest::newRow("MP3 only, direct page")
+            << "mp3-only.amc" << true << true << 1 << "映像なし · MP3 · 2.0秒 · 9,334 byte" << false << "devdl1bm";
+        QTest::newRow("video only") << "video-only.amc" << false << false << 2
+                                    << "MPEG-4 Visual 176×144 15fps · 音声なし · 2.0秒 · 16,185 byte" << false
+                                    << "devdl1n";
+        QTest::newRow("QCELP in an mp4a entry") << "qcelp-mp4a-only.amc" << false << true << 0
+                                                << "映像なし · QCELP · 2.0秒 · 4,080 byte" << false << "devdl1bq";
+        QTest::newRow("AAC leaves the sound")
+            << "video-aac.amc" << false << false << 0 << "MPEG-4 Visual 176×144 15fps · AAC · 2.0秒 · 21,478 byte"
+            << true << "devdl1q";
+        QTest::newRow("not a movie") << "notes.amc" << true << false << 0 << "動画ファイルではありません" << true
+                                     << "devdl1q";
+    }
+    void intakeToTag()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, directPage);
+        QFETCH(bool, noPicture);
+        QFETCH(int, voice);
+        QFETCH(QString, summary);
+        QFETCH(bool, asks);
+        QFETCH(QString, disposition);
+        QWidget* page = directPage ? ui->ts_file : ui->TS_copy;
+        QVERIFY(Summary(page)->text().isEmpty());
+        const QString movie = sources + file;
+        QVERIFY(QFile::copy(MovieFixture(file), movie));
+        TakeIn(page, movie);
+        QCOMPARE(ui->cbx_nopic->isChecked(), noPicture);
+        QCOMPARE(ui->rg_voice->ItemIndex(), voice);
+        QCOMPARE(Summary(page)->text(), summary);
+
+        DialogSeam::QueueAnswer(true);
+        const auto records = Make(*ui);
+        QCOMPARE(records.size(), asks ? 1 : 0);
+        if (asks) {
+            QCOMPARE(records[0].Kind, QStringLiteral("question"));
+            QVERIFY(records[0].Text.endsWith(QStringLiteral("このままタグを作成しますか？")));
+        }
+        QCOMPARE(Disposition(), disposition);
+    }
+
+    // Choices against the file: the question names the difference; No leaves everything as it was.
+    void contradictionAnsweredBothWays_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes makes the tag") << true;
+        QTest::newRow("no makes nothing") << false;
+    }
+    void contradictionAnsweredBothWays()
+    {
+        QFETCH(bool, yes);
+        const QString movie = sources + QStringLiteral("in.amc");
+        QVERIFY(QFile::copy(MovieFixture(QStringLiteral("video-qcelp.amc")), movie));
+        TakeIn(ui->TS_copy, movie);
+        ui->filename_history->setEditText(QStringLiteral("copy.amc"));
+        ClickOn(ui->rg_voice->Button(1)); // MP3, though the movie's sound is QCELP
+        ui->mem_tag->setPlainText(QStringLiteral("old tag"));
+        DialogSeam::QueueAnswer(yes);
+        const auto records = Make(*ui);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Kind, QStringLiteral("question"));
+        QVERIFY2(records[0].Text.contains(QStringLiteral("動画の音声はQCELPです")), qPrintable(records[0].Text));
+        QCOMPARE(QFile::exists(site + QStringLiteral("copy.amc")), yes);
+        QCOMPARE(Disposition(), yes ? QStringLiteral("devdl1m") : QString());
+        QCOMPARE(ui->mem_tag->toPlainText() == QStringLiteral("old tag"), !yes);
+        QCOMPARE(ui->rg_voice->ItemIndex(), 1);
+    }
+
+    // Files that are no movies: a clear line, the choices untouched, and the question at make.
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "<folder>" for a folder named x.amc
+        QTest::addColumn<QString>("summary");
+        const QByteArray movie = ReadFile(MovieFixture(QStringLiteral("truncated.amc")));
+        QTest::newRow("empty") << QByteArray() << "動画ファイルではありません";
+        QTest::newRow("random bytes") << QByteArray(5000, '\x9d') << "動画ファイルではありません";
+        QTest::newRow("truncated") << movie << "途中で切れた動画ファイルです";
+        QTest::newRow("folder") << QByteArray("<folder>") << "ファイルを読めません";
+    }
+    void badFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, summary);
+        const QString path = sources + QStringLiteral("x.amc");
+        if (content == "<folder>")
+            QVERIFY(QDir().mkpath(path));
+        else
+            WriteFile(path, content);
+        ClickOn(ui->cbx_nopic);
+        ClickOn(ui->rg_voice->Button(1));
+        TakeIn(ui->TS_copy, path);
+        QCOMPARE(Summary(ui->TS_copy)->text(), summary);
+        QVERIFY(ui->cbx_nopic->isChecked());
+        QCOMPARE(ui->rg_voice->ItemIndex(), 1);
+    }
+
+    // Where the library cannot be loaded the window works as before and says so.
+    void withoutTheLibrary()
+    {
+        CloseForm();
+        OpenForm(false);
+        const QString movie = sources + QStringLiteral("clip.amc");
+        QVERIFY(QFile::copy(MovieFixture(QStringLiteral("mp3-only.amc")), movie));
+        TakeIn(ui->TS_copy, movie);
+        QVERIFY(Summary(ui->TS_copy)->text().startsWith(QStringLiteral("内容を調べられません")));
+        QVERIFY(!ui->cbx_nopic->isChecked());
+        QVERIFY(Make(*ui).isEmpty());
+        QCOMPARE(Disposition(), QStringLiteral("devdl1q"));
+    }
+};
+
+QTEST_MAIN(TestUnit1Movies)
+#include "tst_Unit1Movies.moc"
