@@ -22,12 +22,15 @@ void tst_Icons::shownAtTheirSizesWithoutIconEngine()
     for (QPushButton* button : {ui->bbtn_fileopen, ui->bbtn_diropenhtml, ui->bbtn_diropenmovie, ui->BitBtn2,
                                 ui->bbtn_OpenMVFile, ui->bbtn_make})
         QCOMPARE(button->icon().availableSizes(), (QList<QSize>{{16, 16}}));
-    TForm2 about(form.get());
-    about.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&about));
-    const QLabel* image = about.findChild<QLabel*>(QStringLiteral("Image1"));
-    QVERIFY(image);
-    QCOMPARE(image->pixmap().size(), QSize(32, 32));
+    {
+        // Gone before the window that owns it.
+        TForm2 about(form.get());
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const QLabel* image = about.findChild<QLabel*>(QStringLiteral("Image1"));
+        QVERIFY(image);
+        QCOMPARE(image->pixmap().size(), QSize(32, 32));
+    }
 #ifdef Q_OS_LINUX
     const QByteArray maps = ReadFile(QStringLiteral("/proc/self/maps"));
     QVERIFY(!maps.isEmpty());
