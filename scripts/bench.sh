@@ -214,15 +214,15 @@ done
 "$build/bench/core_bench" --benchmark_filter='^WidenKana/' --benchmark_repetitions="$(( quick ? 3 : 5 ))" \
   --benchmark_enable_random_interleaving=true --benchmark_out="$work/widen.csv" --benchmark_out_format=csv \
   >/dev/null 2>&1
-mbs() { # mbs <text>/<ours|reference> <time column>: MB/s of the median
+mbs() { # mbs <text>_<ours|reference> <time column>: MB/s of the median
   awk -F, -v n="\"WidenKana/$1_median\"" -v t="$2" -v b="$(gb_col "$work/widen.csv" '"bytes"')" \
     '$1 == n { printf "%.0f", $b / ($t / 1000) / 1e6; exit }' "$work/widen.csv"
 }
 for text in kana_heavy mixed; do
   goal=$([[ $text == kana_heavy ]] && echo 400 || echo 1200)
   for col in real_time cpu_time; do
-    o=$(mbs "$text/ours" "$(gb_col "$work/widen.csv" $col)")
-    r=$(mbs "$text/reference" "$(gb_col "$work/widen.csv" $col)")
+    o=$(mbs "${text}_ours" "$(gb_col "$work/widen.csv" $col)")
+    r=$(mbs "${text}_reference" "$(gb_col "$work/widen.csv" $col)")
     if [[ $col == real_time ]]; then
       row "widen kana in memory, ${text/_/-} (MB/s)" "$o" "$r" "$(ratio "$o" "$r")" "ours >= $goal"
     else
