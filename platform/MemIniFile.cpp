@@ -50,6 +50,34 @@ size_t HashEnd(size_t h)
     return h ^ (h >> 33);
 }
 
+// A line of the text: where it starts, its size without the line end, where the next begins.
+struct TSpan {
+    qsizetype Start;
+    qsizetype Size;
+    qsizetype Next;
+};
+
+// A line ends at CR, LF or CR LF.
+TSpan LineAt(const char* d, qsizetype n, qsizetype i)
+{
+    qsizetype j = i;
+    while (j < n && d[j] != '\r' && d[j] != '\n')
+        ++j;
+    return {i, j - i, j < n && d[j] == '\r' && j + 1 < n && d[j + 1] == '\n' ? j + 2 : j + 1};
+}
+
+enum class TLineKind { Skipped, Section, Entry };
+
+// Empty lines and comments are skipped; "[name]" opens a section.
+TLineKind KindOf(const char* d, const TSpan& line)
+{
+    if (line.Size == 0 || d[line.Start] == ';')
+        return TLineKind::Skipped;
+    if (line.Size >= 2 && d[line.Start] == '[' && d[line.Start + line.Size - 1] == ']')
+        return TLineKind::Section;
+    return TLineKind::Entry;
+}
+
 [[noreturn]] void Fail(const QString& what, const QString& fileName, const QString& reason)
 {
     throw EComponentError(QStringLiteral("%1 %2: %3").arg(what, fileName, reason).toStdString());
@@ -64,10 +92,9 @@ struct TMemIniFile::TKey {
         : Name(name), Ascii(IsAscii(name)), Folded(Ascii ? QByteArray() : FoldName(name)), Hash(hash)
     {
     }
-    bool Matches(const TLine& line, QByteArrayView name) const
+    // For a name of the same hash.
+    bool Matches(QByteArrayView name) const
     {
-        if (line.Hash != Hash)
-            return false;
         if (Ascii && IsAscii(name))
             return SameAscii(Name, name);
         return (Ascii ? FoldName(Name) : Folded) == FoldName(name);
@@ -103,47 +130,45 @@ void TMemIniFile::SetText(const QByteArray& text)
     FSectionIndex.clear();
     FLastSection = -1;
     FBuffer = text;
-    TSection* current = nullptr;
-    // A byte order mark, as some editors put in front of a UTF-8 file, is no part of a line.
-    qsizetype i = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const qsizetype n = text.size();
     const char* d = text.constData();
-    while (i < n) {
-        // The name is hashed while the line end is sought; a name that is not plain ASCII
-        // is hashed again from its folded form.
-        qsizetype j = i;
-        size_t hash = HashSeed;
-        bool ascii = true;
-        while (j < n && d[j] != '=' && d[j] != '\r' && d[j] != '\n') {
-            ascii = ascii && static_cast<unsigned char>(d[j]) < 0x80;
-            hash = HashByte(hash, AsciiLower(d[j]));
-            ++j;
-        }
-        const qsizetype nameSize = j < n && d[j] == '=' ? j - i : -1;
-        while (j < n && d[j] != '\r' && d[j] != '\n')
-            ++j;
-        const qsizetype start = i, size = j - i;
-        i = j < n && d[j] == '\r' && j + 1 < n && d[j + 1] == '\n' ? j + 2 : j + 1;
-        if (size == 0 || d[start] == ';')
-            continue;
-        if (d[start] == '[' && d[start + size - 1] == ']' && size >= 2) {
-            const QByteArray name(d + start + 1, size - 2);
+    const qsizetype n = text.size();
+    // A byte order mark, as some editors put in front of a UTF-8 file, is no part of a line.
+    const qsizetype first = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // The lines of each section are counted first, so that each list is allocated once.
+    std::vector<qsizetype> counts;
+    for (TSpan line = LineAt(d, n, first); line.Start < n; line = LineAt(d, n, line.Next)) {
+        const TLineKind kind = KindOf(d, line);
+        if (kind == TLineKind::Section)
+            counts.push_back(0);
+        else if (kind == TLineKind::Entry && !counts.empty())
+            ++counts.back();
+    }
+    FSections.reserve(counts.size());
+    TSection* current = nullptr;
+    for (TSpan line = LineAt(d, n, first); line.Start < n; line = LineAt(d, n, line.Next)) {
+        switch (KindOf(d, line)) {
+        case TLineKind::Skipped:
+            break;
+        case TLineKind::Section: {
+            const QByteArray name(d + line.Start + 1, line.Size - 2);
             const QByteArray key = FoldName(name);
             if (!FSectionIndex.contains(key))
                 FSectionIndex.insert(key, qsizetype(FSections.size()));
             current = &FSections.emplace_back();
             current->Name = name;
-            continue;
+            current->Lines.reserve(size_t(counts[FSections.size() - 1]));
+            break;
         }
-        if (!current)
-            continue;
-        if (nameSize < 0)
-            hash = HashName({});
-        else if (ascii)
-            hash = HashEnd(hash);
-        else
-            hash = HashName(QByteArrayView(d + start, nameSize));
-        current->Lines.push_back({start, size, nameSize, hash});
+        case TLineKind::Entry: {
+            if (!current)
+                break;
+            const char* eq = static_cast<const char*>(std::memchr(d + line.Start, '=', size_t(line.Size)));
+            const qsizetype nameSize = eq ? eq - (d + line.Start) : -1;
+            const size_t hash = HashName(QByteArrayView(d + line.Start, nameSize < 0 ? 0 : nameSize));
+            current->Lines.push_back({line.Start, line.Size, nameSize, hash});
+            break;
+        }
+        }
     }
 }
 
@@ -296,26 +321,37 @@ void TMemIniFile::EnsureIndex(const TSection& s) const
 {
     if (s.Indexed)
         return;
-    const qsizetype count = qsizetype(s.Lines.size()) - s.Front;
+    const qsizetype end = qsizetype(s.Lines.size());
+    EmptyIndex(s, end - s.Front);
+    const size_t mask = s.Slots.size() - 1;
+    for (qsizetype i = s.Front; i < end; ++i) {
+#if defined(__GNUC__)
+        // The slots of a long section are far apart in memory: each is fetched some lines ahead.
+        constexpr qsizetype Ahead = 8;
+        if (i + Ahead < end)
+            __builtin_prefetch(&s.Slots[s.Lines[size_t(i + Ahead)].Hash & mask]);
+#endif
+        Insert(s, i);
+    }
+}
+
+// An index with room for that many names.
+void TMemIniFile::EmptyIndex(const TSection& s, qsizetype names)
+{
     size_t capacity = 16;
-    while (capacity < size_t(count) * 2)
+    while (capacity < size_t(names) * 2)
         capacity *= 2;
     s.Slots.assign(capacity, TSlot());
     s.Names = 0;
     s.Indexed = true;
-    for (qsizetype i = s.Front; i < qsizetype(s.Lines.size()); ++i)
-        Insert(s, i);
 }
 
 qsizetype TMemIniFile::SlotOf(const TSection& s, const TKey& key) const
 {
     const size_t mask = s.Slots.size() - 1;
     for (size_t k = key.Hash & mask;; k = (k + 1) & mask) {
-        const qsizetype line = s.Slots[k].Line;
-        if (line < 0)
-            return qsizetype(k);
-        const TLine& l = s.Lines[size_t(line)];
-        if (key.Matches(l, NameOf(l)))
+        const TSlot& slot = s.Slots[k];
+        if (slot.Line < 0 || (slot.Hash == key.Hash && key.Matches(NameOf(s.Lines[size_t(slot.Line)]))))
             return qsizetype(k);
     }
 }
@@ -327,25 +363,29 @@ qsizetype TMemIniFile::IndexOfKey(const TSection& s, const TKey& key) const
 }
 
 // Counts the line under its name; the first of its name is the one found.
-void TMemIniFile::Insert(const TSection& s, qsizetype line) const
+void TMemIniFile::Insert(const TSection& s, qsizetype line, qsizetype slot) const
 {
     if (size_t(s.Names + 1) * 2 > s.Slots.size()) {
+        slot = -1;
         std::vector<TSlot> old(s.Slots.size() * 2);
         old.swap(s.Slots);
         const size_t mask = s.Slots.size() - 1;
-        for (const TSlot& slot : old) {
-            if (slot.Line < 0)
+        for (const TSlot& moved : old) {
+            if (moved.Line < 0)
                 continue;
-            size_t k = s.Lines[size_t(slot.Line)].Hash & mask;
+            size_t k = moved.Hash & mask;
             while (s.Slots[k].Line >= 0)
                 k = (k + 1) & mask;
-            s.Slots[k] = slot;
+            s.Slots[k] = moved;
         }
     }
     const TLine& l = s.Lines[size_t(line)];
-    TSlot& slot = s.Slots[size_t(SlotOf(s, TKey(NameOf(l), l.Hash)))];
-    if (slot.Count++ == 0) {
-        slot.Line = line;
+    if (slot < 0)
+        slot = SlotOf(s, TKey(NameOf(l), l.Hash));
+    TSlot& found = s.Slots[size_t(slot)];
+    if (found.Count++ == 0) {
+        found.Line = line;
+        found.Hash = l.Hash;
         ++s.Names;
     }
 }
@@ -377,7 +417,7 @@ void TMemIniFile::RemoveLine(TSection& s, qsizetype i)
     if (--s.Slots[k].Count > 0) {
         for (qsizetype j = i + 1; j < qsizetype(s.Lines.size()); ++j) {
             const TLine& l = s.Lines[size_t(j)];
-            if (key.Matches(l, NameOf(l))) {
+            if (l.Hash == key.Hash && key.Matches(NameOf(l))) {
                 s.Slots[k].Line = j;
                 return;
             }
@@ -389,7 +429,7 @@ void TMemIniFile::RemoveLine(TSection& s, qsizetype i)
     --s.Names;
     const size_t mask = s.Slots.size() - 1;
     for (size_t next = (k + 1) & mask; s.Slots[next].Line >= 0; next = (next + 1) & mask) {
-        const size_t home = s.Lines[size_t(s.Slots[next].Line)].Hash & mask;
+        const size_t home = s.Slots[next].Hash & mask;
         if (((next - home) & mask) >= ((next - k) & mask)) {
             s.Slots[k] = s.Slots[next];
             s.Slots[next] = TSlot();
@@ -427,14 +467,15 @@ void TMemIniFile::WriteString(const QByteArray& section, const QByteArray& name,
     const TKey key(QByteArrayView(name).first(eq < 0 ? name.size() : eq));
     const TLine line{FBuffer.size(), name.size() + 1 + value.size(), key.Name.size(), key.Hash};
     FBuffer.append(name).append('=').append(value);
-    const qsizetype found = s->Slots[size_t(SlotOf(*s, key))].Line;
+    const qsizetype slot = SlotOf(*s, key);
+    const qsizetype found = s->Slots[size_t(slot)].Line;
     if (found >= 0 && eq < 0) {
         // Its name matches, so the line keeps its place in the index.
         s->Lines[size_t(found)] = line;
         return;
     }
     s->Lines.push_back(line);
-    Insert(*s, qsizetype(s->Lines.size()) - 1);
+    Insert(*s, qsizetype(s->Lines.size()) - 1, slot);
 }
 
 void TMemIniFile::DeleteKey(const QByteArray& section, const QByteArray& name)
@@ -452,10 +493,12 @@ void TMemIniFile::ClearSection(const QByteArray& section)
     TSection* s = Find(section);
     if (!s)
         return;
+    const qsizetype had = qsizetype(s->Lines.size()) - s->Front;
     s->Lines.clear();
     s->Front = 0;
-    s->Indexed = false;
-    s->Slots.clear();
+    // A list is mostly written again as long as it was: room for as many names, so that the
+    // index need not grow on the way.
+    EmptyIndex(*s, had);
 }
 
 QList<QByteArray> TMemIniFile::ReadSectionLines(const QByteArray& section) const

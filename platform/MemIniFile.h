@@ -72,6 +72,7 @@ private:
     struct TSlot {
         qsizetype Line = -1; // its position in Lines; -1 for a free slot
         qsizetype Count = 0;
+        size_t Hash = 0; // the line's, so that probing reads no line
     };
     struct TSection {
         QByteArray Name;
@@ -94,10 +95,12 @@ private:
     const TSection* Find(const QByteArray& section) const;
     TSection* Find(const QByteArray& section);
     void EnsureIndex(const TSection& s) const;
+    static void EmptyIndex(const TSection& s, qsizetype names);
     // The slot of that name, or the free slot where it would go.
     qsizetype SlotOf(const TSection& s, const TKey& key) const;
     qsizetype IndexOfKey(const TSection& s, const TKey& key) const;
-    void Insert(const TSection& s, qsizetype line) const;
+    // slot: where SlotOf found the line's name, or -1.
+    void Insert(const TSection& s, qsizetype line, qsizetype slot = -1) const;
     void RemoveLine(TSection& s, qsizetype i);
 
     QString FFileName;
