@@ -239,17 +239,26 @@ settings_load=$(load1)
 "$bin/bench_settings" --lines="$lines" --benchmark_repetitions="$settings_reps" \
   --benchmark_enable_random_interleaving=true --benchmark_out="$work/settings.csv" --benchmark_out_format=csv \
   >/dev/null 2>&1
-t=$(gb_col "$work/settings.csv" real_time)
-smed() { awk -F, -v n="\"$1/$2/manual_time_median\"" -v c="$t" '$1 == n { print $c; exit }' "$work/settings.csv"; }
+wall=$(gb_col "$work/settings.csv" real_time) cpu=$(gb_col "$work/settings.csv" '"cpu_ms"')
+smed() { # smed <which> <lines> <column>: the median
+  awk -F, -v n="\"$1/$2/manual_time_median\"" -v c="$3" '$1 == n { print $c; exit }' "$work/settings.csv"
+}
 IFS=, read -r small middle large <<<"$lines"
 for n in "$small" "$middle" "$large"; do
-  o=$(smed IniSaveProps "$n") r=$(smed QSettingsIni "$n")
+  o=$(smed IniSaveProps "$n" "$wall") r=$(smed QSettingsIni "$n" "$wall")
   goal=$([[ $n == "$middle" ]] && echo "<= 0.30 (QSettings)" || echo "")
   row "settings load+save, $n lines (ms)" "$(printf %.1f "$o")" "$(printf %.1f "$r")" "$(ratio "$o" "$r")" "$goal"
+  o=$(smed IniSaveProps "$n" "$cpu") r=$(smed QSettingsIni "$n" "$cpu")
+  row "  CPU time (ms)" "$(printf %.1f "$o")" "$(printf %.1f "$r")" "$(ratio "$o" "$r")" "(beside wall)"
 done
-per_line() { awk -v a="$(smed "$1" "$large")" -v b="$(smed "$1" "$small")" -v m="$large" -v n="$small" \
-  'BEGIN { printf "%.2f", (a / m) / (b / n) }'; }
-row "  per line at $large / at $small" "$(per_line IniSaveProps)" "$(per_line QSettingsIni)" "" "ours <= 1.30"
+per_line() { # per_line <which> <column>: cost per line at the large file over that at the small one
+  awk -v a="$(smed "$1" "$large" "$2")" -v b="$(smed "$1" "$small" "$2")" -v m="$large" -v n="$small" \
+    'BEGIN { printf "%.2f", (a / m) / (b / n) }'
+}
+row "  per line at $large / at $small" "$(per_line IniSaveProps "$wall")" "$(per_line QSettingsIni "$wall")" "" \
+  "ours <= 1.30"
+row "  the same by CPU time" "$(per_line IniSaveProps "$cpu")" "$(per_line QSettingsIni "$cpu")" "" \
+  "(beside wall)"
 load_row "$settings_load"
 
 step=
