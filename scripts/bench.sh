@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Benchmarks against the tools users compare us with, each measured side by side with its
 # reference in the same run, in interleaved rounds; medians. Prints: figure, ours, reference,
-# ratio, goal, and the machine's load while each part ran.
+# ratio, goal and whether it was met, and the machine's load while each part ran.
 #   scripts/bench.sh          full run
 #   scripts/bench.sh --quick  a smoke run of every figure on small inputs, in about a minute
 #   BENCH_BUILD=build ...     measure the binaries of another build folder, as configured
-# The goals are judged by full runs only: the smoke run prints no goal column.
+# The goals are judged by full runs only: the smoke run prints no goal column and no verdict.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/servers.sh
@@ -38,11 +38,23 @@ cleanup() {
 trap cleanup EXIT
 
 rows=()
+# judge <ours> <ratio> <goal>: "met" or "MISSED" for a goal "<= x" or ">= x" on the ratio, or
+# "ours <= x", "ours >= x", "ours < x" on our figure; nothing for other rows.
+judge() {
+  awk -v o="$1" -v r="$2" -v g="$3" 'BEGIN {
+    split(g, w, " "); v = r; i = 1
+    if (w[1] == "ours") { v = o; i = 2 }
+    op = w[i]; x = w[i + 1] + 0
+    if ((op != "<=" && op != ">=" && op != "<") || v == "") exit
+    ok = op == "<=" ? v + 0 <= x : op == ">=" ? v + 0 >= x : v + 0 < x
+    print ok ? "met" : "MISSED"
+  }'
+}
 row() {
   if ((quick)); then
     rows+=("$(printf '%-34s %14s %14s %8s' "${@:1:4}")")
   else
-    rows+=("$(printf '%-34s %14s %14s %8s  %s' "$@")")
+    rows+=("$(printf '%-34s %14s %14s %8s  %-28s %s' "$1" "$2" "$3" "$4" "$5" "$(judge "$2" "$4" "$5")")")
   fi
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -265,7 +277,7 @@ step=
 if ((quick)); then
   printf '%-34s %14s %14s %8s\n' figure ours reference ratio
 else
-  printf '%-34s %14s %14s %8s  %s\n' figure ours reference ratio goal
+  printf '%-34s %14s %14s %8s  %-28s %s\n' figure ours reference ratio goal verdict
 fi
 printf '%s\n' "${rows[@]}"
 echo "machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(free -g | awk '/^Mem:/ { print $2 " GiB" }')," \
