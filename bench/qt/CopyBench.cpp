@@ -68,6 +68,15 @@ bool CopyOurs(const QString& from, const QString& to)
         == verandel::TCopyResult::Done;
 }
 
+// Before each copy of the large file, the pages the one before left to write go to the disk, so
+// that neither side pays for the other's writeback.
+qint64 LargeSize = 0;
+void Settle(qint64 size)
+{
+    if (size >= LargeSize)
+        ::sync();
+}
+
 // Each copy to a name that does not exist yet.
 void ShellCopy(benchmark::State& state, qint64 size)
 {
@@ -75,6 +84,7 @@ void ShellCopy(benchmark::State& state, qint64 size)
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(to);
+        Settle(size);
         state.ResumeTiming();
         if (!CopyOurs(Source(size), to)) {
             state.SkipWithError("ShellCopyFile failed");
@@ -93,6 +103,7 @@ void Cp(benchmark::State& state, qint64 size, bool Sync)
     for (auto _ : state) {
         state.PauseTiming();
         std::remove(to.c_str());
+        Settle(size);
         state.ResumeTiming();
         if (!RunCp(from, to)) {
             state.SkipWithError("cp failed");
@@ -136,7 +147,9 @@ void Replace(benchmark::State& state, qint64 size, bool Ours)
 void Register(qint64 mib, int iterations)
 {
     const qint64 size = mib * MiB;
-    const std::string n = "/" + std::to_string(mib) + "/";
+    std::string n = "/";
+    n += std::to_string(mib);
+    n += '/';
     std::vector<benchmark::internal::Benchmark*> rows{
         benchmark::RegisterBenchmark(("New" + n + "ours").c_str(), ShellCopy, size),
         benchmark::RegisterBenchmark(("New" + n + "cp").c_str(), Cp, size, false)};
@@ -170,6 +183,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    LargeSize = large * MiB;
     Register(50, 10);
     Register(large, 1);
     // No box: the replacement's question is answered through the seam.
