@@ -68,13 +68,19 @@ bool CopyOurs(const QString& from, const QString& to)
         == verandel::TCopyResult::Done;
 }
 
-// Before each copy of the large file, the pages the one before left to write go to the disk, so
-// that neither side pays for the other's writeback.
+// Before each copy of the large file, the copy before it is flushed to the disk and then
+// removed, so that neither side pays for the other's writeback.
 qint64 LargeSize = 0;
-void Settle(qint64 size)
+void RemoveSettled(const std::string& path, qint64 size)
 {
-    if (size >= LargeSize)
-        ::sync();
+    if (size >= LargeSize) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+    }
+    std::remove(path.c_str());
 }
 
 // Each copy to a name that does not exist yet.
@@ -83,8 +89,7 @@ void ShellCopy(benchmark::State& state, qint64 size)
     const QString to = Folder + QStringLiteral("/copy-ours.amc");
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(to);
-        Settle(size);
+        RemoveSettled(QFile::encodeName(to).toStdString(), size);
         state.ResumeTiming();
         if (!CopyOurs(Source(size), to)) {
             state.SkipWithError("ShellCopyFile failed");
@@ -102,8 +107,7 @@ void Cp(benchmark::State& state, qint64 size, bool Sync)
     const std::string to = QFile::encodeName(Folder + QStringLiteral("/copy-cp.amc")).toStdString();
     for (auto _ : state) {
         state.PauseTiming();
-        std::remove(to.c_str());
-        Settle(size);
+        RemoveSettled(to, size);
         state.ResumeTiming();
         if (!RunCp(from, to)) {
             state.SkipWithError("cp failed");
