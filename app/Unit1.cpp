@@ -19,6 +19,7 @@
 #include "app/CopyMessages.h"
 #include "app/SettingsKeys.h"
 #include "app/Unit2.h"
+#include "app/icons/ProgramIcon.h"
 #include "components/DROPDST.h"
 #include "components/SaveProp.h"
 #include "platform/MemIniFile.h"
@@ -157,7 +158,7 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::op
 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/verandel.svg")));
+    setWindowIcon(ProgramIcon());
     // The menu bar's height as the window's layout gives it, which in Windows' style is not
     // always that of its size hint.
     const int menuHeight = menuBar()->heightForWidth(458);

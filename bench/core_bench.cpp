@@ -59,10 +59,10 @@ void WidenKana(benchmark::State& State, std::string (*MakeText)(std::size_t), bo
     State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(Text.size()));
     State.counters["bytes"] = static_cast<double>(Text.size());
 }
-BENCHMARK_CAPTURE(WidenKana, kana_heavy / ours, bench::KanaHeavyText, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WidenKana, kana_heavy / reference, bench::KanaHeavyText, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WidenKana, mixed / ours, bench::MixedText, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WidenKana, mixed / reference, bench::MixedText, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WidenKana, kana_heavy_ours, bench::KanaHeavyText, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WidenKana, kana_heavy_reference, bench::KanaHeavyText, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WidenKana, mixed_ours, bench::MixedText, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WidenKana, mixed_reference, bench::MixedText, true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

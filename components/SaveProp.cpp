@@ -964,30 +964,27 @@ void TIniSaveProps::ReadObject(const QString& section, const QString& key, QObje
 void TIniSaveProps::FindValues(const QString& section)
 {
     RequireOpen("FindValues");
-    const QByteArray sec = Bytes(section);
-    const QList<QByteArray> lines = FIniFile->ReadSectionLines(sec);
-    const QList<QByteArray> values = FIniFile->ReadSectionValues(sec);
+    // Decoded first: the handlers may change the store.
+    QList<std::pair<QString, QString>> found;
+    FIniFile->ForEachValue(Bytes(section), [&found](QByteArrayView name, QByteArrayView value) {
+        if (!name.isEmpty() && !value.isEmpty())
+            found.append({DecodeSettingsText(name), DecodeSettingsText(value)});
+    });
     bool Continue = true;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray name = TMemIniFile::LineName(lines[i]);
-        if (name.isEmpty())
-            continue;
-        const QByteArray& value = values[i];
-        if (value.isEmpty())
-            continue;
+    for (const auto& [name, value] : found) {
         if (OnFindOrdValue) {
-            QString s = Text(value).toLower();
+            QString s = value.toLower();
             if (s.startsWith(QLatin1String("0x")))
                 s = QLatin1Char('$') + s.mid(2);
             int number = 0;
             if (TryParseStoreInt(s, number)) {
-                Fire(OnFindOrdValue, this, section, Text(name), number, Continue);
+                Fire(OnFindOrdValue, this, section, name, number, Continue);
                 if (!Continue)
                     break;
                 continue;
             }
         }
-        Fire(OnFindStrValue, this, section, Text(name), Text(value), Continue);
+        Fire(OnFindStrValue, this, section, name, value, Continue);
         if (!Continue)
             break;
     }

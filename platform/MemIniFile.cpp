@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cstring>
+#include <utility>
+
 namespace verandel {
 
 namespace {
@@ -24,10 +27,55 @@ char AsciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-QByteArrayView NameOf(const QByteArray& line)
+bool SameAscii(QByteArrayView a, QByteArrayView b)
 {
-    const qsizetype eq = line.indexOf('=');
-    return eq < 0 ? QByteArrayView() : QByteArrayView(line.constData(), eq);
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+// FNV-1a, its bits mixed at the end so that the low ones serve as a table index.
+constexpr size_t HashSeed = 14695981039346656037ull;
+size_t HashByte(size_t h, char c)
+{
+    return (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+}
+size_t HashEnd(size_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    return h ^ (h >> 33);
+}
+
+// A line of the text: where it starts, its size without the line end, where the next begins.
+struct TSpan {
+    qsizetype Start;
+    qsizetype Size;
+    qsizetype Next;
+};
+
+// A line ends at CR, LF or CR LF.
+TSpan LineAt(const char* d, qsizetype n, qsizetype i)
+{
+    qsizetype j = i;
+    while (j < n && d[j] != '\r' && d[j] != '\n')
+        ++j;
+    return {i, j - i, j < n && d[j] == '\r' && j + 1 < n && d[j + 1] == '\n' ? j + 2 : j + 1};
+}
+
+enum class TLineKind { Skipped, Section, Entry };
+
+// Empty lines and comments are skipped; "[name]" opens a section.
+TLineKind KindOf(const char* d, const TSpan& line)
+{
+    if (line.Size == 0 || d[line.Start] == ';')
+        return TLineKind::Skipped;
+    if (line.Size >= 2 && d[line.Start] == '[' && d[line.Start + line.Size - 1] == ']')
+        return TLineKind::Section;
+    return TLineKind::Entry;
 }
 
 [[noreturn]] void Fail(const QString& what, const QString& fileName, const QString& reason)
@@ -36,6 +84,26 @@ QByteArrayView NameOf(const QByteArray& line)
 }
 
 } // namespace
+
+// A name as looked up: its hash, and its folded form where it is not plain ASCII.
+struct TMemIniFile::TKey {
+    explicit TKey(QByteArrayView name) : TKey(name, HashName(name)) { }
+    TKey(QByteArrayView name, size_t hash)
+        : Name(name), Ascii(IsAscii(name)), Folded(Ascii ? QByteArray() : FoldName(name)), Hash(hash)
+    {
+    }
+    // For a name of the same hash.
+    bool Matches(QByteArrayView name) const
+    {
+        if (Ascii && IsAscii(name))
+            return SameAscii(Name, name);
+        return (Ascii ? FoldName(Name) : Folded) == FoldName(name);
+    }
+    QByteArrayView Name;
+    bool Ascii;
+    QByteArray Folded;
+    size_t Hash;
+};
 
 TMemIniFile::TMemIniFile(const QString& fileName) : FFileName(fileName)
 {
@@ -60,34 +128,47 @@ void TMemIniFile::SetText(const QByteArray& text)
 {
     FSections.clear();
     FSectionIndex.clear();
-    TSection* current = nullptr;
-    // A byte order mark, as some editors put in front of a UTF-8 file, is no part of a line.
-    qsizetype i = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const qsizetype n = text.size();
+    FLastSection = -1;
+    FBuffer = text;
     const char* d = text.constData();
-    while (i < n) {
-        qsizetype j = i;
-        while (j < n && d[j] != '\r' && d[j] != '\n')
-            ++j;
-        const QByteArrayView line(d + i, j - i);
-        if (j < n && d[j] == '\r' && j + 1 < n && d[j + 1] == '\n')
-            j += 2;
-        else
-            j += 1;
-        i = j;
-        if (line.isEmpty() || line.startsWith(';'))
-            continue;
-        if (line.startsWith('[') && line.endsWith(']') && line.size() >= 2) {
-            const QByteArray name = line.sliced(1, line.size() - 2).toByteArray();
+    const qsizetype n = text.size();
+    // A byte order mark, as some editors put in front of a UTF-8 file, is no part of a line.
+    const qsizetype first = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // The lines of each section are counted first, so that each list is allocated once.
+    std::vector<qsizetype> counts;
+    for (TSpan line = LineAt(d, n, first); line.Start < n; line = LineAt(d, n, line.Next)) {
+        const TLineKind kind = KindOf(d, line);
+        if (kind == TLineKind::Section)
+            counts.push_back(0);
+        else if (kind == TLineKind::Entry && !counts.empty())
+            ++counts.back();
+    }
+    FSections.reserve(counts.size());
+    TSection* current = nullptr;
+    for (TSpan line = LineAt(d, n, first); line.Start < n; line = LineAt(d, n, line.Next)) {
+        switch (KindOf(d, line)) {
+        case TLineKind::Skipped:
+            break;
+        case TLineKind::Section: {
+            const QByteArray name(d + line.Start + 1, line.Size - 2);
             const QByteArray key = FoldName(name);
             if (!FSectionIndex.contains(key))
-                FSectionIndex.insert(key, FSections.size());
-            FSections.append(TSection{name, {}, {}, 0, false});
-            current = &FSections.last();
-            continue;
+                FSectionIndex.insert(key, qsizetype(FSections.size()));
+            current = &FSections.emplace_back();
+            current->Name = name;
+            current->Lines.reserve(size_t(counts[FSections.size() - 1]));
+            break;
         }
-        if (current)
-            current->Lines.append(line.toByteArray());
+        case TLineKind::Entry: {
+            if (!current)
+                break;
+            const char* eq = static_cast<const char*>(std::memchr(d + line.Start, '=', size_t(line.Size)));
+            const qsizetype nameSize = eq ? eq - (d + line.Start) : -1;
+            const size_t hash = HashName(QByteArrayView(d + line.Start, nameSize < 0 ? 0 : nameSize));
+            current->Lines.push_back({line.Start, line.Size, nameSize, hash});
+            break;
+        }
+        }
     }
 }
 
@@ -96,20 +177,25 @@ QByteArray TMemIniFile::Text() const
     qsizetype size = 0;
     for (const TSection& s : FSections) {
         size += s.Name.size() + 6;
-        for (const QByteArray& line : s.Lines)
-            size += line.size() + 2;
+        for (qsizetype i = s.Front; i < qsizetype(s.Lines.size()); ++i)
+            size += s.Lines[i].Size + 2;
     }
-    QByteArray out;
-    out.reserve(size);
+    QByteArray out(size, Qt::Uninitialized);
+    char* o = out.data();
+    const char* d = FBuffer.constData();
+    const auto put = [&o](const char* p, qsizetype n) {
+        std::memcpy(o, p, size_t(n));
+        o += n;
+    };
     for (const TSection& s : FSections) {
-        out += '[';
-        out += s.Name;
-        out += "]\r\n";
-        for (const QByteArray& line : s.Lines) {
-            out += line;
-            out += "\r\n";
+        put("[", 1);
+        put(s.Name.constData(), s.Name.size());
+        put("]\r\n", 3);
+        for (qsizetype i = s.Front; i < qsizetype(s.Lines.size()); ++i) {
+            put(d + s.Lines[i].Pos, s.Lines[i].Size);
+            put("\r\n", 2);
         }
-        out += "\r\n";
+        put("\r\n", 2);
     }
     return out;
 }
@@ -137,14 +223,8 @@ void TMemIniFile::UpdateFile() const
 
 bool TMemIniFile::SameName(const QByteArray& a, const QByteArray& b)
 {
-    if (IsAscii(a) && IsAscii(b)) {
-        if (a.size() != b.size())
-            return false;
-        for (qsizetype i = 0; i < a.size(); ++i)
-            if (AsciiLower(a[i]) != AsciiLower(b[i]))
-                return false;
-        return true;
-    }
+    if (IsAscii(a) && IsAscii(b))
+        return SameAscii(a, b);
     // Decoded first, so that a trail byte of a double-byte character is never folded.
     return DecodeSettingsText(a).compare(DecodeSettingsText(b), Qt::CaseInsensitive) == 0;
 }
@@ -181,6 +261,20 @@ QByteArray TMemIniFile::FoldName(QByteArrayView name)
     return key;
 }
 
+// The hash of the folded name; for ASCII the folding is done on the way.
+size_t TMemIniFile::HashName(QByteArrayView name)
+{
+    size_t h = HashSeed;
+    if (IsAscii(name)) {
+        for (char c : name)
+            h = HashByte(h, AsciiLower(c));
+    } else {
+        for (char c : FoldName(name))
+            h = HashByte(h, c);
+    }
+    return HashEnd(h);
+}
+
 QByteArray TMemIniFile::LineName(const QByteArray& line)
 {
     const qsizetype eq = line.indexOf('=');
@@ -193,73 +287,161 @@ QByteArray TMemIniFile::LineValue(const QByteArray& line)
     return eq < 0 ? QByteArray() : line.mid(eq + 1);
 }
 
+QByteArrayView TMemIniFile::NameOf(const TLine& line) const
+{
+    return line.NameSize < 0 ? QByteArrayView() : QByteArrayView(FBuffer.constData() + line.Pos, line.NameSize);
+}
+
+QByteArrayView TMemIniFile::ValueOf(const TLine& line) const
+{
+    if (line.NameSize < 0)
+        return {};
+    return QByteArrayView(FBuffer.constData() + line.Pos + line.NameSize + 1, line.Size - line.NameSize - 1);
+}
+
 const TMemIniFile::TSection* TMemIniFile::Find(const QByteArray& section) const
 {
+    // Runs of reads and writes name one section over and over.
+    if (FLastSection >= 0 && FLastSectionName == section)
+        return &FSections[size_t(FLastSection)];
     const auto it = FSectionIndex.constFind(FoldName(section));
-    return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
+    if (it == FSectionIndex.cend())
+        return nullptr;
+    FLastSection = *it;
+    FLastSectionName = section;
+    return &FSections[size_t(*it)];
 }
 
 TMemIniFile::TSection* TMemIniFile::Find(const QByteArray& section)
 {
-    const auto it = FSectionIndex.constFind(FoldName(section));
-    return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
+    return const_cast<TSection*>(std::as_const(*this).Find(section));
 }
 
-void TMemIniFile::EnsureIndex(const TSection& s)
+void TMemIniFile::EnsureIndex(const TSection& s) const
 {
     if (s.Indexed)
         return;
-    s.Index.clear();
-    s.Index.reserve(s.Lines.size());
-    s.Base = 0;
-    for (qsizetype i = 0; i < s.Lines.size(); ++i) {
-        TSlot& slot = s.Index[FoldName(NameOf(s.Lines[i]))];
-        if (slot.Count++ == 0)
-            slot.First = i;
+    const qsizetype end = qsizetype(s.Lines.size());
+    EmptyIndex(s, end - s.Front);
+    const size_t mask = s.Slots.size() - 1;
+    for (qsizetype i = s.Front; i < end; ++i) {
+#if defined(__GNUC__)
+        // The slots of a long section are far apart in memory: each is fetched some lines ahead.
+        constexpr qsizetype Ahead = 8;
+        if (i + Ahead < end)
+            __builtin_prefetch(&s.Slots[s.Lines[size_t(i + Ahead)].Hash & mask]);
+#endif
+        Insert(s, i);
     }
+}
+
+// An index with room for that many names.
+void TMemIniFile::EmptyIndex(const TSection& s, qsizetype names)
+{
+    size_t capacity = 16;
+    while (capacity < size_t(names) * 2)
+        capacity *= 2;
+    s.Slots.assign(capacity, TSlot());
+    s.Names = 0;
     s.Indexed = true;
 }
 
-qsizetype TMemIniFile::IndexOfKey(const TSection& s, const QByteArray& key)
+qsizetype TMemIniFile::SlotOf(const TSection& s, const TKey& key) const
 {
-    EnsureIndex(s);
-    const auto it = s.Index.constFind(key);
-    return it == s.Index.cend() ? -1 : it->First - s.Base;
+    const size_t mask = s.Slots.size() - 1;
+    for (size_t k = key.Hash & mask;; k = (k + 1) & mask) {
+        const TSlot& slot = s.Slots[k];
+        if (slot.Line < 0 || (slot.Hash == key.Hash && key.Matches(NameOf(s.Lines[size_t(slot.Line)]))))
+            return qsizetype(k);
+    }
 }
 
-void TMemIniFile::RemoveLine(TSection& s, qsizetype i, const QByteArray& key)
+qsizetype TMemIniFile::IndexOfKey(const TSection& s, const TKey& key) const
 {
-    s.Lines.removeAt(i);
-    if (!s.Indexed)
-        return;
-    if (i == 0) {
-        ++s.Base;
-    } else if (i < s.Lines.size()) {
-        // Every later line moved: cheaper to index again on the next lookup.
-        s.Indexed = false;
-        s.Index.clear();
-        return;
-    }
-    const auto it = s.Index.find(key);
-    if (--it->Count == 0) {
-        s.Index.erase(it);
-        return;
-    }
-    // The next line of that name becomes the first; the removed line was at position i.
-    for (qsizetype j = i; j < s.Lines.size(); ++j) {
-        if (FoldName(NameOf(s.Lines[j])) == key) {
-            it->First = j + s.Base;
-            return;
+    EnsureIndex(s);
+    return s.Slots[size_t(SlotOf(s, key))].Line;
+}
+
+// Counts the line under its name; the first of its name is the one found.
+void TMemIniFile::Insert(const TSection& s, qsizetype line, qsizetype slot) const
+{
+    if (size_t(s.Names + 1) * 2 > s.Slots.size()) {
+        slot = -1;
+        std::vector<TSlot> old(s.Slots.size() * 2);
+        old.swap(s.Slots);
+        const size_t mask = s.Slots.size() - 1;
+        for (const TSlot& moved : old) {
+            if (moved.Line < 0)
+                continue;
+            size_t k = moved.Hash & mask;
+            while (s.Slots[k].Line >= 0)
+                k = (k + 1) & mask;
+            s.Slots[k] = moved;
         }
     }
-    s.Indexed = false;
-    s.Index.clear();
+    const TLine& l = s.Lines[size_t(line)];
+    if (slot < 0)
+        slot = SlotOf(s, TKey(NameOf(l), l.Hash));
+    TSlot& found = s.Slots[size_t(slot)];
+    if (found.Count++ == 0) {
+        found.Line = line;
+        found.Hash = l.Hash;
+        ++s.Names;
+    }
+}
+
+void TMemIniFile::RemoveLine(TSection& s, qsizetype i)
+{
+    const bool first = i == s.Front, last = i + 1 == qsizetype(s.Lines.size());
+    if (!first && !last) {
+        // Every later line moves: cheaper to index again on the next lookup.
+        s.Lines.erase(s.Lines.begin() + i);
+        s.Indexed = false;
+        s.Slots.clear();
+        return;
+    }
+    const TLine removed = s.Lines[size_t(i)];
+    const TKey key(NameOf(removed), removed.Hash);
+    size_t k = s.Indexed ? size_t(SlotOf(s, key)) : 0;
+    if (first)
+        ++s.Front;
+    else
+        s.Lines.pop_back();
+    if (s.Front == qsizetype(s.Lines.size())) {
+        s.Lines.clear();
+        s.Front = 0;
+    }
+    if (!s.Indexed)
+        return;
+    // The removed line was the first of its name: the next of that name takes its slot.
+    if (--s.Slots[k].Count > 0) {
+        for (qsizetype j = i + 1; j < qsizetype(s.Lines.size()); ++j) {
+            const TLine& l = s.Lines[size_t(j)];
+            if (l.Hash == key.Hash && key.Matches(NameOf(l))) {
+                s.Slots[k].Line = j;
+                return;
+            }
+        }
+    }
+    // No other line of that name: the slot is freed, and the entries after it that would be
+    // found no more move back into it.
+    s.Slots[k] = TSlot();
+    --s.Names;
+    const size_t mask = s.Slots.size() - 1;
+    for (size_t next = (k + 1) & mask; s.Slots[next].Line >= 0; next = (next + 1) & mask) {
+        const size_t home = s.Slots[next].Hash & mask;
+        if (((next - home) & mask) >= ((next - k) & mask)) {
+            s.Slots[k] = s.Slots[next];
+            s.Slots[next] = TSlot();
+            k = next;
+        }
+    }
 }
 
 bool TMemIniFile::ValueExists(const QByteArray& section, const QByteArray& name) const
 {
     const TSection* s = Find(section);
-    return s && IndexOfKey(*s, FoldName(name)) >= 0;
+    return s && IndexOfKey(*s, TKey(name)) >= 0;
 }
 
 QByteArray TMemIniFile::ReadString(const QByteArray& section, const QByteArray& name, const QByteArray& def) const
@@ -267,35 +449,33 @@ QByteArray TMemIniFile::ReadString(const QByteArray& section, const QByteArray& 
     const TSection* s = Find(section);
     if (!s)
         return def;
-    const qsizetype i = IndexOfKey(*s, FoldName(name));
-    return i < 0 ? def : LineValue(s->Lines[i]);
+    const qsizetype i = IndexOfKey(*s, TKey(name));
+    return i < 0 ? def : ValueOf(s->Lines[size_t(i)]).toByteArray();
 }
 
 void TMemIniFile::WriteString(const QByteArray& section, const QByteArray& name, const QByteArray& value)
 {
     TSection* s = Find(section);
     if (!s) {
-        FSectionIndex.insert(FoldName(section), FSections.size());
-        FSections.append(TSection{section, {}, {}, 0, false});
-        s = &FSections.last();
+        FSectionIndex.insert(FoldName(section), qsizetype(FSections.size()));
+        s = &FSections.emplace_back();
+        s->Name = section;
     }
-    QByteArray line;
-    line.reserve(name.size() + 1 + value.size());
-    line += name;
-    line += '=';
-    line += value;
     EnsureIndex(*s);
     // A name holding "=" matches no line; the new line is indexed by the name it reads as.
-    const bool cut = name.contains('=');
-    TSlot& slot = s->Index[FoldName(cut ? NameOf(line) : QByteArrayView(name))];
-    if (slot.Count > 0 && !cut) {
+    const qsizetype eq = name.indexOf('=');
+    const TKey key(QByteArrayView(name).first(eq < 0 ? name.size() : eq));
+    const TLine line{FBuffer.size(), name.size() + 1 + value.size(), key.Name.size(), key.Hash};
+    FBuffer.append(name).append('=').append(value);
+    const qsizetype slot = SlotOf(*s, key);
+    const qsizetype found = s->Slots[size_t(slot)].Line;
+    if (found >= 0 && eq < 0) {
         // Its name matches, so the line keeps its place in the index.
-        s->Lines[slot.First - s->Base] = line;
+        s->Lines[size_t(found)] = line;
         return;
     }
-    if (slot.Count++ == 0)
-        slot.First = s->Lines.size() + s->Base;
-    s->Lines.append(line);
+    s->Lines.push_back(line);
+    Insert(*s, qsizetype(s->Lines.size()) - 1, slot);
 }
 
 void TMemIniFile::DeleteKey(const QByteArray& section, const QByteArray& name)
@@ -303,10 +483,9 @@ void TMemIniFile::DeleteKey(const QByteArray& section, const QByteArray& name)
     TSection* s = Find(section);
     if (!s)
         return;
-    const QByteArray key = FoldName(name);
-    const qsizetype i = IndexOfKey(*s, key);
+    const qsizetype i = IndexOfKey(*s, TKey(name));
     if (i >= 0)
-        RemoveLine(*s, i, key);
+        RemoveLine(*s, i);
 }
 
 void TMemIniFile::ClearSection(const QByteArray& section)
@@ -314,41 +493,56 @@ void TMemIniFile::ClearSection(const QByteArray& section)
     TSection* s = Find(section);
     if (!s)
         return;
+    const qsizetype had = qsizetype(s->Lines.size()) - s->Front;
     s->Lines.clear();
-    s->Index.clear();
-    s->Base = 0;
-    s->Indexed = true;
+    s->Front = 0;
+    // A list is mostly written again as long as it was: room for as many names, so that the
+    // index need not grow on the way.
+    EmptyIndex(*s, had);
 }
 
 QList<QByteArray> TMemIniFile::ReadSectionLines(const QByteArray& section) const
 {
-    const TSection* s = Find(section);
-    return s ? s->Lines : QList<QByteArray>();
+    QList<QByteArray> lines;
+    if (const TSection* s = Find(section)) {
+        lines.reserve(qsizetype(s->Lines.size()) - s->Front);
+        for (qsizetype i = s->Front; i < qsizetype(s->Lines.size()); ++i)
+            lines.append(QByteArray(FBuffer.constData() + s->Lines[size_t(i)].Pos, s->Lines[size_t(i)].Size));
+    }
+    return lines;
 }
 
 QList<QByteArray> TMemIniFile::ReadSection(const QByteArray& section) const
 {
     QList<QByteArray> names;
     if (const TSection* s = Find(section)) {
-        names.reserve(s->Lines.size());
-        for (const QByteArray& line : s->Lines)
-            names.append(LineName(line));
+        names.reserve(qsizetype(s->Lines.size()) - s->Front);
+        for (qsizetype i = s->Front; i < qsizetype(s->Lines.size()); ++i)
+            names.append(NameOf(s->Lines[size_t(i)]).toByteArray());
     }
     return names;
+}
+
+void TMemIniFile::ForEachValue(const QByteArray& section,
+                               const std::function<void(QByteArrayView, QByteArrayView)>& visit) const
+{
+    const TSection* s = Find(section);
+    if (!s || qsizetype(s->Lines.size()) == s->Front)
+        return;
+    EnsureIndex(*s);
+    // Without a repeated name every line is the first of its name.
+    const bool unique = s->Names == qsizetype(s->Lines.size()) - s->Front;
+    for (qsizetype i = s->Front; i < qsizetype(s->Lines.size()); ++i) {
+        const TLine& line = s->Lines[size_t(i)];
+        const TLine& first = unique ? line : s->Lines[size_t(IndexOfKey(*s, TKey(NameOf(line), line.Hash)))];
+        visit(NameOf(line), ValueOf(first));
+    }
 }
 
 QList<QByteArray> TMemIniFile::ReadSectionValues(const QByteArray& section) const
 {
     QList<QByteArray> values;
-    const TSection* s = Find(section);
-    if (!s || s->Lines.isEmpty())
-        return values;
-    EnsureIndex(*s);
-    values.reserve(s->Lines.size());
-    // Without a repeated name every line is the first of its name.
-    const bool unique = s->Index.size() == s->Lines.size();
-    for (const QByteArray& line : s->Lines)
-        values.append(LineValue(unique ? line : s->Lines[IndexOfKey(*s, FoldName(NameOf(line)))]));
+    ForEachValue(section, [&values](QByteArrayView, QByteArrayView value) { values.append(value.toByteArray()); });
     return values;
 }
 

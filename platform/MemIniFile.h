@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 namespace verandel {
 
 // An INI file held in memory: read whole when created, written whole by UpdateFile.
@@ -37,6 +40,10 @@ public:
     // line with that name.
     QList<QByteArray> ReadSectionValues(const QByteArray& section) const;
     QList<QByteArray> SectionNames() const;
+    // For each line of the first section of that name, in file order: its name (as ReadSection)
+    // and what ReadSectionValues gives for it, as views that last until the store changes.
+    void ForEachValue(const QByteArray& section,
+                      const std::function<void(QByteArrayView, QByteArrayView)>& visit) const;
 
     // Rewrites the file whole with CR LF line ends, through a temporary file renamed over
     // the old one; raises EComponentError naming the file and the reason when that fails.
@@ -54,31 +61,54 @@ public:
     static bool SameName(const QByteArray& a, const QByteArray& b);
 
 private:
-    // Where the lines of one folded name are: the first (as Base + position) and how many.
+    // A line is a stretch of FBuffer; lines written replace or join them by pointing at new
+    // bytes added to its end, so reading a file allocates nothing per line.
+    struct TLine {
+        qsizetype Pos = 0;
+        qsizetype Size = 0;
+        qsizetype NameSize = -1; // bytes before the first "=", -1 without one
+        size_t Hash = 0; // of the folded name
+    };
     struct TSlot {
-        qsizetype First = -1;
+        qsizetype Line = -1; // its position in Lines; -1 for a free slot
         qsizetype Count = 0;
+        size_t Hash = 0; // the line's, so that probing reads no line
     };
     struct TSection {
         QByteArray Name;
-        QList<QByteArray> Lines;
-        // Built on the first lookup by name, kept up to date by appends and by removals at
-        // either end, dropped by any other removal.
-        mutable QHash<QByteArray, TSlot> Index;
-        mutable qsizetype Base = 0; // lines removed from the front since the index was built
+        std::vector<TLine> Lines;
+        qsizetype Front = 0; // lines before it were removed
+        // Open addressing from a name to its first line and its count of lines. Built on the
+        // first lookup by name, kept up to date by appends and by removals at either end,
+        // dropped by any other removal.
+        mutable std::vector<TSlot> Slots;
+        mutable qsizetype Names = 0;
         mutable bool Indexed = false;
     };
+    struct TKey; // a name looked up, folded once
+
     // Equal exactly when SameName holds.
     static QByteArray FoldName(QByteArrayView name);
+    static size_t HashName(QByteArrayView name);
+    QByteArrayView NameOf(const TLine& line) const;
+    QByteArrayView ValueOf(const TLine& line) const;
     const TSection* Find(const QByteArray& section) const;
     TSection* Find(const QByteArray& section);
-    static void EnsureIndex(const TSection& s);
-    static qsizetype IndexOfKey(const TSection& s, const QByteArray& key);
-    static void RemoveLine(TSection& s, qsizetype i, const QByteArray& key);
+    void EnsureIndex(const TSection& s) const;
+    static void EmptyIndex(const TSection& s, qsizetype names);
+    // The slot of that name, or the free slot where it would go.
+    qsizetype SlotOf(const TSection& s, const TKey& key) const;
+    qsizetype IndexOfKey(const TSection& s, const TKey& key) const;
+    // slot: where SlotOf found the line's name, or -1.
+    void Insert(const TSection& s, qsizetype line, qsizetype slot = -1) const;
+    void RemoveLine(TSection& s, qsizetype i);
 
     QString FFileName;
-    QList<TSection> FSections;
+    QByteArray FBuffer;
+    std::vector<TSection> FSections;
     QHash<QByteArray, qsizetype> FSectionIndex; // folded name -> first section of that name
+    mutable qsizetype FLastSection = -1; // the section last found, under the bytes it was asked by
+    mutable QByteArray FLastSectionName;
 };
 
 } // namespace verandel

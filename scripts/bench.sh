@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Benchmarks against the tools users compare us with, each measured side by side with its
-# reference in the same run. Prints: figure, ours, reference, ratio, goal.
-#   scripts/bench.sh          full run (the settings figure at SETTINGS_LINES, default 100000)
-#   scripts/bench.sh --quick  a smoke run of every figure in well under a minute
+# reference in the same run, in interleaved rounds; medians. Prints: figure, ours, reference,
+# ratio, goal and whether it was met, and the machine's load while each part ran.
+#   scripts/bench.sh          full run
+#   scripts/bench.sh --quick  a smoke run of every figure on small inputs, in about a minute
 #   BENCH_BUILD=build ...     measure the binaries of another build folder, as configured
-# The goals are judged by full runs only: the smoke run prints no goal column.
+# The goals are judged by full runs only: the smoke run prints no goal column and no verdict.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/servers.sh
@@ -14,9 +15,9 @@ build=${BENCH_BUILD:-build-bench}
 step=
 trap '[[ -n $step ]] && echo "bench.sh: failed while: $step" >&2' ERR
 if ((quick)); then
-  runs=3 text_mb=10 lines=${SETTINGS_LINES:-2000} copy_reps=2
+  runs=3 text_mb=10 lines=1000,10000,40000 settings_reps=3 copy_reps=2 large_mb=100
 else
-  runs=20 text_mb=100 lines=${SETTINGS_LINES:-100000} copy_reps=5
+  runs=20 text_mb=100 lines=10000,100000,400000 settings_reps=5 copy_reps=5 large_mb=1024
 fi
 
 step="configuring $build"
@@ -24,8 +25,8 @@ if [[ -z ${BENCH_BUILD:-} || ! -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 step="building the benchmark programs in $build"
-cmake --build "$build" -j2 --target verandel bench_empty_window bench_startup_launch bench_hankana \
-  bench_copy bench_settings bench_inspect core_bench >/dev/null
+cmake --build "$build" -j2 --target verandel bench_empty_window bench_same_widgets bench_startup_launch \
+  bench_hankana bench_copy bench_settings bench_inspect core_bench >/dev/null
 bin=$PWD/$build/bench/qt
 
 # Work files on the disk of the build folder.
@@ -37,14 +38,31 @@ cleanup() {
 trap cleanup EXIT
 
 rows=()
+# judge <ours> <ratio> <goal>: "met" or "MISSED" for a goal "<= x" or ">= x" on the ratio, or
+# "ours <= x", "ours >= x", "ours < x" on our figure; nothing for other rows.
+judge() {
+  awk -v o="$1" -v r="$2" -v g="$3" 'BEGIN {
+    split(g, w, " "); v = r; i = 1
+    if (w[1] == "ours") { v = o; i = 2 }
+    op = w[i]; x = w[i + 1] + 0
+    if ((op != "<=" && op != ">=" && op != "<") || v == "") exit
+    ok = op == "<=" ? v + 0 <= x : op == ">=" ? v + 0 >= x : v + 0 < x
+    print ok ? "met" : "MISSED"
+  }'
+}
 row() {
   if ((quick)); then
     rows+=("$(printf '%-34s %14s %14s %8s' "${@:1:4}")")
   else
-    rows+=("$(printf '%-34s %14s %14s %8s  %s' "$@")")
+    rows+=("$(printf '%-34s %14s %14s %8s  %-28s %s' "$1" "$2" "$3" "$4" "$5" "$(judge "$2" "$4" "$5")")")
   fi
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+load1() { cut -d' ' -f1 /proc/loadavg; }
+load_row() { row "  load average (1 min) before, after" "$1" "$(load1)" "" ""; }
+# Median of column $2 of the file $1 (numbers, one row a run).
+median() { cut -d' ' -f"$2" "$1" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 # Column of a Google Benchmark CSV row whose name starts with $2.
 gb() { awk -F, -v n="\"$2" -v c="$3" 'index($0, n) == 1 { print $c; exit }' "$1"; }
 gb_col() { grep -m1 '^name,' "$1" | tr ',' '\n' | grep -nx "$2" | cut -d: -f1; }
@@ -65,25 +83,52 @@ cp "$build/app/verandel" "$work/app/"
     printf '\r\n'
   done
 } >"$work/app/verandel.ini"
-step="start-up: hyperfine of the program and the empty window"
-hyperfine -N -w 2 -r "$runs" --export-csv "$work/startup.csv" \
-  -n ours "$bin/bench_startup_launch Verandel $work/app/verandel" \
-  -n reference "$bin/bench_startup_launch EmptyWindow $bin/bench_empty_window" >/dev/null
-start_ours=$(awk -F, '$1 == "ours" { print $2 * 1000 }' "$work/startup.csv")
-start_ref=$(awk -F, '$1 == "reference" { print $2 * 1000 }' "$work/startup.csv")
-row "start-up to window, quit (ms)" "$(printf %.1f "$start_ours")" "$(printf %.1f "$start_ref")" \
-  "$(ratio "$start_ours" "$start_ref")" "<= 1.30"
+# One start of each program a round, the order turned every round, after two uncounted rounds;
+# each start gives the time to the window, the time from the close to the end, the CPU time of
+# the whole run and the peak resident set (bench_startup_launch).
+step="start-up: the program, the same widgets and the empty window"
+launch() { # launch ours|same|empty: appends one start's figures to $work/<which>.start
+  case $1 in
+    ours) "$bin/bench_startup_launch" Verandel "$work/app/verandel" ;;
+    same) "$bin/bench_startup_launch" Verandel "$bin/bench_same_widgets" ;;
+    empty) "$bin/bench_startup_launch" EmptyWindow "$bin/bench_empty_window" ;;
+  esac | awk '{ print $1, $2, $1 + $2, $3, $4 }' >>"$work/$1.start"
+}
+start_load=$(load1)
+for _ in 1 2; do launch ours; launch same; launch empty; done
+rm -f "$work"/*.start
+for r in $(seq "$runs"); do
+  case $((r % 3)) in
+    0) order="ours same empty" ;;
+    1) order="same empty ours" ;;
+    2) order="empty ours same" ;;
+  esac
+  for which in $order; do launch "$which"; done
+done
+startup() { # startup <what> <column> <goal>: a row of ours against the same widgets
+  local o=$(median "$work/ours.start" "$2") r=$(median "$work/same.start" "$2")
+  [[ $2 == 5 ]] && row "$1" "$(mib "$o")" "$(mib "$r")" "$(ratio "$o" "$r")" "$3" ||
+    row "$1" "$(printf %.1f "$o")" "$(printf %.1f "$r")" "$(ratio "$o" "$r")" "$3"
+}
+startup "start-up to window (ms)" 1 "<= 1.10 (same widgets)"
+startup "  CPU time, start to exit (ms)" 4 "<= 1.10 (same widgets)"
+startup "  quit, close to exit (ms)" 2 "(settings saved)"
+startup "  start to exit (ms)" 3 "(for information)"
+startup "peak memory (MiB)" 5 "<= 1.05 (same widgets)"
+for c in 1:"  to window, against the empty window" 4:"  CPU time, against the empty window" \
+  5:"  memory, against the empty window"; do
+  o=$(median "$work/ours.start" "${c%%:*}") r=$(median "$work/empty.start" "${c%%:*}")
+  [[ ${c%%:*} == 5 ]] && o=$(mib "$o") r=$(mib "$r")
+  row "${c#*:}" "$o" "$r" "$(ratio "$o" "$r")" "(for information)"
+done
+load_row "$start_load"
+stop_servers
+unset DISPLAY
+
 maxrss() { # median peak resident set of the command in KiB over 5 runs
   for _ in 1 2 3 4 5; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done |
     sort -n | sed -n 3p
 }
-step="peak memory"
-mib() { awk -v k="$1" 'BEGIN{printf "%.1f", k/1024}'; }
-rss_ours=$(maxrss "$bin/bench_startup_launch" Verandel "$work/app/verandel")
-rss_ref=$(maxrss "$bin/bench_startup_launch" EmptyWindow "$bin/bench_empty_window")
-row "peak memory (MiB)" "$(mib "$rss_ours")" "$(mib "$rss_ref")" "$(ratio "$rss_ours" "$rss_ref")" "<= 1.30"
-stop_servers
-unset DISPLAY
 
 # ---- the first movie inspection in a process (the plugin's load included), for information
 step="movie inspection benchmark"
@@ -104,19 +149,25 @@ rss_ref=$(maxrss "$bin/bench_inspect")
 row "  its peak memory (MiB)" "$(mib "$rss_ours")" "$(mib "$rss_ref")" "$(ratio "$rss_ours" "$rss_ref")" \
   "(cost: the difference)"
 
-# ---- make with a copy: ShellCopyFile against cp, 50 MB, same folder
+# ---- make with a copy: ShellCopyFile against cp in the same folder, to a new name (50 MB and a
+# large file) and over an existing file; repetitions interleaved at random, medians
 step="copy benchmark"
-"$bin/bench_copy" --dir="$work" --benchmark_repetitions="$copy_reps" --benchmark_enable_random_interleaving=true \
-  --benchmark_out="$work/copy.csv" --benchmark_out_format=csv >/dev/null 2>&1
+copy_load=$(load1)
+"$bin/bench_copy" --dir="$work" --large-mb="$large_mb" --benchmark_repetitions="$copy_reps" \
+  --benchmark_enable_random_interleaving=true --benchmark_out="$work/copy.csv" --benchmark_out_format=csv \
+  >/dev/null 2>&1
 c=$(gb_col "$work/copy.csv" bytes_per_second)
-med() { awk -F, -v n="\"$2" -v c="$c" 'index($0, n) == 1 && index($0, "_median") { print $c / 1048576; exit }' "$1"; }
-copy_ours=$(med "$work/copy.csv" ShellCopy)
-copy_cp=$(med "$work/copy.csv" Cp/plain)
-copy_sync=$(med "$work/copy.csv" Cp/then_fdatasync)
-row "copy 50 MB (MiB/s)" "$(printf %.0f "$copy_ours")" "$(printf %.0f "$copy_cp")" \
-  "$(ratio "$copy_ours" "$copy_cp")" ">= 0.90 (cp)"
-row "  against cp + fdatasync (MiB/s)" "$(printf %.0f "$copy_ours")" "$(printf %.0f "$copy_sync")" \
-  "$(ratio "$copy_ours" "$copy_sync")" "(for reference)"
+med() { awk -F, -v n="\"$2/" -v c="$c" 'index($0, n) == 1 && index($0, "_median") { print $c / 1048576; exit }' "$1"; }
+copy_row() { # copy_row <label> <ours row> <reference row> <goal>
+  local o=$(med "$work/copy.csv" "$2") r=$(med "$work/copy.csv" "$3")
+  row "$1" "$(printf %.0f "$o")" "$(printf %.0f "$r")" "$(ratio "$o" "$r")" "$4"
+}
+copy_row "copy 50 MB, new name (MiB/s)" New/50/ours New/50/cp ">= 0.90 (cp)"
+copy_row "  against cp + fdatasync (MiB/s)" New/50/ours New/50/cp_fdatasync "(for information)"
+copy_row "copy $large_mb MiB, new name (MiB/s)" "New/$large_mb/ours" "New/$large_mb/cp" ">= 1.00 (cp)"
+copy_row "replace 50 MB, flushed (MiB/s)" Replace/50/ours Replace/50/cp "(for information)"
+load_row "$copy_load"
+rm -f "$work"/movie-*.amc
 
 step="width conversion benchmark"
 # ---- width conversion: HanKanaToZen over a whole file, streamed in pieces of about 1 MiB,
@@ -125,15 +176,13 @@ step="width conversion benchmark"
 # system) and peak resident memory
 exec 3>&2
 widen_rounds=$(( quick ? 3 : 7 ))
-widen_load=$(cut -d' ' -f1 /proc/loadavg)
+widen_load=$(load1)
 once() { # once <name> <stdout> <command...>: appends "wall cpu peak-KiB" of one run to $work/<name>.runs
   local name=$1 out=$2 t
   shift 2
   t=$( { TIMEFORMAT='%R %U %S'; time /usr/bin/time -f %M -o "$work/rss" "$@" >"$out" 2>&3; } 2>&1 )
   echo "$t $(cat "$work/rss")" | awk '{ printf "%s %.3f %s\n", $1, $2 + $3, $4 }' >>"$work/$name.runs"
 }
-median() { cut -d' ' -f"$2" "$1" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 # median_rows <reference> <label> <goal> <memory goal>: the rows of wall time, CPU time and
 # peak memory, medians of $work/ours.runs against $work/<reference>.runs
 median_rows() {
@@ -182,15 +231,15 @@ done
 "$build/bench/core_bench" --benchmark_filter='^WidenKana/' --benchmark_repetitions="$(( quick ? 3 : 5 ))" \
   --benchmark_enable_random_interleaving=true --benchmark_out="$work/widen.csv" --benchmark_out_format=csv \
   >/dev/null 2>&1
-mbs() { # mbs <text>/<ours|reference> <time column>: MB/s of the median
+mbs() { # mbs <text>_<ours|reference> <time column>: MB/s of the median
   awk -F, -v n="\"WidenKana/$1_median\"" -v t="$2" -v b="$(gb_col "$work/widen.csv" '"bytes"')" \
     '$1 == n { printf "%.0f", $b / ($t / 1000) / 1e6; exit }' "$work/widen.csv"
 }
 for text in kana_heavy mixed; do
   goal=$([[ $text == kana_heavy ]] && echo 400 || echo 1200)
   for col in real_time cpu_time; do
-    o=$(mbs "$text/ours" "$(gb_col "$work/widen.csv" $col)")
-    r=$(mbs "$text/reference" "$(gb_col "$work/widen.csv" $col)")
+    o=$(mbs "${text}_ours" "$(gb_col "$work/widen.csv" $col)")
+    r=$(mbs "${text}_reference" "$(gb_col "$work/widen.csv" $col)")
     if [[ $col == real_time ]]; then
       row "widen kana in memory, ${text/_/-} (MB/s)" "$o" "$r" "$(ratio "$o" "$r")" "ours >= $goal"
     else
@@ -198,7 +247,7 @@ for text in kana_heavy mixed; do
     fi
   done
 done
-row "  load average (1 min) before, after" "$widen_load" "$(cut -d' ' -f1 /proc/loadavg)" "" ""
+load_row "$widen_load"
 
 # ---- the command line: `verandel make` over many small movies on the copy page (inspects,
 # checks, proposes, copies and writes every tag) against what the reference needs for the same
@@ -235,26 +284,40 @@ done
 median_rows reference "make $many movies, copy page (s)" "<= 1.00 (mediainfo + cp)" "(for information)"
 rm -rf "$work/many" "$work"/*.runs
 
-# ---- settings store: TIniSaveProps against QSettings (INI), N and 2N history lines
+# ---- settings store: TIniSaveProps against QSettings (INI), load and save of files of 10,000,
+# 100,000 and 400,000 history lines; repetitions interleaved at random, medians
 step="settings benchmark"
-"$bin/bench_settings" --lines="$lines" --benchmark_out="$work/settings.csv" --benchmark_out_format=csv \
+settings_load=$(load1)
+"$bin/bench_settings" --lines="$lines" --benchmark_repetitions="$settings_reps" \
+  --benchmark_enable_random_interleaving=true --benchmark_out="$work/settings.csv" --benchmark_out_format=csv \
   >/dev/null 2>&1
-t=$(gb_col "$work/settings.csv" real_time)
-for n in "$lines" "$((2 * lines))"; do
-  ours=$(gb "$work/settings.csv" "IniSaveProps/$n/" "$t")
-  ref=$(gb "$work/settings.csv" "QSettingsIni/$n/" "$t")
-  row "settings load+save, $n lines (ms)" "$(printf %.1f "$ours")" "$(printf %.1f "$ref")" \
-    "$(ratio "$ours" "$ref")" "< 1.00"
-  eval "ours_$n=$ours ref_$n=$ref"
+wall=$(gb_col "$work/settings.csv" real_time) cpu=$(gb_col "$work/settings.csv" '"cpu_ms"')
+smed() { # smed <which> <lines> <column>: the median
+  awk -F, -v n="\"$1/$2/manual_time_median\"" -v c="$3" '$1 == n { print $c; exit }' "$work/settings.csv"
+}
+IFS=, read -r small middle large <<<"$lines"
+for n in "$small" "$middle" "$large"; do
+  o=$(smed IniSaveProps "$n" "$wall") r=$(smed QSettingsIni "$n" "$wall")
+  goal=$([[ $n == "$middle" ]] && echo "<= 0.30 (QSettings)" || echo "")
+  row "settings load+save, $n lines (ms)" "$(printf %.1f "$o")" "$(printf %.1f "$r")" "$(ratio "$o" "$r")" "$goal"
+  o=$(smed IniSaveProps "$n" "$cpu") r=$(smed QSettingsIni "$n" "$cpu")
+  row "  CPU time (ms)" "$(printf %.1f "$o")" "$(printf %.1f "$r")" "$(ratio "$o" "$r")" "(beside wall)"
 done
-eval "o1=\$ours_$lines o2=\$ours_$((2 * lines)) r1=\$ref_$lines r2=\$ref_$((2 * lines))"
-row "settings: time(2N) / time(N)" "$(ratio "$o2" "$o1")" "$(ratio "$r2" "$r1")" "" "about 2 (linear)"
+per_line() { # per_line <which> <column>: cost per line at the large file over that at the small one
+  awk -v a="$(smed "$1" "$large" "$2")" -v b="$(smed "$1" "$small" "$2")" -v m="$large" -v n="$small" \
+    'BEGIN { printf "%.2f", (a / m) / (b / n) }'
+}
+row "  per line at $large / at $small" "$(per_line IniSaveProps "$wall")" "$(per_line QSettingsIni "$wall")" "" \
+  "ours <= 1.30"
+row "  the same by CPU time" "$(per_line IniSaveProps "$cpu")" "$(per_line QSettingsIni "$cpu")" "" \
+  "(beside wall)"
+load_row "$settings_load"
 
 step=
 if ((quick)); then
   printf '%-34s %14s %14s %8s\n' figure ours reference ratio
 else
-  printf '%-34s %14s %14s %8s  %s\n' figure ours reference ratio goal
+  printf '%-34s %14s %14s %8s  %-28s %s\n' figure ours reference ratio goal verdict
 fi
 printf '%s\n' "${rows[@]}"
 echo "machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(free -g | awk '/^Mem:/ { print $2 " GiB" }')," \

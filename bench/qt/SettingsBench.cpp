@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -49,16 +50,23 @@ QString Fresh(const QString& name, const QByteArray& text)
     return path;
 }
 
-void Report(benchmark::State& state, double load, double save)
+double CpuSeconds(std::clock_t from, std::clock_t to)
+{
+    return double(to - from) / CLOCKS_PER_SEC;
+}
+
+// Wall time of the load and of the save, and the CPU time of both.
+void Report(benchmark::State& state, double load, double save, double cpu)
 {
     state.counters["load_ms"] = benchmark::Counter(load * 1000, benchmark::Counter::kAvgIterations);
     state.counters["save_ms"] = benchmark::Counter(save * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
 }
 
 void IniSaveProps(benchmark::State& state)
 {
     const QByteArray text = SettingsText(int(state.range(0)));
-    double load = 0, save = 0;
+    double load = 0, save = 0, cpu = 0;
     for (auto _ : state) {
         const QString path = Fresh(QStringLiteral("ours.ini"), text);
         QObject owner;
@@ -85,28 +93,32 @@ void IniSaveProps(benchmark::State& state)
             for (int i = 0; i < items.size(); ++i)
                 store.WriteStr(Section, QStringLiteral("Items") + QString::number(i), items[i]);
         };
+        const std::clock_t c0 = std::clock();
         const auto t0 = Clock::now();
         store.Load();
         const auto t1 = Clock::now();
         store.Save();
         const auto t2 = Clock::now();
+        const std::clock_t c2 = std::clock();
         if (items.size() != state.range(0) || count.interval() != 10) {
             state.SkipWithError("entries lost");
             break;
         }
         load += Seconds(t0, t1);
         save += Seconds(t1, t2);
+        cpu += CpuSeconds(c0, c2);
         state.SetIterationTime(Seconds(t0, t2));
     }
-    Report(state, load, save);
+    Report(state, load, save, cpu);
 }
 
 void QSettingsIni(benchmark::State& state)
 {
     const QByteArray text = SettingsText(int(state.range(0)));
-    double load = 0, save = 0;
+    double load = 0, save = 0, cpu = 0;
     for (auto _ : state) {
         const QString path = Fresh(QStringLiteral("qsettings.ini"), text);
+        const std::clock_t c0 = std::clock();
         const auto t0 = Clock::now();
         QSettings settings(path, QSettings::IniFormat);
         settings.beginGroup(Section);
@@ -121,34 +133,42 @@ void QSettingsIni(benchmark::State& state)
         settings.endGroup();
         settings.sync();
         const auto t2 = Clock::now();
+        const std::clock_t c2 = std::clock();
         if (items.size() != state.range(0) || settings.status() != QSettings::NoError) {
             state.SkipWithError("entries lost");
             break;
         }
         load += Seconds(t0, t1);
         save += Seconds(t1, t2);
+        cpu += CpuSeconds(c0, c2);
         state.SetIterationTime(Seconds(t0, t2));
     }
-    Report(state, load, save);
+    Report(state, load, save, cpu);
 }
 
 } // namespace
 
-// --lines=N sets the smaller file (default 100000); the larger has twice as many lines.
+// --lines=N,M,... the sizes of the file in history lines (default 10000,100000,400000).
 int main(int argc, char** argv)
 {
-    int lines = 100000;
+    QList<int> lines{10000, 100000, 400000};
     int n = 0;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--lines=", 8) == 0)
-            lines = std::atoi(argv[i] + 8);
-        else
+        if (std::strncmp(argv[i], "--lines=", 8) == 0) {
+            lines.clear();
+            for (const QByteArray& v : QByteArray(argv[i] + 8).split(','))
+                lines.append(v.toInt());
+        } else {
             argv[n++] = argv[i];
+        }
     }
     argc = n;
     for (auto* b : {benchmark::RegisterBenchmark("IniSaveProps", IniSaveProps),
-                    benchmark::RegisterBenchmark("QSettingsIni", QSettingsIni)})
-        b->Arg(lines)->Arg(2 * lines)->UseManualTime()->Unit(benchmark::kMillisecond);
+                    benchmark::RegisterBenchmark("QSettingsIni", QSettingsIni)}) {
+        for (int count : lines)
+            b->Arg(count);
+        b->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
     QCoreApplication app(argc, argv);
     Dir = std::make_unique<QTemporaryDir>();
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,8 @@
 // bench_startup_launch <window title> <program> [arguments]
 // Runs the program, waits until a top-level window with that title is mapped, asks it to
 // close as a window manager does (WM_DELETE_WINDOW) and waits for the program to end.
+// Prints one line: milliseconds from the start to the window, from the close to the end,
+// the program's CPU time (user + system, ms) and its peak resident set (KiB).
 // Exits with the program's status; 3 when no such window appeared within 30 s.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -10,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +53,18 @@ std::string WindowTitle(Display* display, Window window)
     return Title;
 }
 
+double Milliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double Milliseconds(const timeval& t)
+{
+    return t.tv_sec * 1e3 + t.tv_usec / 1e3;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,6 +85,7 @@ int main(int argc, char** argv)
 
     std::signal(SIGALRM, OnAlarm);
     alarm(30);
+    const double Start = Milliseconds();
     Child = fork();
     if (Child == 0) {
         close(ConnectionNumber(Dpy));
@@ -85,6 +102,8 @@ int main(int argc, char** argv)
             Found = Event.xmap.window;
     }
 
+    const double Mapped = Milliseconds();
+
     XEvent Close{};
     Close.xclient.type = ClientMessage;
     Close.xclient.window = Found;
@@ -96,7 +115,11 @@ int main(int argc, char** argv)
     XFlush(Dpy);
 
     int ExitStatus = 0;
-    waitpid(Child, &ExitStatus, 0);
+    rusage Usage{};
+    wait4(Child, &ExitStatus, 0, &Usage);
+    const double Ended = Milliseconds();
     XCloseDisplay(Dpy);
+    std::printf("%.2f %.2f %.2f %ld\n", Mapped - Start, Ended - Mapped,
+                Milliseconds(Usage.ru_utime) + Milliseconds(Usage.ru_stime), Usage.ru_maxrss);
     return WIFEXITED(ExitStatus) ? WEXITSTATUS(ExitStatus) : 128 + WTERMSIG(ExitStatus);
 }

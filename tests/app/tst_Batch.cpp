@@ -3,6 +3,7 @@
 #include <QDirIterator>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -189,6 +190,46 @@ class TestBatch : public QObject, TFormFixture {
         return tags;
     }
 
+    // Eight large movies whose third has a copy already: the real overwrite question holds the
+    // copying there, so what the user does while it shows lands in the middle of the batch.
+    QStringList HeldBatch(const std::function<void(const TBatch&, QMessageBox*)>& whileAsked)
+    {
+        QStringList names;
+        for (int i = 1; i <= 8; ++i)
+            names << QStringLiteral("big%1.amc").arg(i);
+        const QStringList files = WriteMovies(names, 32 << 20);
+        WriteFile(movies + names[2], "old");
+        WithBatch(files, [&](const TBatch& b) {
+            DialogSeam::SetEnabled(false);
+            auto* timer = new QTimer(b.Form);
+            timer->setInterval(10);
+            connect(timer, &QTimer::timeout, b.Form, [&b, timer, &whileAsked] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                timer->stop();
+                DialogSeam::SetEnabled(true);
+                whileAsked(b, box);
+            });
+            timer->start();
+            ClickOn(b.MakeAll);
+            QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!b.Form->isVisible() || (b.MakeAll->isEnabled() && !b.Form->Running()), 60000);
+            if (b.Form->isVisible())
+                ClickOn(b.Close);
+        });
+        DialogSeam::SetEnabled(true);
+        return names;
+    }
+
+    static QPushButton* Button(QWidget* box, const QString& caption)
+    {
+        for (auto* button : box->findChildren<QPushButton*>())
+            if (button->text() == caption)
+                return button;
+        qFatal("no button %s", qPrintable(caption));
+    }
+
 private slots:
     void initTestCase() { InitAppTests(); }
     void init()
@@ -371,54 +412,42 @@ private slots:
     // kept. A close asked while copying is refused first, and the copying goes on.
     void cancelKeepsFinishedCopies()
     {
-        QStringList names;
-        for (int i = 1; i <= 8; ++i)
-            names << QStringLiteral("big%1.amc").arg(i);
-        const QStringList files = WriteMovies(names, 32 << 20);
-        WithBatch(files, [&](const TBatch& b) {
-            ClickOn(b.MakeAll);
-            QTRY_VERIFY_WITH_TIMEOUT(!b.Current->text().isEmpty(), 20000);
+        QStringList results;
+        const QStringList names = HeldBatch([&](const TBatch& b, QMessageBox* box) {
+            ClickOn(Button(box, QStringLiteral("はい")));
             DialogSeam::QueueAnswer(false);
             PressKey(b.Form, Qt::Key_Escape);
             QVERIFY(b.Form->isVisible());
             ClickOn(b.Cancel);
-            QTRY_VERIFY_WITH_TIMEOUT(b.MakeAll->isEnabled() && !b.Form->Running(), 60000);
-            const QStringList results = b.ColumnTexts(QStringLiteral("結果"));
-            const qsizetype done = results.count(QStringLiteral("作成しました"));
-            QVERIFY2(done >= 1 && done < 8, qPrintable(results.join(QLatin1Char('|'))));
-            QCOMPARE(results.count(QStringLiteral("中止しました")), 8 - done);
-            QStringList copies;
-            for (int r = 0; r < done; ++r)
-                copies << names[r];
-            copies.sort();
-            QCOMPARE(Entries(movies), copies);
-            for (int r = 0; r < done; ++r)
-                QCOMPARE(QFileInfo(movies + names[r]).size(), qint64(32 << 20));
-            QCOMPARE(TagCount(ui->mem_tag->toPlainText()), int(done));
-            ClickOn(b.Close);
         });
+        // The third movie, replaced after the question, was the last one copied.
+        QCOMPARE(Entries(movies), QStringList({"big1.amc", "big2.amc", "big3.amc"}));
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(QFileInfo(movies + names[r]).size(), qint64(32 << 20));
+        QCOMPARE(TagCount(ui->mem_tag->toPlainText()), 3);
         const auto records = DialogSeam::TakeRecords();
         QCOMPARE(records.constFirst().Text, QStringLiteral("コピーの途中です。中止して閉じますか？"));
+        QVERIFY(records.constLast().Text.startsWith(QStringLiteral("3 件のタグを作成しました。")));
+        QVERIFY(records.constLast().Text.contains(QStringLiteral("big8.amc: 中止しました")));
     }
 
+    // A close while copying waits for the copy under way and keeps what was made.
     void closeWaitsForTheCopy()
     {
-        QStringList names;
-        for (int i = 1; i <= 8; ++i)
-            names << QStringLiteral("big%1.amc").arg(i);
-        const QStringList files = WriteMovies(names, 32 << 20);
-        bool wasVisible = true;
-        WithBatch(files, [&](const TBatch& b) {
-            ClickOn(b.MakeAll);
-            QTRY_VERIFY_WITH_TIMEOUT(!b.Current->text().isEmpty(), 20000);
-            DialogSeam::QueueAnswer(true);
-            PressKey(b.Form, Qt::Key_Escape);
-            wasVisible = b.Form->isVisible();
-            QVERIFY(!b.Form->Running());
+        bool closed = false;
+        const QStringList names = HeldBatch([&](const TBatch& b, QMessageBox* box) {
+            ClickOn(Button(box, QStringLiteral("はい")));
+            // Once the question is gone and the third copy runs.
+            QTimer::singleShot(0, b.Form, [&b, &closed] {
+                DialogSeam::QueueAnswer(true);
+                PressKey(b.Form, Qt::Key_Escape);
+                closed = !b.Form->isVisible() && !b.Form->Running();
+            });
         });
-        QVERIFY(!wasVisible);
+        QVERIFY(closed);
+        QCOMPARE(DialogSeam::TakeRecords().constFirst().Text, QStringLiteral("コピーの途中です。中止して閉じますか？"));
         const QStringList copies = Entries(movies);
-        QVERIFY(!copies.isEmpty() && copies.size() < 8);
+        QVERIFY(copies.size() >= 3);
         for (const QString& name : copies)
             QCOMPARE(QFileInfo(movies + name).size(), qint64(32 << 20));
         QCOMPARE(TagCount(ui->mem_tag->toPlainText()), int(copies.size()));
