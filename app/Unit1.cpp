@@ -580,13 +580,7 @@ void TMainForm::bbtn_fileopenClick()
         OpenDialog1.InitialDir = FolderPart(current);
         OpenDialog1.FileName = NamePart(current);
     }
-    OpenDialog1.AllowMultiple = true;
-    if (!OpenDialog1.Execute(this))
-        return;
-    if (OpenDialog1.Files.size() > 1)
-        TakeInBatch(OpenDialog1.Files);
-    else
-        TakeInSource(OpenDialog1.FileName);
+    OpenMovies(&TMainForm::TakeInSource);
 }
 
 void TMainForm::bbtn_OpenMVFileClick()
@@ -598,13 +592,18 @@ void TMainForm::bbtn_OpenMVFileClick()
     } else {
         OpenDialog1.InitialDir = FolderPart(ui->edt_ezmovie->text());
     }
+    OpenMovies(&TMainForm::TakeInDirectMovie);
+}
+
+void TMainForm::OpenMovies(void (TMainForm::*TakeIn)(const QString&))
+{
     OpenDialog1.AllowMultiple = true;
     if (!OpenDialog1.Execute(this))
         return;
     if (OpenDialog1.Files.size() > 1)
         TakeInBatch(OpenDialog1.Files);
     else
-        TakeInDirectMovie(OpenDialog1.FileName);
+        (this->*TakeIn)(OpenDialog1.FileName);
 }
 
 void TMainForm::DropDst1FileDrop(QObject* Sender, const QStringList& Files, int X, int Y)
