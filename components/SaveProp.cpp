@@ -964,14 +964,14 @@ void TIniSaveProps::ReadObject(const QString& section, const QString& key, QObje
 void TIniSaveProps::FindValues(const QString& section)
 {
     RequireOpen("FindValues");
-    // Decoded first: the handlers may change the store.
-    QList<std::pair<QString, QString>> found;
-    FIniFile->ForEachValue(Bytes(section), [&found](QByteArrayView name, QByteArrayView value) {
-        if (!name.isEmpty() && !value.isEmpty())
-            found.append({DecodeSettingsText(name), DecodeSettingsText(value)});
-    });
+    // Its bytes stay as read while the handlers change the store.
+    const TMemIniFile::TSectionValues found = FIniFile->SectionValues(Bytes(section));
     bool Continue = true;
-    for (const auto& [name, value] : found) {
+    for (qsizetype i = 0; i < found.Count(); ++i) {
+        if (found.Name(i).isEmpty() || found.Value(i).isEmpty())
+            continue;
+        const QString name = DecodeSettingsText(found.Name(i));
+        const QString value = DecodeSettingsText(found.Value(i));
         if (OnFindOrdValue) {
             QString s = value.toLower();
             if (s.startsWith(QLatin1String("0x")))

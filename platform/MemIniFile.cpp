@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace verandel {
@@ -172,31 +174,33 @@ void TMemIniFile::SetText(const QByteArray& text)
     }
 }
 
-QByteArray TMemIniFile::Text() const
+template <class Put> void TMemIniFile::WriteText(Put&& put) const
 {
-    qsizetype size = 0;
-    for (const TSection& s : FSections) {
-        size += s.Name.size() + 6;
-        for (qsizetype i = s.Front; i < qsizetype(s.Lines.size()); ++i)
-            size += s.Lines[i].Size + 2;
-    }
-    QByteArray out(size, Qt::Uninitialized);
-    char* o = out.data();
+    for (const TSection& s : FSections)
+        Settle(s);
     const char* d = FBuffer.constData();
-    const auto put = [&o](const char* p, qsizetype n) {
-        std::memcpy(o, p, size_t(n));
-        o += n;
-    };
     for (const TSection& s : FSections) {
         put("[", 1);
         put(s.Name.constData(), s.Name.size());
         put("]\r\n", 3);
         for (qsizetype i = s.Front; i < qsizetype(s.Lines.size()); ++i) {
-            put(d + s.Lines[i].Pos, s.Lines[i].Size);
+            put(d + s.Lines[size_t(i)].Pos, s.Lines[size_t(i)].Size);
             put("\r\n", 2);
         }
         put("\r\n", 2);
     }
+}
+
+QByteArray TMemIniFile::Text() const
+{
+    qsizetype size = 0;
+    WriteText([&size](const char*, qsizetype n) { size += n; });
+    QByteArray out(size, Qt::Uninitialized);
+    char* o = out.data();
+    WriteText([&o](const char* p, qsizetype n) {
+        std::memcpy(o, p, size_t(n));
+        o += n;
+    });
     return out;
 }
 
@@ -206,17 +210,35 @@ void TMemIniFile::UpdateFile() const
     // Unbuffered: a buffered QSaveFile commits a file cut short by a full disk as a success.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         Fail(QStringLiteral("Cannot create"), FFileName, file.errorString());
-    const QByteArray text = Text();
-    qint64 done = 0;
-    while (done < text.size()) {
-        const qint64 n = file.write(text.constData() + done, text.size() - done);
-        if (n <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            Fail(QStringLiteral("Cannot write"), FFileName, reason);
+    const auto writeAll = [&file, this](const char* p, qsizetype n) {
+        while (n > 0) {
+            const qint64 done = file.write(p, n);
+            if (done <= 0) {
+                const QString reason = file.errorString();
+                file.cancelWriting();
+                Fail(QStringLiteral("Cannot write"), FFileName, reason);
+            }
+            p += done;
+            n -= done;
         }
-        done += n;
-    }
+    };
+    // Written in pieces, so that a long file is never held twice.
+    constexpr qsizetype Piece = 256 * 1024;
+    const std::unique_ptr<char[]> piece(new char[Piece]);
+    qsizetype used = 0;
+    WriteText([&](const char* p, qsizetype n) {
+        if (used + n > Piece) {
+            writeAll(piece.get(), used);
+            used = 0;
+        }
+        if (n > Piece) {
+            writeAll(p, n);
+            return;
+        }
+        std::memcpy(piece.get() + used, p, size_t(n));
+        used += n;
+    });
+    writeAll(piece.get(), used);
     if (!file.commit())
         Fail(QStringLiteral("Cannot write"), FFileName, file.errorString());
 }
@@ -317,22 +339,57 @@ TMemIniFile::TSection* TMemIniFile::Find(const QByteArray& section)
     return const_cast<TSection*>(std::as_const(*this).Find(section));
 }
 
+namespace {
+
+// The slots of a long section are far apart in memory: each is fetched some lines ahead.
+template <class Table, class Lines>
+void FetchAhead([[maybe_unused]] const Table& table, [[maybe_unused]] const Lines& lines,
+                [[maybe_unused]] qsizetype i, [[maybe_unused]] qsizetype end)
+{
+#if defined(__GNUC__)
+    constexpr qsizetype Ahead = 8;
+    if (i + Ahead < end)
+        __builtin_prefetch(&table[lines[size_t(i + Ahead)].Hash & (table.size() - 1)]);
+#endif
+}
+
+} // namespace
+
 void TMemIniFile::EnsureIndex(const TSection& s) const
 {
-    if (s.Indexed)
+    if (!s.Indexed) {
+        const qsizetype end = qsizetype(s.Lines.size()) - s.Pending;
+        EmptyIndex(s, end - s.Front + s.Pending);
+        for (qsizetype i = s.Front; i < end; ++i) {
+            FetchAhead(s.Slots, s.Lines, i, end);
+            Insert(s, i);
+        }
+    }
+    if (s.Pending == 0)
         return;
     const qsizetype end = qsizetype(s.Lines.size());
-    EmptyIndex(s, end - s.Front);
-    const size_t mask = s.Slots.size() - 1;
-    for (qsizetype i = s.Front; i < end; ++i) {
-#if defined(__GNUC__)
-        // The slots of a long section are far apart in memory: each is fetched some lines ahead.
-        constexpr qsizetype Ahead = 8;
-        if (i + Ahead < end)
-            __builtin_prefetch(&s.Slots[s.Lines[size_t(i + Ahead)].Hash & mask]);
-#endif
-        Insert(s, i);
+    qsizetype kept = end - s.Pending;
+    s.Pending = 0;
+    GrowIndex(s, s.Names + (end - kept));
+    for (qsizetype i = kept; i < end; ++i) {
+        FetchAhead(s.Slots, s.Lines, i, end);
+        const TLine line = s.Lines[size_t(i)];
+        const qsizetype slot = SlotOf(s, TKey(NameOf(line), line.Hash));
+        if (s.Slots[size_t(slot)].Used()) {
+            // Its name matches, so the line takes the place of the first of that name.
+            s.Lines[s.Slots[size_t(slot)].Line] = line;
+            continue;
+        }
+        s.Lines[size_t(kept)] = line;
+        Insert(s, kept++, slot);
     }
+    s.Lines.resize(size_t(kept));
+}
+
+void TMemIniFile::Settle(const TSection& s) const
+{
+    if (s.Pending > 0)
+        EnsureIndex(s);
 }
 
 // An index with room for that many names.
@@ -346,12 +403,32 @@ void TMemIniFile::EmptyIndex(const TSection& s, qsizetype names)
     s.Indexed = true;
 }
 
+void TMemIniFile::GrowIndex(const TSection& s, qsizetype names)
+{
+    size_t capacity = s.Slots.size();
+    while (capacity < size_t(names) * 2)
+        capacity *= 2;
+    if (capacity == s.Slots.size())
+        return;
+    std::vector<TSlot> old(capacity);
+    old.swap(s.Slots);
+    const size_t mask = capacity - 1;
+    for (const TSlot& moved : old) {
+        if (!moved.Used())
+            continue;
+        size_t k = moved.Hash & mask;
+        while (s.Slots[k].Used())
+            k = (k + 1) & mask;
+        s.Slots[k] = moved;
+    }
+}
+
 qsizetype TMemIniFile::SlotOf(const TSection& s, const TKey& key) const
 {
     const size_t mask = s.Slots.size() - 1;
     for (size_t k = key.Hash & mask;; k = (k + 1) & mask) {
         const TSlot& slot = s.Slots[k];
-        if (slot.Line < 0 || (slot.Hash == key.Hash && key.Matches(NameOf(s.Lines[size_t(slot.Line)]))))
+        if (!slot.Used() || (slot.Hash == std::uint32_t(key.Hash) && key.Matches(NameOf(s.Lines[slot.Line]))))
             return qsizetype(k);
     }
 }
@@ -359,7 +436,8 @@ qsizetype TMemIniFile::SlotOf(const TSection& s, const TKey& key) const
 qsizetype TMemIniFile::IndexOfKey(const TSection& s, const TKey& key) const
 {
     EnsureIndex(s);
-    return s.Slots[size_t(SlotOf(s, key))].Line;
+    const TSlot& slot = s.Slots[size_t(SlotOf(s, key))];
+    return slot.Used() ? qsizetype(slot.Line) : -1;
 }
 
 // Counts the line under its name; the first of its name is the one found.
@@ -367,25 +445,18 @@ void TMemIniFile::Insert(const TSection& s, qsizetype line, qsizetype slot) cons
 {
     if (size_t(s.Names + 1) * 2 > s.Slots.size()) {
         slot = -1;
-        std::vector<TSlot> old(s.Slots.size() * 2);
-        old.swap(s.Slots);
-        const size_t mask = s.Slots.size() - 1;
-        for (const TSlot& moved : old) {
-            if (moved.Line < 0)
-                continue;
-            size_t k = moved.Hash & mask;
-            while (s.Slots[k].Line >= 0)
-                k = (k + 1) & mask;
-            s.Slots[k] = moved;
-        }
+        GrowIndex(s, s.Names + 1);
     }
+    // Beyond any file that fits in memory; keeps line positions and hashes within the slots.
+    if (line >= qsizetype(1) << 31)
+        throw EComponentError("Too many lines in section " + s.Name.toStdString());
     const TLine& l = s.Lines[size_t(line)];
     if (slot < 0)
         slot = SlotOf(s, TKey(NameOf(l), l.Hash));
     TSlot& found = s.Slots[size_t(slot)];
     if (found.Count++ == 0) {
-        found.Line = line;
-        found.Hash = l.Hash;
+        found.Line = std::uint32_t(line);
+        found.Hash = std::uint32_t(l.Hash);
         ++s.Names;
     }
 }
@@ -418,7 +489,7 @@ void TMemIniFile::RemoveLine(TSection& s, qsizetype i)
         for (qsizetype j = i + 1; j < qsizetype(s.Lines.size()); ++j) {
             const TLine& l = s.Lines[size_t(j)];
             if (l.Hash == key.Hash && key.Matches(NameOf(l))) {
-                s.Slots[k].Line = j;
+                s.Slots[k].Line = std::uint32_t(j);
                 return;
             }
         }
@@ -428,7 +499,7 @@ void TMemIniFile::RemoveLine(TSection& s, qsizetype i)
     s.Slots[k] = TSlot();
     --s.Names;
     const size_t mask = s.Slots.size() - 1;
-    for (size_t next = (k + 1) & mask; s.Slots[next].Line >= 0; next = (next + 1) & mask) {
+    for (size_t next = (k + 1) & mask; s.Slots[next].Used(); next = (next + 1) & mask) {
         const size_t home = s.Slots[next].Hash & mask;
         if (((next - home) & mask) >= ((next - k) & mask)) {
             s.Slots[k] = s.Slots[next];
@@ -461,21 +532,52 @@ void TMemIniFile::WriteString(const QByteArray& section, const QByteArray& name,
         s = &FSections.emplace_back();
         s->Name = section;
     }
-    EnsureIndex(*s);
-    // A name holding "=" matches no line; the new line is indexed by the name it reads as.
     const qsizetype eq = name.indexOf('=');
-    const TKey key(QByteArrayView(name).first(eq < 0 ? name.size() : eq));
-    const TLine line{FBuffer.size(), name.size() + 1 + value.size(), key.Name.size(), key.Hash};
+    const qsizetype nameSize = eq < 0 ? name.size() : eq;
+    const qsizetype size = name.size() + 1 + value.size();
+    MakeRoom(size);
+    const TLine line{FBuffer.size(), size, nameSize, HashName(QByteArrayView(name).first(nameSize))};
     FBuffer.append(name).append('=').append(value);
-    const qsizetype slot = SlotOf(*s, key);
-    const qsizetype found = s->Slots[size_t(slot)].Line;
-    if (found >= 0 && eq < 0) {
-        // Its name matches, so the line keeps its place in the index.
-        s->Lines[size_t(found)] = line;
+    if (eq < 0) {
+        s->Lines.push_back(line);
+        ++s->Pending;
         return;
     }
+    // A name holding "=" matches no line; the new line is indexed by the name it reads as.
+    EnsureIndex(*s);
     s->Lines.push_back(line);
-    Insert(*s, qsizetype(s->Lines.size()) - 1, slot);
+    Insert(*s, qsizetype(s->Lines.size()) - 1);
+}
+
+// Lines replaced, removed or cleared leave their bytes behind. Once those are the most, the
+// lines' bytes move to the front and the buffer is used again instead of grown.
+void TMemIniFile::MakeRoom(qsizetype bytes)
+{
+    if (FBuffer.capacity() - FBuffer.size() >= bytes)
+        return;
+    std::vector<TLine*> lines;
+    qsizetype used = 0;
+    for (TSection& s : FSections) {
+        for (qsizetype i = s.Front; i < qsizetype(s.Lines.size()); ++i) {
+            lines.push_back(&s.Lines[size_t(i)]);
+            used += s.Lines[size_t(i)].Size;
+        }
+    }
+    if (used <= FBuffer.size() / 2) {
+        // In buffer order, each line moves towards the front only.
+        std::sort(lines.begin(), lines.end(), [](const TLine* a, const TLine* b) { return a->Pos < b->Pos; });
+        char* d = FBuffer.data();
+        qsizetype end = 0;
+        for (TLine* line : lines) {
+            std::memmove(d + end, d + line->Pos, size_t(line->Size));
+            line->Pos = end;
+            end += line->Size;
+        }
+        FBuffer.truncate(end);
+    }
+    // Reserved, so that a long buffer is moved rather than copied.
+    if (FBuffer.capacity() - FBuffer.size() < bytes)
+        FBuffer.reserve(std::max(FBuffer.size() + bytes, FBuffer.size() * 2));
 }
 
 void TMemIniFile::DeleteKey(const QByteArray& section, const QByteArray& name)
@@ -495,6 +597,7 @@ void TMemIniFile::ClearSection(const QByteArray& section)
         return;
     const qsizetype had = qsizetype(s->Lines.size()) - s->Front;
     s->Lines.clear();
+    s->Pending = 0;
     s->Front = 0;
     // A list is mostly written again as long as it was: room for as many names, so that the
     // index need not grow on the way.
@@ -505,6 +608,7 @@ QList<QByteArray> TMemIniFile::ReadSectionLines(const QByteArray& section) const
 {
     QList<QByteArray> lines;
     if (const TSection* s = Find(section)) {
+        Settle(*s);
         lines.reserve(qsizetype(s->Lines.size()) - s->Front);
         for (qsizetype i = s->Front; i < qsizetype(s->Lines.size()); ++i)
             lines.append(QByteArray(FBuffer.constData() + s->Lines[size_t(i)].Pos, s->Lines[size_t(i)].Size));
@@ -516,6 +620,7 @@ QList<QByteArray> TMemIniFile::ReadSection(const QByteArray& section) const
 {
     QList<QByteArray> names;
     if (const TSection* s = Find(section)) {
+        Settle(*s);
         names.reserve(qsizetype(s->Lines.size()) - s->Front);
         for (qsizetype i = s->Front; i < qsizetype(s->Lines.size()); ++i)
             names.append(NameOf(s->Lines[size_t(i)]).toByteArray());
@@ -523,26 +628,34 @@ QList<QByteArray> TMemIniFile::ReadSection(const QByteArray& section) const
     return names;
 }
 
-void TMemIniFile::ForEachValue(const QByteArray& section,
-                               const std::function<void(QByteArrayView, QByteArrayView)>& visit) const
+TMemIniFile::TSectionValues TMemIniFile::SectionValues(const QByteArray& section) const
 {
+    TSectionValues values;
     const TSection* s = Find(section);
-    if (!s || qsizetype(s->Lines.size()) == s->Front)
-        return;
+    if (!s)
+        return values;
     EnsureIndex(*s);
+    if (qsizetype(s->Lines.size()) == s->Front)
+        return values;
+    values.FBuffer = FBuffer;
+    values.FPairs.reserve(s->Lines.size() - size_t(s->Front));
     // Without a repeated name every line is the first of its name.
     const bool unique = s->Names == qsizetype(s->Lines.size()) - s->Front;
     for (qsizetype i = s->Front; i < qsizetype(s->Lines.size()); ++i) {
         const TLine& line = s->Lines[size_t(i)];
         const TLine& first = unique ? line : s->Lines[size_t(IndexOfKey(*s, TKey(NameOf(line), line.Hash)))];
-        visit(NameOf(line), ValueOf(first));
+        values.FPairs.emplace_back(NameOf(line), ValueOf(first));
     }
+    return values;
 }
 
 QList<QByteArray> TMemIniFile::ReadSectionValues(const QByteArray& section) const
 {
+    const TSectionValues found = SectionValues(section);
     QList<QByteArray> values;
-    ForEachValue(section, [&values](QByteArrayView, QByteArrayView value) { values.append(value.toByteArray()); });
+    values.reserve(found.Count());
+    for (qsizetype i = 0; i < found.Count(); ++i)
+        values.append(found.Value(i).toByteArray());
     return values;
 }
 

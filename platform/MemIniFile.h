@@ -5,7 +5,8 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace verandel {
@@ -40,10 +41,22 @@ public:
     // line with that name.
     QList<QByteArray> ReadSectionValues(const QByteArray& section) const;
     QList<QByteArray> SectionNames() const;
-    // For each line of the first section of that name, in file order: its name (as ReadSection)
-    // and what ReadSectionValues gives for it, as views that last until the store changes.
-    void ForEachValue(const QByteArray& section,
-                      const std::function<void(QByteArrayView, QByteArrayView)>& visit) const;
+
+    // For each line of a section, in file order: its name (as ReadSection) and what
+    // ReadSectionValues gives for it. The views stay valid and unchanged while the store changes.
+    class TSectionValues {
+    public:
+        qsizetype Count() const { return qsizetype(FPairs.size()); }
+        QByteArrayView Name(qsizetype i) const { return FPairs[size_t(i)].first; }
+        QByteArrayView Value(qsizetype i) const { return FPairs[size_t(i)].second; }
+
+    private:
+        friend class TMemIniFile;
+        QByteArray FBuffer; // shares the store's bytes; the store copies them before it changes them
+        std::vector<std::pair<QByteArrayView, QByteArrayView>> FPairs;
+    };
+    // Of the first section of that name.
+    TSectionValues SectionValues(const QByteArray& section) const;
 
     // Rewrites the file whole with CR LF line ends, through a temporary file renamed over
     // the old one; raises EComponentError naming the file and the reason when that fails.
@@ -69,14 +82,21 @@ private:
         qsizetype NameSize = -1; // bytes before the first "=", -1 without one
         size_t Hash = 0; // of the folded name
     };
+    // Small, as a long section has one or two for each of its lines.
     struct TSlot {
-        qsizetype Line = -1; // its position in Lines; -1 for a free slot
-        qsizetype Count = 0;
-        size_t Hash = 0; // the line's, so that probing reads no line
+        static constexpr std::uint32_t Free = 0xFFFFFFFF;
+        std::uint32_t Line = Free; // its position in Lines
+        std::uint32_t Count = 0;
+        std::uint32_t Hash = 0; // the low bits of the line's, so that probing mostly reads no line
+        bool Used() const { return Line != Free; }
     };
     struct TSection {
         QByteArray Name;
-        std::vector<TLine> Lines;
+        // Its last Pending lines were written and not yet looked up: each still replaces the
+        // first earlier line of its name, if any, once the section is read. Written in a run,
+        // they are indexed together, which spares a wait on memory for each.
+        mutable std::vector<TLine> Lines;
+        mutable qsizetype Pending = 0;
         qsizetype Front = 0; // lines before it were removed
         // Open addressing from a name to its first line and its count of lines. Built on the
         // first lookup by name, kept up to date by appends and by removals at either end,
@@ -94,14 +114,22 @@ private:
     QByteArrayView ValueOf(const TLine& line) const;
     const TSection* Find(const QByteArray& section) const;
     TSection* Find(const QByteArray& section);
+    // Indexes the section and settles its pending lines.
     void EnsureIndex(const TSection& s) const;
+    void Settle(const TSection& s) const;
     static void EmptyIndex(const TSection& s, qsizetype names);
+    // Room in the index for that many names, moving the slots there are.
+    static void GrowIndex(const TSection& s, qsizetype names);
     // The slot of that name, or the free slot where it would go.
     qsizetype SlotOf(const TSection& s, const TKey& key) const;
     qsizetype IndexOfKey(const TSection& s, const TKey& key) const;
     // slot: where SlotOf found the line's name, or -1.
     void Insert(const TSection& s, qsizetype line, qsizetype slot = -1) const;
     void RemoveLine(TSection& s, qsizetype i);
+    // Room at the end of FBuffer for that many bytes.
+    void MakeRoom(qsizetype bytes);
+    // Hands the text UpdateFile writes to put(data, size), piece by piece.
+    template <class Put> void WriteText(Put&& put) const;
 
     QString FFileName;
     QByteArray FBuffer;

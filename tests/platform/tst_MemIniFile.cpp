@@ -105,6 +105,7 @@ private slots:
     void writeAndDelete();
     void clearSection();
     void lookupsFollowTheLines();
+    void sectionValuesStayAsRead();
     void flushRewritesWhole();
     void missingFileIsEmpty();
     void byteOrderMarkNotWritten();
@@ -226,7 +227,7 @@ void tst_MemIniFile::lookupsFollowTheLines()
         const QByteArray section = sections[random.bounded(int(sections.size()))];
         const QByteArray name = names[random.bounded(int(names.size()))];
         const QByteArray value = QByteArray::number(step);
-        const int op = random.bounded(20);
+        const int op = random.bounded(21);
         if (op < 8) {
             ini.WriteString(section, name, value);
             plain.Write(section, name, value);
@@ -236,6 +237,13 @@ void tst_MemIniFile::lookupsFollowTheLines()
         } else if (op < 18) {
             ini.ClearSection(section);
             plain.Clear(section);
+        } else if (op < 19) {
+            // A run of writes read only afterwards, names repeated within it.
+            for (int i = 0; i < 6; ++i) {
+                const QByteArray n = names[random.bounded(int(names.size()))];
+                ini.WriteString(section, n, value + "." + QByteArray::number(i));
+                plain.Write(section, n, value + "." + QByteArray::number(i));
+            }
         } else {
             // Many lines of one name and lines at the front, where removals keep the index.
             for (int i = 0; i < 4; ++i) {
@@ -243,7 +251,9 @@ void tst_MemIniFile::lookupsFollowTheLines()
                 plain.Write("t", "n" + QByteArray::number(i), value);
             }
         }
-        QCOMPARE(ini.Text(), plain.Text());
+        // Written lines are settled by whichever read comes first.
+        if (step % 2 == 0)
+            QCOMPARE(ini.Text(), plain.Text());
         for (const QByteArray& s : sections) {
             for (const QByteArray& n : names) {
                 const QByteArray expected = plain.Read(s, n);
@@ -255,7 +265,27 @@ void tst_MemIniFile::lookupsFollowTheLines()
                 values.append(plain.Read(s, TMemIniFile::LineName(line)));
             QCOMPARE(ini.ReadSectionValues(s), values);
         }
+        QCOMPARE(ini.Text(), plain.Text());
     }
+}
+
+// What was read stays as read while the store changes under it and moves its bytes.
+void tst_MemIniFile::sectionValuesStayAsRead()
+{
+    TMemIniFile ini{QString()};
+    ini.SetText("[a]\nx=1\n[hist]\nItems0=p\nItems1=q\nitems0=r\n");
+    const TMemIniFile::TSectionValues read = ini.SectionValues("hist");
+    ini.ClearSection("hist");
+    for (int i = 0; i < 2000; ++i)
+        ini.WriteString("hist", "Items" + QByteArray::number(i % 700), QByteArray(i % 50, 'v'));
+    ini.WriteString("a", "x", "2");
+    QCOMPARE(read.Count(), 3);
+    const QList<std::pair<QByteArray, QByteArray>> expected{{"Items0", "p"}, {"Items1", "q"}, {"items0", "p"}};
+    for (qsizetype i = 0; i < read.Count(); ++i)
+        QCOMPARE(std::pair(read.Name(i).toByteArray(), read.Value(i).toByteArray()), expected[i]);
+    QCOMPARE(ini.ReadSection("hist").size(), 700);
+    QCOMPARE(ini.ReadString("hist", "items699"), QByteArray(1399 % 50, 'v'));
+    QCOMPARE(ini.ReadSectionLines("a"), QList<QByteArray>{"x=2"});
 }
 
 void tst_MemIniFile::flushRewritesWhole()
