@@ -15,9 +15,9 @@ build=${BENCH_BUILD:-build-bench}
 step=
 trap '[[ -n $step ]] && echo "bench.sh: failed while: $step" >&2' ERR
 if ((quick)); then
-  runs=3 text_mb=10 lines=1000,10000,40000 settings_reps=3 copy_reps=2 large_mb=100
+  runs=3 text_mb=10 lines=1000,10000,40000 settings_reps=3 copy_reps=2 large_mb=100 large_reps=2
 else
-  runs=20 text_mb=100 lines=10000,100000,400000 settings_reps=5 copy_reps=5 large_mb=1024
+  runs=20 text_mb=100 lines=10000,100000,400000 settings_reps=5 copy_reps=5 large_mb=1024 large_reps=11
 fi
 
 step="configuring $build"
@@ -153,7 +153,8 @@ row "  its peak memory (MiB)" "$(mib "$rss_ours")" "$(mib "$rss_ref")" "$(ratio 
 # large file) and over an existing file; repetitions interleaved at random, medians
 step="copy benchmark"
 copy_load=$(load1)
-"$bin/bench_copy" --dir="$work" --large-mb="$large_mb" --benchmark_repetitions="$copy_reps" \
+"$bin/bench_copy" --dir="$work" --large-mb="$large_mb" --large-reps="$large_reps" \
+  --benchmark_repetitions="$copy_reps" \
   --benchmark_enable_random_interleaving=true --benchmark_out="$work/copy.csv" --benchmark_out_format=csv \
   >/dev/null 2>&1
 c=$(gb_col "$work/copy.csv" bytes_per_second)

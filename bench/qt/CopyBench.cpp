@@ -1,7 +1,8 @@
 // ShellCopyFile against cp on the same file and folder: a copy to a new name (the usual case,
 // which is the figure) of a 50 MB and of a large file, and the replacement of an existing
-// 50 MB file. Run with --dir=<folder on the disk to measure> and --large-mb=<size of the large
-// file> (default 1024); the sources are made there once.
+// 50 MB file. Run with --dir=<folder on the disk to measure>, --large-mb=<size of the large
+// file> (default 1024) and --large-reps=<repetitions of its rows> (default: as the others); the
+// sources are made there once.
 #include "platform/ShellCopyFile.h"
 
 #include <benchmark/benchmark.h>
@@ -68,8 +69,8 @@ bool CopyOurs(const QString& from, const QString& to)
         == verandel::TCopyResult::Done;
 }
 
-// Before each copy of the large file, the copy before it is flushed to the disk and then
-// removed, so that neither side pays for the other's writeback.
+// Each copy of the large file is flushed to the disk and then removed before the next one,
+// outside the timing, so that neither side pays for the other's writeback.
 qint64 LargeSize = 0;
 void RemoveSettled(const std::string& path, qint64 size)
 {
@@ -97,7 +98,7 @@ void ShellCopy(benchmark::State& state, qint64 size)
         }
     }
     state.SetBytesProcessed(state.iterations() * size);
-    QFile::remove(to);
+    RemoveSettled(QFile::encodeName(to).toStdString(), size);
 }
 
 // cp to a new name, and with Sync its target flushed to disk afterwards.
@@ -123,7 +124,7 @@ void Cp(benchmark::State& state, qint64 size, bool Sync)
         }
     }
     state.SetBytesProcessed(state.iterations() * size);
-    std::remove(to.c_str());
+    RemoveSettled(to, size);
 }
 
 // Replacing an existing file, the user having agreed: ours keeps the old file whole until the
@@ -148,7 +149,9 @@ void Replace(benchmark::State& state, qint64 size, bool Ours)
 }
 
 // Rows named <what>/<MiB>/<whose>; ten copies a repetition of the small file, one of the large.
-void Register(qint64 mib, int iterations)
+// Both sides of a large copy are the same in-kernel copy, so their ratio is near 1 and one
+// copy's spread decides it: those rows may take more repetitions.
+void Register(qint64 mib, int iterations, int repetitions = 0)
 {
     const qint64 size = mib * MiB;
     std::string n = "/";
@@ -162,8 +165,11 @@ void Register(qint64 mib, int iterations)
         rows.push_back(benchmark::RegisterBenchmark(("Replace" + n + "ours").c_str(), Replace, size, true));
         rows.push_back(benchmark::RegisterBenchmark(("Replace" + n + "cp").c_str(), Replace, size, false));
     }
-    for (auto* row : rows)
+    for (auto* row : rows) {
         row->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+        if (repetitions > 0)
+            row->Repetitions(repetitions);
+    }
 }
 
 } // namespace
@@ -172,11 +178,14 @@ int main(int argc, char** argv)
 {
     std::vector<char*> rest;
     qint64 large = 1024;
+    int largeRepetitions = 0;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--dir=", 6) == 0)
             Folder = QDir::cleanPath(QString::fromLocal8Bit(argv[i] + 6));
         else if (std::strncmp(argv[i], "--large-mb=", 11) == 0)
             large = std::atoll(argv[i] + 11);
+        else if (std::strncmp(argv[i], "--large-reps=", 13) == 0)
+            largeRepetitions = std::atoi(argv[i] + 13);
         else
             rest.push_back(argv[i]);
     }
@@ -189,7 +198,7 @@ int main(int argc, char** argv)
     }
     LargeSize = large * MiB;
     Register(50, 10);
-    Register(large, 1);
+    Register(large, 1, largeRepetitions);
     // No box: the replacement's question is answered through the seam.
     benchmark::Initialize(&n, rest.data());
     benchmark::RunSpecifiedBenchmarks();
