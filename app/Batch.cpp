@@ -1,11 +1,11 @@
 #include "app/Batch.h"
 
-#include "platform/MovieInspector.h"
+#include "platform/MovieProbe.h"
 
 namespace verandel {
 
 QList<TBatchRow> BatchRows(const QStringList& Files, TMakeMode Page, bool LowerCase, TMovieChoices Base,
-                           TMovieInspector& Inspector, const QDateTime& Now)
+                           TMovieProbe& Inspector, const QDateTime& Now)
 {
     QList<TBatchRow> rows;
     QSet<QString> used;

@@ -11,7 +11,7 @@
 
 namespace verandel {
 
-class TMovieInspector;
+class TMovieProbe;
 
 // One movie of a batch: what the window's fields would hold for it alone.
 struct TBatchRow {
@@ -28,7 +28,7 @@ struct TBatchRow {
 // the name (after the lower-case rule on the copy page when LowerCase), a copy name unique in the
 // batch (copy page only), the size, and 映像なし and 音声 from the movie where it tells, else Base.
 QList<TBatchRow> BatchRows(const QStringList& Files, TMakeMode Page, bool LowerCase, TMovieChoices Base,
-                           TMovieInspector& Inspector, const QDateTime& Now);
+                           TMovieProbe& Inspector, const QDateTime& Now);
 
 // The make command's inputs for a row: the page's folders and data kind as the window holds them.
 TMakeInputs RowInputs(const TBatchRow& Row, const TMakeInputs& Window);

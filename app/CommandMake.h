@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/MovieInspector.h"
+#include "platform/MovieProbe.h"
 #include "tag/TagText.h"
 
 namespace verandel {
@@ -47,7 +47,7 @@ private:
     TMakeOptions FOptions;
     QDateTime FNow;
     char FThousandSeparator;
-    TMovieInspector FInspector;
+    TMovieProbe FInspector;
     QSet<QString> FUsedNames; // lower case, as a site on any system may serve them
 };
 

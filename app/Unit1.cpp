@@ -72,8 +72,7 @@ bool BrowseFolder(QString& Path)
 
 TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::optional<QStringList>& PluginFolders)
     : QMainWindow(parent), ui(std::make_unique<Ui::MainForm>()),
-      FInspector(PluginFolders ? std::make_unique<TMovieInspector>(*PluginFolders)
-                               : std::make_unique<TMovieInspector>())
+      FInspector(PluginFolders ? std::make_unique<TMovieProbe>(*PluginFolders) : std::make_unique<TMovieProbe>())
 {
     ui->setupUi(this);
     // The placement keys of the settings file begin with this name.

@@ -7,7 +7,7 @@
 #include "app/MakeCommand.h"
 #include "app/MovieChecks.h"
 #include "platform/Dialogs.h"
-#include "platform/MovieInspector.h"
+#include "platform/MovieProbe.h"
 
 class QComboBox;
 class QWidget;
@@ -120,7 +120,7 @@ private:
     TIniSaveProps* IniSaveProps1 = nullptr;
 
     TPageSize FFileSize[2]; // by TMakeMode
-    std::unique_ptr<TMovieInspector> FInspector;
+    std::unique_ptr<TMovieProbe> FInspector;
     TMovieInfo FMovie[2]; // what the movie taken in last on each page holds
     QString FSourcePath; // the copy page's source as chosen, before the lower-case rule
     bool FAutoComplete = false;

@@ -2,7 +2,7 @@
 #include <QtTest>
 #include <initializer_list>
 
-#include "platform/MovieInspector.h"
+#include "platform/MovieProbe.h"
 
 namespace verandel::test {
 
@@ -15,7 +15,7 @@ inline QString MovieFixture(const QString& name)
 // Without do not need it.
 inline bool LacksMoviePlugin(std::initializer_list<const char*> Without)
 {
-    if (!TMovieInspector::PluginFileName().isEmpty())
+    if (!TMovieProbe::PluginFileName().isEmpty())
         return false;
     const QByteArray test = QTest::currentTestFunction();
     for (const char* name : Without)

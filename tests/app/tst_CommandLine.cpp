@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform/MovieInspector.h"
+#include "platform/MovieProbe.h"
 #include "platform/Sjis.h"
 #include "tests/MovieFixtures.h"
 #include "tests/app/CommandRun.h"
@@ -58,7 +58,7 @@ QStringList Values(const QByteArray& out, const QString& name)
 
 bool NeedsPlugin(bool inspects)
 {
-    return inspects && TMovieInspector::PluginFileName().isEmpty();
+    return inspects && TMovieProbe::PluginFileName().isEmpty();
 }
 
 } // namespace
@@ -206,7 +206,7 @@ private slots:
         QTest::newRow("picture contradicts")
             << Src("mp3-only.amc") << QStringList{"--picture", "yes"}
             << "選択が動画の内容と違います: 「映像なし」が選ばれていませんが、動画に映像がありません。" + Ask << true;
-        if (TMovieInspector::PluginFileName().isEmpty())
+        if (TMovieProbe::PluginFileName().isEmpty())
             QTest::newRow("inspection unavailable")
                 << Src("video-qcelp.amc") << copy
                 << "内容を調べられません (MediaInfoLib を読み込めません)。音声と映像の有無を --sound と --picture "

@@ -2,7 +2,7 @@
 
 #include <QRadioButton>
 
-#include "platform/MovieInspector.h"
+#include "platform/MovieProbe.h"
 #include "platform/Sjis.h"
 #include "tests/MovieFixtures.h"
 #include "tests/app/CommandRun.h"
@@ -132,7 +132,7 @@ private slots:
         }
 
         // The command, on a machine without a display.
-        const bool inspects = fromMovie && !TMovieInspector::PluginFileName().isEmpty();
+        const bool inspects = fromMovie && !TMovieProbe::PluginFileName().isEmpty();
         const char* sounds[] = {"qcelp", "mp3", "none"};
         QStringList arguments{"make",
                               "-p",

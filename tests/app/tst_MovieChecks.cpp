@@ -1,6 +1,6 @@
 #include <QtTest>
 #include "app/MovieChecks.h"
-#include "platform/MovieInspector.h"
+#include "platform/MovieProbe.h"
 #include "tests/MovieFixtures.h"
 #include "tag/TagText.h"
 
@@ -33,7 +33,7 @@ Q_DECLARE_METATYPE(verandel::TMovieChoices)
 
 class TestMovieChecks : public QObject {
     Q_OBJECT
-    TMovieInspector inspector;
+    TMovieProbe inspector;
     QTemporaryDir dir;
 
     TMovieInfo Inspect(const QString& file) { return inspector.Inspect(MovieFixture(file)); }
@@ -226,7 +226,7 @@ private slots:
     void withoutTheLibrary()
     {
         QTemporaryDir empty;
-        TMovieInspector without(QStringList{empty.path()});
+        TMovieProbe without(QStringList{empty.path()});
         for (const QString file : {"video-only.amc", "notes.amc"}) {
             const TMovieInfo info = without.Inspect(MovieFixture(file));
             QCOMPARE(MovieSummary(info), QStringLiteral("内容を調べられません (MediaInfoLib を読み込めません)"));

@@ -1,4 +1,4 @@
-#include "platform/MovieInspector.h"
+#include "platform/MovieProbe.h"
 
 #include "platform/MovieReader.h"
 
@@ -9,15 +9,15 @@
 
 namespace verandel {
 
-TMovieInspector::TMovieInspector() : FUseDefaults(true) { }
+TMovieProbe::TMovieProbe() : FUseDefaults(true) { }
 
-TMovieInspector::TMovieInspector(const QStringList& Folders) : FUseDefaults(false), FFolders(Folders) { }
+TMovieProbe::TMovieProbe(const QStringList& Folders) : FUseDefaults(false), FFolders(Folders) { }
 
 // The plugin stays loaded until the process ends: unloading a library with static state
 // of its own gains nothing for a program that may inspect again.
-TMovieInspector::~TMovieInspector() = default;
+TMovieProbe::~TMovieProbe() = default;
 
-QString TMovieInspector::PluginFileName()
+QString TMovieProbe::PluginFileName()
 {
 #ifdef VERANDEL_MOVIE_PLUGIN
     return QStringLiteral(VERANDEL_MOVIE_PLUGIN);
@@ -26,7 +26,7 @@ QString TMovieInspector::PluginFileName()
 #endif
 }
 
-QStringList TMovieInspector::DefaultPluginFolders()
+QStringList TMovieProbe::DefaultPluginFolders()
 {
     QStringList Folders;
     const QString Program = QCoreApplication::applicationDirPath();
@@ -42,7 +42,7 @@ QStringList TMovieInspector::DefaultPluginFolders()
     return Folders;
 }
 
-IMovieReader* TMovieInspector::Reader()
+IMovieReader* TMovieProbe::Reader()
 {
     if (FTried)
         return FReader;
@@ -72,7 +72,7 @@ IMovieReader* TMovieInspector::Reader()
     return nullptr;
 }
 
-TMovieInfo TMovieInspector::Inspect(const QString& Path)
+TMovieInfo TMovieProbe::Inspect(const QString& Path)
 {
     TMovieInfo Info;
     const QFileInfo File(Path);

@@ -14,15 +14,15 @@ class IMovieReader;
 // Tells what a movie file holds. The plugin that reads movies is loaded on the first
 // inspection, not before; when it cannot be loaded, every result says msUnavailable.
 // Not thread-safe: one inspector serves one thread.
-class TMovieInspector {
+class TMovieProbe {
 public:
     // Looks in DefaultPluginFolders().
-    TMovieInspector();
+    TMovieProbe();
     // Looks only in Folders (tests; an empty list finds nothing).
-    explicit TMovieInspector(const QStringList& Folders);
-    ~TMovieInspector();
-    TMovieInspector(const TMovieInspector&) = delete;
-    TMovieInspector& operator=(const TMovieInspector&) = delete;
+    explicit TMovieProbe(const QStringList& Folders);
+    ~TMovieProbe();
+    TMovieProbe(const TMovieProbe&) = delete;
+    TMovieProbe& operator=(const TMovieProbe&) = delete;
 
     TMovieInfo Inspect(const QString& Path);
     // Whether the plugin has been loaded (it is tried once, on the first inspection).

@@ -2,14 +2,14 @@
 // movie in turn; the first loads the movie reader plugin. Without an argument it stops before
 // any inspection, which makes it the reference for what the first inspection costs.
 // Exits 0 when every movie was read as a movie, 1 otherwise.
-#include "platform/MovieInspector.h"
+#include "platform/MovieProbe.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    verandel::TMovieInspector inspector;
+    verandel::TMovieProbe inspector;
     int status = 0;
     for (int i = 1; i < argc; ++i)
         if (inspector.Inspect(QString::fromLocal8Bit(argv[i])).State != verandel::msOk)

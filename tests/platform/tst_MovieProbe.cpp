@@ -1,5 +1,5 @@
 #include <QtTest>
-#include "platform/MovieInspector.h"
+#include "platform/MovieProbe.h"
 #include "tests/MovieFixtures.h"
 
 #include <QRandomGenerator>
@@ -40,10 +40,10 @@ bool Mapped(const char* Name)
 Q_DECLARE_METATYPE(verandel::TMovieState)
 Q_DECLARE_METATYPE(verandel::TAudioKind)
 
-class TestMovieInspector : public QObject {
+class TestMovieProbe : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    TMovieInspector inspector; // the program's own search, shared as the window would share it
+    TMovieProbe inspector; // the program's own search, shared as the window would share it
 
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
@@ -187,7 +187,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("pluginFile"); // written under the plugin's name; empty: none
         QTest::newRow("folder without it") << QByteArray();
-        if (!TMovieInspector::PluginFileName().isEmpty())
+        if (!TMovieProbe::PluginFileName().isEmpty())
             QTest::newRow("a damaged copy") << QByteArray("\x7f"
                                                           "ELF not really a library");
     }
@@ -197,8 +197,8 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         if (!pluginFile.isEmpty())
-            Write(folder.filePath(TMovieInspector::PluginFileName()), pluginFile);
-        TMovieInspector without(QStringList{folder.path()});
+            Write(folder.filePath(TMovieProbe::PluginFileName()), pluginFile);
+        TMovieProbe without(QStringList{folder.path()});
         for (int i = 0; i < 2; ++i) {
             const TMovieInfo info = without.Inspect(MovieFixture("video-mp3.amc"));
             QCOMPARE(info.State, msUnavailable);
@@ -212,21 +212,21 @@ private slots:
     // The program finds the plugin beside itself.
     void findsThePluginInTheFoldersGiven()
     {
-        const QStringList defaults = TMovieInspector::DefaultPluginFolders();
+        const QStringList defaults = TMovieProbe::DefaultPluginFolders();
         QCOMPARE(defaults.value(0), QCoreApplication::applicationDirPath());
         QString built;
         for (const QString& folder : defaults)
-            if (QFileInfo(QDir(folder), TMovieInspector::PluginFileName()).isFile())
-                built = QDir(folder).filePath(TMovieInspector::PluginFileName());
+            if (QFileInfo(QDir(folder), TMovieProbe::PluginFileName()).isFile())
+                built = QDir(folder).filePath(TMovieProbe::PluginFileName());
         QVERIFY(!built.isEmpty());
 
         QTemporaryDir beside;
-        QVERIFY(QFile::copy(built, beside.filePath(TMovieInspector::PluginFileName())));
-        TMovieInspector copied(QStringList{dir.filePath("empty"), beside.path()});
+        QVERIFY(QFile::copy(built, beside.filePath(TMovieProbe::PluginFileName())));
+        TMovieProbe copied(QStringList{dir.filePath("empty"), beside.path()});
         QCOMPARE(copied.Inspect(MovieFixture("mp3-only.amc")).Audio, akMp3);
         QVERIFY(copied.PluginLoaded());
     }
 };
 
-QTEST_GUILESS_MAIN(TestMovieInspector)
-#include "tst_MovieInspector.moc"
+QTEST_GUILESS_MAIN(TestMovieProbe)
+#include "tst_MovieProbe.moc"
