@@ -24,16 +24,6 @@ namespace {
 const QString InfoCaption = QStringLiteral("情報");
 const QString Made = QStringLiteral("作成しました");
 
-QString Bytes(std::int32_t size)
-{
-    return GroupedBytes(size) + QStringLiteral(" byte");
-}
-
-QString OneLine(QString text)
-{
-    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-}
-
 } // namespace
 
 TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, QWidget* Owner)
@@ -122,7 +112,7 @@ void TBatchForm::ShowRows()
         noPicture->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         noPicture->setCheckState(row.Choices.NoPicture ? Qt::Checked : Qt::Unchecked);
         FTable->setItem(r, cNoPicture, noPicture);
-        text(cSize, row.Size.Known ? Bytes(row.Size.Size) : QStringLiteral("ファイルサイズの取得に失敗しました"),
+        text(cSize, row.Size.Known ? ByteCount(row.Size.Size) : QStringLiteral("ファイルサイズの取得に失敗しました"),
              false);
         text(cSummary, MovieSummary(row.Movie), false);
         text(cResult, QString(), false);
@@ -136,8 +126,7 @@ void TBatchForm::ReadRows()
         row.CopyName = FTable->item(r, cCopyName)->text();
         row.Title = FTable->item(r, cTitle)->text();
         row.Standby = FTable->item(r, cStandby)->text();
-        const int voice = static_cast<QComboBox*>(FTable->cellWidget(r, cVoice))->currentIndex();
-        row.Choices.Voice = voice == 1 ? TVoice::vcMp3 : voice == 2 ? TVoice::vcNone : TVoice::vcQcelp;
+        row.Choices.Voice = VoiceAt(static_cast<QComboBox*>(FTable->cellWidget(r, cVoice))->currentIndex());
         row.Choices.NoPicture = FTable->item(r, cNoPicture)->checkState() == Qt::Checked;
     }
 }

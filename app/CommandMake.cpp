@@ -12,12 +12,6 @@ namespace verandel {
 
 namespace {
 
-// A message of the window on one line of standard error.
-QString OneLine(QString Text)
-{
-    return Text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-}
-
 QString AskForOptions(bool Sound, bool Picture)
 {
     if (Sound && Picture)

@@ -12,5 +12,7 @@ inline constexpr char16_t CopyErrorCaption[] = u"エラー";
 QString ReplaceQuestion(const QString& Destination);
 // The error box text of a failed copy (Failed or SourceChanged).
 QString CopyFailureText(const TCopyResult& Result);
+// A message of the window on one line (of standard error, or of a table cell).
+QString OneLine(QString Text);
 
 } // namespace verandel

@@ -59,11 +59,16 @@ QString Refusal(const TMovieInfo& Info)
 
 } // namespace
 
-QString GroupedBytes(qint64 Size)
+TVoice VoiceAt(int Index)
+{
+    return Index == 1 ? TVoice::vcMp3 : Index == 2 ? TVoice::vcNone : TVoice::vcQcelp;
+}
+
+QString ByteCount(qint64 Size)
 {
     QLocale C(QLocale::C);
     C.setNumberOptions(QLocale::DefaultNumberOptions); // "12,345"
-    return C.toString(Size);
+    return C.toString(Size) + QStringLiteral(" byte");
 }
 
 TMovieChoices PresetChoices(const TMovieInfo& Info, TMovieChoices Current)
@@ -102,7 +107,7 @@ QString MovieSummary(const TMovieInfo& Info)
     Parts << (Info.Audio == akNone ? QStringLiteral("音声なし") : Info.AudioName);
     if (Info.DurationMs > 0)
         Parts << QString::number(Info.DurationMs / 1000.0, 'f', 1) + QStringLiteral("秒");
-    Parts << GroupedBytes(Info.SizeBytes) + QStringLiteral(" byte");
+    Parts << ByteCount(Info.SizeBytes);
     return Parts.join(Separator);
 }
 

@@ -13,6 +13,9 @@ struct TMovieChoices {
     bool operator==(const TMovieChoices&) const = default;
 };
 
+// 音声 by its place among the choices QCELP, MP3, なし; any other place is QCELP.
+TVoice VoiceAt(int Index);
+
 // 映像なし and 音声 after a movie is taken in: set from what the file holds where it tells,
 // as they were otherwise (a file that is no movie, or a sound the tag cannot name).
 TMovieChoices PresetChoices(const TMovieInfo& Info, TMovieChoices Current);
@@ -20,8 +23,8 @@ TMovieChoices PresetChoices(const TMovieInfo& Info, TMovieChoices Current);
 // The line shown under the file field, e.g.
 // "MPEG-4 Visual 176×144 15fps · QCELP · 3.0秒 · 12,345 byte".
 QString MovieSummary(const TMovieInfo& Info);
-// A byte count as the window shows it: "12,345".
-QString GroupedBytes(qint64 Size);
+// A byte count as the window shows it: "12,345 byte".
+QString ByteCount(qint64 Size);
 
 // The question to ask before making a tag: the file is no movie of the MPEG-4 family, or the
 // choices contradict what it holds. Empty when there is nothing to ask.

@@ -515,8 +515,7 @@ void TMainForm::MeasureSize(TMakeMode page, const QString& path)
 
 TMovieChoices TMainForm::Choices() const
 {
-    const int voice = ui->rg_voice->ItemIndex();
-    return {ui->cbx_nopic->isChecked(), voice == 1 ? TVoice::vcMp3 : voice == 2 ? TVoice::vcNone : TVoice::vcQcelp};
+    return {ui->cbx_nopic->isChecked(), VoiceAt(ui->rg_voice->ItemIndex())};
 }
 
 void TMainForm::InspectMovie(TMakeMode page, const QString& path)

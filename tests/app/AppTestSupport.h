@@ -120,6 +120,16 @@ inline QStringList Items(const QComboBox* box)
     return items;
 }
 
+// The child of that object name; the test stops when owner (named so in the message) has none.
+template <class T>
+T* Child(const QObject* owner, const char* ownerName, const char* name)
+{
+    auto* object = owner->findChild<T*>(QLatin1String(name));
+    if (!object)
+        qFatal("%s has no %s", ownerName, name);
+    return object;
+}
+
 // The main window's controls and menu items, found by their object names.
 struct TControls {
     explicit TControls(QWidget* form) : Form(form) { }
@@ -127,10 +137,7 @@ struct TControls {
     template <class T>
     T* Get(const char* name) const
     {
-        auto* object = Form->findChild<T*>(QLatin1String(name));
-        if (!object)
-            qFatal("the main window has no %s", name);
-        return object;
+        return Child<T>(Form, "the main window", name);
     }
 
     QWidget* Form;

@@ -28,10 +28,7 @@ struct TBatch {
     template <class T>
     T* Get(const char* name) const
     {
-        auto* object = Form->findChild<T*>(QLatin1String(name));
-        if (!object)
-            qFatal("the batch list has no %s", name);
-        return object;
+        return Child<T>(Form, "the batch list", name);
     }
 
     TBatchForm* Form;
