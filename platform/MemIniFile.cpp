@@ -174,7 +174,8 @@ void TMemIniFile::SetText(const QByteArray& text)
     }
 }
 
-template <class Put> void TMemIniFile::WriteText(Put&& put) const
+template <class Put>
+void TMemIniFile::WriteText(Put&& put) const
 {
     for (const TSection& s : FSections)
         Settle(s);
@@ -343,8 +344,8 @@ namespace {
 
 // The slots of a long section are far apart in memory: each is fetched some lines ahead.
 template <class Table, class Lines>
-void FetchAhead([[maybe_unused]] const Table& table, [[maybe_unused]] const Lines& lines,
-                [[maybe_unused]] qsizetype i, [[maybe_unused]] qsizetype end)
+void FetchAhead([[maybe_unused]] const Table& table, [[maybe_unused]] const Lines& lines, [[maybe_unused]] qsizetype i,
+                [[maybe_unused]] qsizetype end)
 {
 #if defined(__GNUC__)
     constexpr qsizetype Ahead = 8;
@@ -392,23 +393,31 @@ void TMemIniFile::Settle(const TSection& s) const
         EnsureIndex(s);
 }
 
-// An index with room for that many names.
-void TMemIniFile::EmptyIndex(const TSection& s, qsizetype names)
+namespace {
+
+// Slots for that many names, at most half of them used.
+size_t IndexCapacity(qsizetype names)
 {
     size_t capacity = 16;
     while (capacity < size_t(names) * 2)
         capacity *= 2;
-    s.Slots.assign(capacity, TSlot());
+    return capacity;
+}
+
+} // namespace
+
+// An index with room for that many names.
+void TMemIniFile::EmptyIndex(const TSection& s, qsizetype names)
+{
+    s.Slots.assign(IndexCapacity(names), TSlot());
     s.Names = 0;
     s.Indexed = true;
 }
 
 void TMemIniFile::GrowIndex(const TSection& s, qsizetype names)
 {
-    size_t capacity = s.Slots.size();
-    while (capacity < size_t(names) * 2)
-        capacity *= 2;
-    if (capacity == s.Slots.size())
+    const size_t capacity = IndexCapacity(names);
+    if (capacity <= s.Slots.size())
         return;
     std::vector<TSlot> old(capacity);
     old.swap(s.Slots);

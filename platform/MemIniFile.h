@@ -129,7 +129,8 @@ private:
     // Room at the end of FBuffer for that many bytes.
     void MakeRoom(qsizetype bytes);
     // Hands the text UpdateFile writes to put(data, size), piece by piece.
-    template <class Put> void WriteText(Put&& put) const;
+    template <class Put>
+    void WriteText(Put&& put) const;
 
     QString FFileName;
     QByteArray FBuffer;
