@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-#include "app/CommandMake.h"
+#include "app/MakeCli.h"
 #include "app/MakeCommand.h"
 #include "platform/Console.h"
 #include "platform/NativePath.h"
@@ -134,7 +134,7 @@ QString ProgressLine(qsizetype Done, qsizetype Total, const QString& Movie)
 
 int MakeMovies(const TMakeOptions& Options, const QStringList& Movies, bool Utf8)
 {
-    TCommandMake Maker(Options, QDateTime::currentDateTime());
+    TMakeCli Maker(Options, QDateTime::currentDateTime());
     const bool Progress = Movies.size() > 1 && IsTerminal(TStdStream::Err);
     bool Failed = false;
     for (qsizetype i = 0; i < Movies.size(); ++i) {

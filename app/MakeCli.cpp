@@ -1,4 +1,4 @@
-#include "app/CommandMake.h"
+#include "app/MakeCli.h"
 
 #include <QStringList>
 
@@ -42,12 +42,12 @@ std::variant<QString, TMovieChoices> ChoicesFor(const TMakeOptions& Options, con
 
 } // namespace
 
-TCommandMake::TCommandMake(const TMakeOptions& Options, const QDateTime& Now)
+TMakeCli::TMakeCli(const TMakeOptions& Options, const QDateTime& Now)
     : FOptions(Options), FNow(Now), FThousandSeparator(LocaleThousandSeparator())
 {
 }
 
-TMovieResult TCommandMake::Make(const QString& Movie)
+TMovieResult TMakeCli::Make(const QString& Movie)
 {
     const bool Copy = !FOptions.CopyDir.isEmpty();
     TMakeInputs In;

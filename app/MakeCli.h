@@ -35,10 +35,10 @@ using TMovieResult = std::variant<TMovieFailure, std::string>;
 
 // The make command of the window, one movie after the other, with the window's questions
 // answered by the options: the same inputs give the same tag.
-class TCommandMake {
+class TMakeCli {
 public:
     // Now stands for the time of every proposal of the run.
-    TCommandMake(const TMakeOptions& Options, const QDateTime& Now);
+    TMakeCli(const TMakeOptions& Options, const QDateTime& Now);
 
     // Movie is an absolute native path. On the copy page the movie is copied first.
     TMovieResult Make(const QString& Movie);
