@@ -4,14 +4,24 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,34 +107,208 @@ int copyData(int in, int out, qint64 limit)
     return 0;
 }
 
+// Temporary names in use, removed when a signal or the process's end comes during a copy.
+// Fixed slots, so that the signal handler only reads memory and calls unlink.
+struct PendingSlot {
+    std::atomic<bool> Used{false};
+    std::atomic<bool> Ready{false};
+    char Path[4096];
+};
+PendingSlot pendingSlots[8];
+
+void removePending()
+{
+    for (PendingSlot& slot : pendingSlots)
+        if (slot.Ready.load())
+            ::unlink(slot.Path);
+}
+
+extern "C" void endOnSignal(int signal)
+{
+    removePending();
+    // Ends as the signal would have ended the process without us.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void installCleanup()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction old { };
+            // An ignored signal (nohup) or another handler stays as it is.
+            if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction action { };
+            action.sa_handler = endOnSignal;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(signal, &action, nullptr);
+        }
+        std::atexit(removePending);
+    });
+}
+
+// Holds a temporary name for removal while it exists.
+class PendingName {
+public:
+    explicit PendingName(const QByteArray& path)
+    {
+        if (path.size() >= qsizetype(sizeof(PendingSlot::Path)))
+            return;
+        installCleanup();
+        for (PendingSlot& slot : pendingSlots) {
+            bool free = false;
+            if (slot.Used.compare_exchange_strong(free, true)) {
+                std::memcpy(slot.Path, path.constData(), size_t(path.size()) + 1);
+                slot.Ready.store(true);
+                FSlot = &slot;
+                return;
+            }
+        }
+    }
+    ~PendingName() { Release(); }
+    PendingName(const PendingName&) = delete;
+    PendingName& operator=(const PendingName&) = delete;
+    // The name is gone or taken by the target.
+    void Release()
+    {
+        if (!FSlot)
+            return;
+        FSlot->Ready.store(false);
+        FSlot->Used.store(false);
+        FSlot = nullptr;
+    }
+
+private:
+    PendingSlot* FSlot = nullptr;
+};
+
+QByteArray temporaryName(const QString& folder)
+{
+    return QFile::encodeName(
+        folder
+        + QStringLiteral("/.verandel-%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+}
+
+bool isTemporaryName(const char* name)
+{
+    constexpr std::string_view prefix = ".verandel-", suffix = ".part";
+    const std::string_view n(name);
+    if (n.size() != prefix.size() + 16 + suffix.size() || !n.starts_with(prefix) || !n.ends_with(suffix))
+        return false;
+    return std::all_of(n.begin() + prefix.size(), n.end() - suffix.size(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Our own temporary files that a killed copy left in the folder, once a day old: another
+// copy could still be writing a younger one. Each folder is looked at once a process.
+void removeStaleTemporaries(const QString& folder)
+{
+    static QMutex mutex;
+    static QSet<QString> seen;
+    {
+        const QMutexLocker lock(&mutex);
+        if (seen.contains(folder))
+            return;
+        seen.insert(folder);
+    }
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const time_t dayAgo = ::time(nullptr) - 24 * 60 * 60;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_uid == ::geteuid() && st.st_mtime < dayAgo)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+#ifdef __linux__
+// An unnamed file in the folder, so that a kill during the copy leaves nothing behind; -1 with
+// errno where the file system has none.
+int openUnnamed(const QString& folder)
+{
+    static const bool procFd = ::access("/proc/self/fd", X_OK) == 0;
+    if (!procFd) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    // The mode is reduced by the umask as for any new file.
+    return ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+bool unnamedUnsupported(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Gives the unnamed file out a name: linkat never follows a symbolic link there and fails with
+// EEXIST if the name is taken.
+int nameUnnamed(int out, const QByteArray& target)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(out);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+#endif
+
 // Writes the copy to a new file in the target's folder and renames it over the entry, which
 // is so replaced whatever it is: a symbolic link there is never followed. The content reaches
-// the disk before it takes the name, so a crash leaves any old file whole. keepMode: the
-// permissions of the file replaced, -1 for those of any new file. 0, SourceShort or errno.
+// the disk before it takes the name, so a crash leaves any old file whole. The new file has no
+// name while it is written where the system allows it, else its name goes on a signal.
+// keepMode: the permissions of the file replaced, -1 for those of any new file. 0, SourceShort
+// or errno.
 int replaceEntry(int in, const QString& destination, qint64 limit, int keepMode)
 {
     const QString folder = QFileInfo(destination).absolutePath();
-    QByteArray temp;
     int out = -1;
+    bool unnamed = false;
+#ifdef __linux__
+    out = openUnnamed(folder);
+    if (out < 0 && !unnamedUnsupported(errno))
+        return errno;
+    unnamed = out >= 0;
+#endif
+    QByteArray temp;
+    bool named = false; // temp is ours to remove
+    std::optional<PendingName> pending;
     for (int attempt = 0; out < 0; ++attempt) {
-        temp = QFile::encodeName(folder
-                                 + QStringLiteral("/.verandel-%1.part")
-                                       .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        temp = temporaryName(folder);
         // O_EXCL fails on any existing name, a symbolic link included.
         out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (out < 0 && (errno != EEXIST || attempt == 10))
             return errno;
+        named = out >= 0;
     }
+    if (named)
+        pending.emplace(temp);
     int error = keepMode >= 0 && ::fchmod(out, mode_t(keepMode)) != 0 ? errno : 0;
     if (!error)
         error = copyData(in, out, limit);
     if (!error && ::fsync(out) != 0)
         error = errno;
+#ifdef __linux__
+    for (int attempt = 0; unnamed && !error && !named; ++attempt) {
+        temp = temporaryName(folder);
+        error = nameUnnamed(out, temp);
+        named = error == 0;
+        if (named)
+            pending.emplace(temp);
+        else if (error == EEXIST && attempt < 10)
+            error = 0;
+        else
+            break;
+    }
+#endif
     if (::close(out) != 0 && errno != EINTR && !error)
         error = errno;
     if (!error && ::rename(temp.constData(), QFile::encodeName(destination).constData()) != 0)
         error = errno;
-    if (error)
+    if (error && named)
         ::unlink(temp.constData());
     return error;
 }
@@ -132,29 +316,19 @@ int replaceEntry(int in, const QString& destination, qint64 limit, int keepMode)
 #ifdef __linux__
 constexpr int NotSupported = -1;
 
-// For a target that does not exist yet. The copy goes into an unnamed file in the target's
-// folder that gets its name only when complete, so a failure or a kill leaves nothing behind.
-// No old content is at stake, so unlike the replacement it does not wait for the disk.
-// Returns 0, NotSupported, SourceShort, or an errno value (EEXIST: an entry took the name
-// meanwhile; linkat never follows a symbolic link there).
+// For a target that does not exist yet. The copy gets its name only when complete, so a
+// failure or a kill leaves nothing behind. No old content is at stake, so unlike the
+// replacement it does not wait for the disk. Returns 0, NotSupported, SourceShort, or an errno
+// value (EEXIST: an entry took the name meanwhile).
 int copyToNewFile(int in, const QString& destination, qint64 limit)
 {
-    static const bool procFd = ::access("/proc/self/fd", X_OK) == 0;
-    if (!procFd)
-        return NotSupported;
-    const QByteArray folder = QFile::encodeName(QFileInfo(destination).absolutePath());
-    // The mode is reduced by the umask as for any new file.
-    const int out = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int out = openUnnamed(QFileInfo(destination).absolutePath());
     if (out < 0)
-        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? NotSupported : errno;
+        return unnamedUnsupported(errno) ? NotSupported : errno;
     const QByteArray target = QFile::encodeName(destination);
     int error = copyData(in, out, limit);
-    if (!error) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(out);
-        // Never replaces: fails with EEXIST if the name is taken.
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0)
-            error = errno;
-    }
+    if (!error)
+        error = nameUnnamed(out, target);
     if (::close(out) != 0 && errno != EINTR && !error) {
         error = errno;
         ::unlink(target.constData());
@@ -176,6 +350,7 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
             return SourceChanged(Source, SizeChanged());
         return Failure(Destination, systemReason(error));
     };
+    removeStaleTemporaries(QFileInfo(destination).absolutePath());
     struct stat from;
     if (::fstat(In.handle(), &from) != 0)
         return Failure(Source, systemReason(errno));

@@ -429,10 +429,23 @@ private slots:
         }
     }
 
-    // A new copy is published without waiting for the disk; a kill at any moment must still
-    // leave either nothing or the whole copy under the name, and no stray file.
-    void killedNewFileCopyLeavesNothing()
+    // A kill at any moment must leave either the old entry (or nothing) or the whole copy under
+    // the name, and no stray file: a new copy is published without waiting for the disk, a
+    // replacing one only after it.
+    void killedCopyLeavesNothing_data()
     {
+        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("new target, SIGKILL") << false << SIGKILL;
+        QTest::newRow("replaced target, SIGKILL") << true << SIGKILL;
+        QTest::newRow("replaced target, SIGTERM") << true << SIGTERM;
+        QTest::newRow("replaced target, SIGINT") << true << SIGINT;
+    }
+    void killedCopyLeavesNothing()
+    {
+        QFETCH(bool, targetExists);
+        QFETCH(int, signal);
+        const QByteArray old("the old target");
         const int blocks = 200;
         {
             QFile f(path("big.amc"));
@@ -454,6 +467,8 @@ private slots:
         int killedMidway = 0;
         QString log;
         for (int round = 0; round < 6; ++round) {
+            if (targetExists)
+                writeFile(path("target.amc"), old);
             int started[2];
             QCOMPARE(::pipe(started), 0);
             const pid_t child = ::fork();
@@ -463,7 +478,10 @@ private slots:
                 const char go = 1;
                 if (::write(started[1], &go, 1) != 1)
                     ::_exit(100);
-                ::_exit(copy(path("big.amc"), path("target.amc")).Result.Outcome == TCopyResult::Done ? 0 : 101);
+                ::_exit(copy(path("big.amc"), path("target.amc"), std::nullopt, true).Result.Outcome
+                                == TCopyResult::Done
+                            ? 0
+                            : 101);
             }
             ::close(started[1]);
             char go = 0;
@@ -471,26 +489,58 @@ private slots:
             ::close(started[0]);
             const qint64 delayUs = QRandomGenerator::global()->bounded(copyMs * 1000);
             std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
-            ::kill(child, SIGKILL);
+            ::kill(child, signal);
             int status = 0;
             QCOMPARE(::waitpid(child, &status, 0), child);
-            const bool named = QFile::exists(path("target.amc"));
+            if (WIFSIGNALED(status))
+                QCOMPARE(WTERMSIG(status), signal); // ended as the signal ends a process
+            const bool named = targetExists ? readFile(path("target.amc")) != old : QFile::exists(path("target.amc"));
             log += QStringLiteral(" %1us:%2%3")
                        .arg(delayUs)
                        .arg(WIFSIGNALED(status) ? "killed" : "exited")
                        .arg(named ? "+named" : "");
             if (WIFEXITED(status))
                 QVERIFY2(WEXITSTATUS(status) == 0, qPrintable(log));
-            if (named) {
+            if (named)
                 QVERIFY2(sameContent(path("big.amc"), path("target.amc")), qPrintable(log));
-                QVERIFY(QFile::remove(path("target.amc")));
-            } else {
+            else
                 QVERIFY2(WIFSIGNALED(status), qPrintable(log));
-                ++killedMidway;
-            }
-            QVERIFY2(entries(dir.path()) == QStringList({"big.amc"}), qPrintable(log));
+            killedMidway += named ? 0 : 1;
+            QVERIFY2(entries(dir.path())
+                         == (targetExists || named ? QStringList({"big.amc", "target.amc"}) : QStringList({"big.amc"})),
+                     qPrintable(log + " " + entries(dir.path()).join(' ')));
+            QFile::remove(path("target.amc"));
         }
         QVERIFY2(killedMidway > 0, qPrintable(log));
+    }
+
+    // Only our own temporary names, only regular files, only once they are a day old.
+    void staleTemporaryFilesGo()
+    {
+        QVERIFY(QDir(dir.path()).mkdir("site"));
+        const QString site = path("site");
+        const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
+        const QStringList stale = {".verandel-0123456789abcdef.part", ".verandel-fedcba9876543210.part"};
+        const QStringList kept = {".verandel-0123456789abcdef.part.txt",
+                                  ".verandel-0123456789ABCDEF.part",
+                                  ".verandel-123.part",
+                                  "verandel-0123456789abcdef.part",
+                                  ".verandel-00000000000000aa.part",
+                                  ".verandel-00000000000000bb.part"};
+        for (const QString& name : stale + kept.mid(0, 5)) {
+            writeFile(site + '/' + name, "left");
+            QFile f(site + '/' + name);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            if (name != kept.at(4)) // a young one: another copy may be writing it
+                QVERIFY(f.setFileTime(twoDaysAgo, QFileDevice::FileModificationTime));
+        }
+        // A link by the name is not followed, nor removed.
+        QVERIFY(QFile::link(path("big.amc"), site + '/' + kept.at(5)));
+        writeFile(path("movie.amc"), "movie");
+        QCOMPARE(copy(path("movie.amc"), site + "/copy.amc").Result.Outcome, TCopyResult::Done);
+        QStringList expected = kept + QStringList{"copy.amc"};
+        expected.sort();
+        QCOMPARE(entries(site), expected);
     }
 
     // The source is a pipe, so the copy is still running when another entry takes the name.
