@@ -150,11 +150,17 @@ int MakeMovies(const TMakeOptions& Options, const QStringList& Movies, bool Utf8
             continue;
         }
         const std::string& Tag = std::get<std::string>(Result);
+        // The tag starts on a line of its own where the progress line shares the terminal.
+        if (Progress && IsTerminal(TStdStream::Out))
+            RewriteLine(TStdStream::Err, QString());
         const bool Written = Utf8 ? WriteBytes(TStdStream::Out, FromSjis(Tag).toUtf8())
                                   : WriteBytes(TStdStream::Out, QByteArrayView(Tag.data(), qsizetype(Tag.size())));
         if (!Written) {
             if (Progress)
                 RewriteLine(TStdStream::Err, QString());
+            // A reader that stopped reading (head) wants no more: no message.
+            if (ReaderGone())
+                return ExitFailed;
             WriteText(TStdStream::Err,
                       QStringLiteral("verandel make: 標準出力に書けません / cannot write to standard output\n"));
             return ExitFailed;
@@ -187,6 +193,7 @@ bool IsCommandLine(int argc, char** argv)
 int RunCommandLine(int argc, char** argv)
 {
     UseParentConsole();
+    KeepRunningWithoutReader();
     QCoreApplication App(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Verandel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VERANDEL_VERSION));

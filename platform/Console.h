@@ -14,6 +14,13 @@ void UseParentConsole();
 // Whether the stream shows on a terminal (a console window on Windows), not a file or pipe.
 bool IsTerminal(TStdStream Stream);
 
+// Makes a write to a stream whose reader has gone (a closed pipe) fail instead of ending the
+// process, as it does on Unix unless asked.
+void KeepRunningWithoutReader();
+
+// Whether the last write that failed on this thread found its reader gone.
+bool ReaderGone();
+
 // Writes the bytes as they are, without line-end translation; false when they could not be
 // written.
 bool WriteBytes(TStdStream Stream, QByteArrayView Bytes);

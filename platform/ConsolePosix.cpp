@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 
 #include <cerrno>
+#include <csignal>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -17,7 +18,19 @@ int Descriptor(TStdStream Stream)
     return Stream == TStdStream::Out ? STDOUT_FILENO : STDERR_FILENO;
 }
 
+thread_local bool LastReaderGone = false;
+
 } // namespace
+
+void KeepRunningWithoutReader()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool ReaderGone()
+{
+    return LastReaderGone;
+}
 
 void UseParentConsole() { }
 
@@ -35,6 +48,7 @@ bool WriteBytes(TStdStream Stream, QByteArrayView Bytes)
         if (Written < 0) {
             if (errno == EINTR)
                 continue;
+            LastReaderGone = errno == EPIPE;
             return false;
         }
         Data += Written;

@@ -74,6 +74,18 @@ bool IsTerminal(TStdStream Stream)
     return IsConsole(GetStdHandle(StdId(Stream)));
 }
 
+namespace {
+thread_local bool LastReaderGone = false;
+} // namespace
+
+// Windows has no signal for it: the write fails.
+void KeepRunningWithoutReader() { }
+
+bool ReaderGone()
+{
+    return LastReaderGone;
+}
+
 bool WriteBytes(TStdStream Stream, QByteArrayView Bytes)
 {
     const HANDLE Handle = GetStdHandle(StdId(Stream));
@@ -84,8 +96,11 @@ bool WriteBytes(TStdStream Stream, QByteArrayView Bytes)
     while (Left > 0) {
         DWORD Written = 0;
         const DWORD Chunk = static_cast<DWORD>(qMin<qsizetype>(Left, 1 << 20));
-        if (!WriteFile(Handle, Data, Chunk, &Written, nullptr) || Written == 0)
+        if (!WriteFile(Handle, Data, Chunk, &Written, nullptr) || Written == 0) {
+            const DWORD Error = GetLastError();
+            LastReaderGone = Error == ERROR_NO_DATA || Error == ERROR_BROKEN_PIPE;
             return false;
+        }
         Data += Written;
         Left -= Written;
     }

@@ -443,6 +443,27 @@ private slots:
         QCOMPARE(Tags(ReadFile(root + QStringLiteral("/tags.txt"))).size(), 2);
         const TCommandRun single = onTerminal(one);
         QCOMPARE(single.Out, QByteArray());
+
+        // With the tags on the same terminal, each starts on a line the progress has left.
+        const QString both = QStringLiteral("'%1' make -p site/pages --force --sound qcelp --picture yes %2 %3")
+                                 .arg(ProgramPath(), one, two);
+        const TCommandRun shared = RunProgram({"-qec", both, "/dev/null"}, root, NoDisplay(), QStringLiteral("script"));
+        QCOMPARE(shared.Exit, 0);
+        QVERIFY2(shared.Out.startsWith("\r0/2 one.amc" + erase + "\r" + erase + "<object "), shared.Out.constData());
+        QVERIFY2(shared.Out.contains("\r1/2 two.amc" + erase + "\r" + erase + "<object "), shared.Out.constData());
+    }
+
+    // A reader that has gone (head) ends the run quietly with 1, never by the signal.
+    void closedOutput()
+    {
+        const QString one = Movie(QStringLiteral("one.amc")), two = Movie(QStringLiteral("two.amc"));
+        // fd 5 writes into a pipe that nobody reads any more.
+        const QString command = QStringLiteral("mkfifo gone && exec 4<>gone 5>gone 4<&- && rm gone && "
+                                               "'%1' make -p site/pages --force %2 %3 >&5 5>&-; echo status $?")
+                                    .arg(ProgramPath(), one, two);
+        const TCommandRun run = RunProgram({"-c", command}, root, NoDisplay(), QStringLiteral("bash"));
+        QCOMPARE(run.Out, QByteArray("status 1\n"));
+        QCOMPARE(run.Err, QString());
     }
 #endif
 };
