@@ -34,15 +34,80 @@ std::optional<std::string> Encode(const QString& text)
 
 #else
 
+// ICU's table of windows-31j swaps the control characters 0x1A, 0x1C and 0x7F, which Windows
+// and file names keep as they are; they never take part in a double-byte character.
+bool IsControl(char32_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+bool IsControlAt(QStringView text, qsizetype i)
+{
+    return IsControl(text[i].unicode());
+}
+
+bool IsControlAt(QByteArrayView bytes, qsizetype i)
+{
+    return IsControl(static_cast<unsigned char>(bytes[i]));
+}
+
+void AppendControl(QByteArray& out, QChar c)
+{
+    out.append(static_cast<char>(c.unicode()));
+}
+
+void AppendControl(QString& out, char c)
+{
+    out.append(QLatin1Char(c));
+}
+
+// Converts the runs between control characters with Convert; the controls go as they are.
+// False when Convert fails on a run.
+template <typename In, typename Out, typename Convert>
+bool ConvertAroundControls(In in, Out& out, Convert convert)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= in.size(); ++i) {
+        if (i < in.size() && !IsControlAt(in, i))
+            continue;
+        if (i > start && !convert(in.sliced(start, i - start), out))
+            return false;
+        if (i < in.size())
+            AppendControl(out, in[i]);
+        start = i + 1;
+    }
+    return true;
+}
+
 std::optional<std::string> Encode(const QString& text)
 {
     QStringEncoder encoder("windows-31j", QStringConverter::Flag::Stateless);
     if (!encoder.isValid())
         return std::nullopt;
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
+    QByteArray bytes;
+    const bool ok = ConvertAroundControls(QStringView(text), bytes, [&](QStringView run, QByteArray& out) {
+        out += encoder.encode(run);
+        return !encoder.hasError();
+    });
+    if (!ok)
         return std::nullopt;
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Strictly: nullopt for bytes the table does not hold, else they become replacement characters.
+std::optional<QString> Decode(QByteArrayView bytes, QStringConverter::Flags flags, bool strictly)
+{
+    QStringDecoder decoder("windows-31j", flags);
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text;
+    const bool ok = ConvertAroundControls(bytes, text, [&](QByteArrayView run, QString& out) {
+        out += decoder.decode(run);
+        return !strictly || !decoder.hasError();
+    });
+    if (!ok)
+        return std::nullopt;
+    return text;
 }
 
 #endif
@@ -93,20 +158,14 @@ QString FromSjis(const std::string& bytes)
 
 std::optional<QString> FromSjisStrictly(QByteArrayView bytes)
 {
-    QStringDecoder decoder("windows-31j",
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    if (!decoder.isValid())
-        return std::nullopt;
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return Decode(bytes, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom, true);
 }
 
 QString FromSjis(const std::string& bytes)
 {
-    QStringDecoder decoder("windows-31j", QStringConverter::Flag::Stateless);
-    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return Decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), QStringConverter::Flag::Stateless,
+                  false)
+        .value_or(QString());
 }
 
 #endif

@@ -15,6 +15,9 @@ private slots:
         QTest::newRow("ideographic space") << QStringLiteral("\u3000") << QByteArray("\x81\x40");
         QTest::newRow("half-width kana") << QStringLiteral("ｶﾞ") << QByteArray("\xB6\xDE");
         QTest::newRow("wave dash as cp932") << QStringLiteral("\uFF5E") << QByteArray("\x81\x60");
+        // As Windows and file names hold them, not as ICU's table swaps them.
+        QTest::newRow("control characters") << QStringLiteral("\u007F\u30BD\u001C\t\u001A\u3000\u001B")
+                                            << QByteArray("\x7F\x83\x5C\x1C\t\x1A\x81\x40\x1B");
     }
     void roundTrip()
     {
