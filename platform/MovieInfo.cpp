@@ -34,7 +34,10 @@ QString AudioNameOf(TAudioKind Kind, const TMovieFields& F)
     case akMp3:
         return QStringLiteral("MP3");
     case akOther:
-        return F.AudioFormat.isEmpty() ? F.AudioCodecId : F.AudioFormat;
+        // A damaged sample entry can leave both empty; the message and summary still need a name.
+        if (!F.AudioFormat.isEmpty())
+            return F.AudioFormat;
+        return F.AudioCodecId.isEmpty() ? QStringLiteral("不明") : F.AudioCodecId;
     case akNone:
         break;
     }

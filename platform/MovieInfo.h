@@ -27,7 +27,7 @@ struct TMovieInfo {
     int Height = 0;
     double FrameRate = 0; // 0 when unknown
     TAudioKind Audio = akNone;
-    QString AudioName; // "QCELP", "MP3", or the library's name of another format ("AAC")
+    QString AudioName; // "QCELP", "MP3", the library's name of another format ("AAC"), or "不明"
     qint64 DurationMs = 0;
     qint64 SizeBytes = 0;
 };

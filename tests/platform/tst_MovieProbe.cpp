@@ -1,5 +1,6 @@
 #include <QtTest>
 #include "platform/MovieProbe.h"
+#include "platform/MovieReader.h"
 #include "tests/MovieFixtures.h"
 
 #include <QRandomGenerator>
@@ -47,7 +48,53 @@ class TestMovieProbe : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
-    void init() { VERANDEL_NEED_MOVIE_PLUGIN("withoutThePluginEverythingIsUnavailable"); }
+    void init() { VERANDEL_NEED_MOVIE_PLUGIN("withoutThePluginEverythingIsUnavailable", "namesOfSounds"); }
+
+    // What the message and the summary call the sound, from the library's words.
+    void namesOfSounds_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("codecId");
+        QTest::addColumn<TAudioKind>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("QCELP in mp4a") << "QCELP"
+                                       << ""
+                                       << "mp4a-E1" << akQcelp << "QCELP";
+        QTest::newRow("QCELP in sqcp") << ""
+                                       << ""
+                                       << "sqcp" << akQcelp << "QCELP";
+        QTest::newRow("MP3") << "MPEG Audio"
+                             << "Layer 3"
+                             << "mp4a-6B" << akMp3 << "MP3";
+        QTest::newRow("AAC") << "AAC"
+                             << "LC"
+                             << "mp4a-40-2" << akOther << "AAC";
+        QTest::newRow("codec ID only") << ""
+                                       << ""
+                                       << "samr" << akOther << "samr";
+        QTest::newRow("nothing named") << ""
+                                       << ""
+                                       << "" << akOther << QStringLiteral("不明");
+    }
+    void namesOfSounds()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, profile);
+        QFETCH(QString, codecId);
+        QFETCH(TAudioKind, kind);
+        QFETCH(QString, name);
+        TMovieFields fields;
+        fields.Read = true;
+        fields.Format = QStringLiteral("MPEG-4");
+        fields.AudioCount = 1;
+        fields.AudioFormat = format;
+        fields.AudioProfile = profile;
+        fields.AudioCodecId = codecId;
+        const TMovieInfo info = MovieInfoFrom(fields, 100);
+        QCOMPARE(info.Audio, kind);
+        QCOMPARE(info.AudioName, name);
+    }
 
     // The library costs start-up time and memory: nothing of it is loaded before a movie is.
     void loadsTheLibraryOnlyForTheFirstMovie()
