@@ -17,9 +17,9 @@ inline constexpr QLatin1String AlwaysTop("AlwaysTop");
 inline constexpr QLatin1String LowerCase("LowerCase");
 inline constexpr QLatin1String Checked("Checked");
 
-// The settings component writes the window's placement under this section, with keys of the
-// form's name followed by Left, Top, Right, Bottom and State.
-inline constexpr QLatin1String Placement("WindowPlacement");
+// The settings component writes the window's placement under a section of its own
+// (components/SaveProp.cpp), with keys of the form's name followed by Left, Top, Right, Bottom
+// and State.
 inline constexpr QLatin1String FormName("MainForm");
 
 // One section per history list, its entries under "Items0", "Items1", ...

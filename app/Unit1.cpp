@@ -749,12 +749,14 @@ void TMainForm::IniSaveProps1AfterLoad(QObject* Sender)
     if (auto* item = findChild<TMenuItem*>(name, Qt::FindDirectChildrenOnly))
         item->setChecked(true);
     // A list longer than the limit (an older file, a lowered limit) is cut, the first entries kept;
-    // but only under a count the menu can set, so that a broken count erases nothing.
+    // but only under a count the menu can set and the file states (or a file without one), so that
+    // a broken count, which loads as 0, erases nothing.
     const int limit = HistoryLimit();
-    int stored = limit;
+    int stated = limit;
     const bool menuCount = (limit == 0 || limit == 5 || limit == 10 || limit == 20)
         && (!IniSaveProps1->ValueExists(SettingsKeys::History, SettingsKeys::Count)
-            || TryParseStoreInt(IniSaveProps1->ReadStr(SettingsKeys::History, SettingsKeys::Count), stored));
+            || TryParseStoreInt(IniSaveProps1->ReadStr(SettingsKeys::History, SettingsKeys::Count), stated))
+        && stated == limit;
     for (const auto& [box, section] : HistorySections())
         while (menuCount && box->count() > limit)
             box->removeItem(box->count() - 1);
