@@ -21,7 +21,6 @@ namespace verandel {
 
 namespace {
 
-const QString InfoCaption = QStringLiteral("情報");
 const QString Made = QStringLiteral("作成しました");
 
 } // namespace
@@ -105,15 +104,14 @@ void TBatchForm::ShowRows()
         text(cTitle, row.Title, true);
         text(cStandby, row.Standby, true);
         auto* voice = new QComboBox;
-        voice->addItems({QStringLiteral("QCELP"), QStringLiteral("MP3"), QStringLiteral("なし")});
+        voice->addItems(VoiceLabels());
         voice->setCurrentIndex(int(row.Choices.Voice));
         FTable->setCellWidget(r, cVoice, voice);
         auto* noPicture = new QTableWidgetItem;
         noPicture->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         noPicture->setCheckState(row.Choices.NoPicture ? Qt::Checked : Qt::Unchecked);
         FTable->setItem(r, cNoPicture, noPicture);
-        text(cSize, row.Size.Known ? ByteCount(row.Size.Size) : QStringLiteral("ファイルサイズの取得に失敗しました"),
-             false);
+        text(cSize, row.Size.Known ? ByteCount(row.Size.Size) : QString::fromUtf16(SizeUnknownText), false);
         text(cSummary, MovieSummary(row.Movie), false);
         text(cResult, QString(), false);
     }
@@ -180,7 +178,7 @@ void TBatchForm::MakeAll()
     QList<int> asking;
     QStringList reasons;
     for (int r = 0; r < FRows.size(); ++r) {
-        const auto answer = PlanMake(RowInputs(FRows[r], FWindow), NativeSeparator());
+        const auto answer = CheckInputs(RowInputs(FRows[r], FWindow), NativeSeparator());
         if (const auto* failure = std::get_if<TRuleFailure>(&answer)) {
             SetResult(r, failure->Message);
             continue;
@@ -193,7 +191,7 @@ void TBatchForm::MakeAll()
     }
     // One question for every movie that would be asked about alone.
     if (!asking.isEmpty()
-        && !AskYesNo(this, QStringLiteral("確認"),
+        && !AskYesNo(this, QString::fromUtf16(QuestionCaption),
                      reasons.join(QLatin1Char('\n')) + QStringLiteral("\nこれらもタグを作成しますか？"))) {
         for (int r : asking) {
             plans[r].reset();
@@ -320,14 +318,14 @@ void TBatchForm::Finish()
     QString summary = QStringLiteral("%1 件のタグを作成しました。").arg(tags.size());
     if (!failed.isEmpty())
         summary += QStringLiteral("\n作成しなかった行:\n") + failed.join(QLatin1Char('\n'));
-    ShowMessage(this, mtInformation, InfoCaption, summary);
+    ShowMessage(this, mtInformation, QString::fromUtf16(InfoCaption), summary);
 }
 
 bool TBatchForm::MayClose()
 {
     if (!FCopier)
         return true;
-    if (!AskYesNo(this, QStringLiteral("確認"), QStringLiteral("コピーの途中です。中止して閉じますか？")))
+    if (!AskYesNo(this, QString::fromUtf16(QuestionCaption), QStringLiteral("コピーの途中です。中止して閉じますか？")))
         return false;
     // Whatever the copier still asks is answered no; the copy under way is completed, and what
     // it reports (its tag among it) is taken before the dialog goes.

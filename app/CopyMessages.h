@@ -5,9 +5,9 @@
 
 namespace verandel {
 
-// What the window (and the batch list) show of a copy: the overwrite question and the error.
+// What the window (and the batch list) show of a copy: the overwrite question and the error
+// (in a box captioned ErrorCaption, app/MakeCommand.h).
 inline constexpr char16_t ReplaceCaption[] = u"ファイルの上書き確認";
-inline constexpr char16_t CopyErrorCaption[] = u"エラー";
 
 QString ReplaceQuestion(const QString& Destination);
 // The error box text of a failed copy (Failed or SourceChanged).

@@ -84,7 +84,7 @@ TMovieResult TMakeCli::Make(const QString& Movie)
     In.NoPicture = Chosen ? Chosen->NoPicture : FOptions.NoPicture.value_or(false);
     In.Voice = Chosen ? Chosen->Voice : FOptions.Voice.value_or(TVoice::vcQcelp);
 
-    const auto Answer = PlanMake(In, NativeSeparator());
+    const auto Answer = CheckInputs(In, NativeSeparator());
     if (const auto* Failure = std::get_if<TRuleFailure>(&Answer))
         return TMovieFailure{OneLine(Failure->Message)};
     // As in the window, a file that is no movie is questioned before anything is chosen from it.

@@ -14,8 +14,6 @@ namespace verandel {
 
 namespace {
 
-const QString SizeError = QStringLiteral("ファイルサイズの取得に失敗しました");
-
 qsizetype LastSeparator(const QString& Path, const QString& Separators)
 {
     for (qsizetype i = Path.size() - 1; i >= 0; --i)
@@ -69,24 +67,18 @@ QString BaseName(const QString& Name)
     return dot < 0 ? Name : Name.left(dot);
 }
 
-int TextWidthKind(const std::string& S)
+bool IsSingleByteText(const std::string& S)
 {
     bool blank = true;
-    for (unsigned char c : S)
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        const auto c = static_cast<unsigned char>(S[i]);
         if (c > 0x20)
             blank = false;
-    if (blank)
-        return -1;
-    const std::size_t n = S.size();
-    std::size_t m = 0;
-    for (std::size_t i = 0; i < n; ++i, ++m)
-        if (IsLeadByte(static_cast<unsigned char>(S[i])) && i + 1 < n)
-            ++i;
-    if (n == m)
-        return 1;
-    if (2 * m == n)
-        return 2;
-    return 0;
+        // A lead byte with a byte after it begins a double-byte character.
+        if (IsLeadByte(c) && i + 1 < S.size())
+            return false;
+    }
+    return !blank;
 }
 
 QString HanKanaToZenText(const QString& Text)
@@ -130,7 +122,7 @@ QString ProposedTitle(const QString& MoviePath)
 QString ProposedCopyName(const QString& Title, const QDateTime& Now)
 {
     const auto bytes = ToSjis(Title);
-    if (bytes && TextWidthKind(*bytes) == 1)
+    if (bytes && IsSingleByteText(*bytes))
         return Title + QStringLiteral(".amc");
     return Now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".amc");
 }
@@ -167,7 +159,7 @@ QString CopyNameOnExit(const QString& Typed)
     return BaseName(name) + QStringLiteral(".amc");
 }
 
-std::variant<TRuleFailure, TMakePlan> PlanMake(const TMakeInputs& In, QChar Separator)
+std::variant<TRuleFailure, TMakePlan> CheckInputs(const TMakeInputs& In, QChar Separator)
 {
     const bool copy = In.Page == mmCopy;
     if (copy) {
@@ -189,7 +181,7 @@ std::variant<TRuleFailure, TMakePlan> PlanMake(const TMakeInputs& In, QChar Sepa
     }
     const TPageSize size = copy ? In.CopySize : In.DirectSize;
     if (!size.Known)
-        return TRuleFailure{TMessageKind::Error, SizeError,
+        return TRuleFailure{TMessageKind::Error, QString::fromUtf16(SizeUnknownText),
                             copy ? TInputControl::SourceButton : TInputControl::MovieFileButton};
     if (IsBlank(In.Title))
         return Inform(u"データフォルダに保存されるファイル名を入力・選択してください", TInputControl::Title);

@@ -20,6 +20,8 @@ struct TPageSize {
     std::int32_t Size = 0;
     bool Known = true;
 };
+// What the window, the list and the rules say of a size that could not be measured.
+inline constexpr char16_t SizeUnknownText[] = u"ファイルサイズの取得に失敗しました";
 
 struct TMakeInputs {
     TMakeMode Page = mmCopy;
@@ -58,6 +60,12 @@ enum class TInputControl {
 
 enum class TMessageKind { Information, Error };
 
+// The captions of the boxes the window and the list show: information (a rule's message, the
+// list's summary), an error (a file that cannot be measured or copied), and a question.
+inline constexpr char16_t InfoCaption[] = u"情報";
+inline constexpr char16_t ErrorCaption[] = u"エラー";
+inline constexpr char16_t QuestionCaption[] = u"確認";
+
 struct TRuleFailure {
     TMessageKind Kind;
     QString Message;
@@ -73,8 +81,10 @@ struct TMakePlan {
     TTagRequest Request;
 };
 
-// The first rule the inputs break, or the plan. Separator is the one of real paths.
-std::variant<TRuleFailure, TMakePlan> PlanMake(const TMakeInputs& Inputs, QChar Separator);
+// The input check (Part 1.2) that the window's make, the list and `verandel make` go through:
+// the first rule the inputs break, in the window's order, or, when they break none, the plan of
+// the make. Separator is the one of real paths.
+std::variant<TRuleFailure, TMakePlan> CheckInputs(const TMakeInputs& Inputs, QChar Separator);
 
 // The folder without one final native separator.
 QString StripTrailingDelimiter(const QString& S);
@@ -89,8 +99,8 @@ QString NamePart(const QString& Path);
 // The name without its extension (the part from its last ".").
 QString BaseName(const QString& Name);
 
-// -1 blank, 0 mixed widths, 1 single-byte only, 2 double-byte only (CP932 bytes).
-int TextWidthKind(const std::string& S);
+// CP932 bytes that are not blank and hold single-byte characters only.
+bool IsSingleByteText(const std::string& S);
 // Half-width katakana widened through the core; characters outside CP932 pass unchanged.
 QString HanKanaToZenText(const QString& Text);
 // ASCII capitals made small, everything else as it is.

@@ -1,7 +1,6 @@
 #include "app/MovieChecks.h"
 
 #include <QLocale>
-#include <QStringList>
 #include <optional>
 
 namespace verandel {
@@ -26,19 +25,6 @@ std::optional<TVoice> VoiceFor(TAudioKind Audio)
     return std::nullopt;
 }
 
-QString VoiceLabel(TVoice Voice)
-{
-    switch (Voice) {
-    case TVoice::vcQcelp:
-        return QStringLiteral("QCELP");
-    case TVoice::vcMp3:
-        return QStringLiteral("MP3");
-    case TVoice::vcNone:
-        return QStringLiteral("なし");
-    }
-    return QString();
-}
-
 // Why the file is no movie the tag can describe; empty for a movie and when nothing is known.
 QString Refusal(const TMovieInfo& Info)
 {
@@ -58,6 +44,16 @@ QString Refusal(const TMovieInfo& Info)
 }
 
 } // namespace
+
+QStringList VoiceLabels()
+{
+    return {QStringLiteral("QCELP"), QStringLiteral("MP3"), QStringLiteral("なし")};
+}
+
+QString VoiceLabel(TVoice Voice)
+{
+    return VoiceLabels().value(int(Voice));
+}
 
 TVoice VoiceAt(int Index)
 {

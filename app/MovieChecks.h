@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include "platform/MovieInfo.h"
 #include "tag/TagText.h"
@@ -13,7 +14,10 @@ struct TMovieChoices {
     bool operator==(const TMovieChoices&) const = default;
 };
 
-// 音声 by its place among the choices QCELP, MP3, なし; any other place is QCELP.
+// The 音声 choices as the window and the list name them, each in its place: QCELP, MP3, なし.
+QStringList VoiceLabels();
+QString VoiceLabel(TVoice Voice);
+// 音声 by its place among the choices; any other place is QCELP.
 TVoice VoiceAt(int Index);
 
 // 映像なし and 音声 after a movie is taken in: set from what the file holds where it tells,

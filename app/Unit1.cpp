@@ -34,14 +34,6 @@
 
 namespace verandel {
 
-namespace {
-
-const QString InfoCaption = QStringLiteral("情報");
-const QString ErrorCaption = QStringLiteral("エラー");
-const QString SizeError = QStringLiteral("ファイルサイズの取得に失敗しました");
-
-} // namespace
-
 void AddHistory(QComboBox* Box, const QString& Value)
 {
     auto* form = qobject_cast<TMainForm*>(Box->window());
@@ -94,7 +86,7 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::op
 
     ui->rg_type->SetItems({QStringLiteral("ダウンロード"), QStringLiteral("ショートストリーミング")});
     ui->rg_type->SetItemIndex(0);
-    ui->rg_voice->SetItems({QStringLiteral("QCELP"), QStringLiteral("MP3"), QStringLiteral("なし")});
+    ui->rg_voice->SetItems(VoiceLabels());
     ui->rg_voice->SetItemIndex(0);
     ui->rg_type->setFocusPolicy(Qt::NoFocus);
     for (int i = 0; i < 2; ++i)
@@ -449,29 +441,20 @@ QWidget* TMainForm::ControlOf(TInputControl control) const
     return nullptr;
 }
 
-bool TMainForm::Report(const TRuleFailure& failure)
+void TMainForm::Report(const TRuleFailure& failure)
 {
     if (failure.Kind == TMessageKind::Error)
-        ShowMessage(this, mtError, ErrorCaption, failure.Message);
+        ShowMessage(this, mtError, QString::fromUtf16(ErrorCaption), failure.Message);
     else
-        ShowMessage(this, mtInformation, InfoCaption, failure.Message);
+        ShowMessage(this, mtInformation, QString::fromUtf16(InfoCaption), failure.Message);
     // The focus moves once the box has closed.
     if (QWidget* focus = ControlOf(failure.Focus))
         focus->setFocus(Qt::OtherFocusReason);
-    return false;
-}
-
-bool TMainForm::CheckInputs()
-{
-    const auto answer = PlanMake(ReadInputs(), NativeSeparator());
-    if (const auto* failure = std::get_if<TRuleFailure>(&answer))
-        return Report(*failure);
-    return true;
 }
 
 void TMainForm::bbtn_makeClick()
 {
-    const auto answer = PlanMake(ReadInputs(), NativeSeparator());
+    const auto answer = CheckInputs(ReadInputs(), NativeSeparator());
     if (const auto* failure = std::get_if<TRuleFailure>(&answer)) {
         Report(*failure);
         return;
@@ -479,14 +462,14 @@ void TMainForm::bbtn_makeClick()
     const TMakePlan& plan = std::get<TMakePlan>(answer);
     // A file that is no movie, or choices that contradict it: the user decides, No by default.
     if (const QString question = MakeQuestion(FMovie[plan.Request.Mode], Choices());
-        !question.isEmpty() && !AskYesNo(this, QStringLiteral("確認"), question))
+        !question.isEmpty() && !AskYesNo(this, QString::fromUtf16(QuestionCaption), question))
         return;
     if (plan.Copy) {
         const TCopyResult copy = ShellCopyFile(plan.Source, plan.Destination, plan.Size, [this](const QString& target) {
             return AskYesNo(this, QString::fromUtf16(ReplaceCaption), ReplaceQuestion(target));
         });
         if (copy.Outcome == TCopyResult::Failed || copy.Outcome == TCopyResult::SourceChanged)
-            ShowMessage(this, mtError, QString::fromUtf16(CopyErrorCaption), CopyFailureText(copy));
+            ShowMessage(this, mtError, QString::fromUtf16(ErrorCaption), CopyFailureText(copy));
         // The tag states the measured size: a source that is no longer that file stops it. After
         // other failures, or a kept file, the tag is made all the same.
         if (copy.Outcome == TCopyResult::SourceChanged)
@@ -510,7 +493,7 @@ void TMainForm::MeasureSize(TMakeMode page, const QString& path)
 {
     FFileSize[page] = MeasurePageSize(path);
     if (!FFileSize[page].Known)
-        ShowMessage(this, mtError, ErrorCaption, SizeError);
+        ShowMessage(this, mtError, QString::fromUtf16(ErrorCaption), QString::fromUtf16(SizeUnknownText));
 }
 
 TMovieChoices TMainForm::Choices() const

@@ -83,9 +83,8 @@ private:
     TMakeMode ActivePage() const;
     // The inputs of the make command as the controls hold them.
     TMakeInputs ReadInputs() const;
-    // Shows a failed rule and moves the focus; false.
-    bool Report(const TRuleFailure& failure);
-    bool CheckInputs();
+    // Shows a failed rule and moves the focus.
+    void Report(const TRuleFailure& failure);
     QWidget* ControlOf(TInputControl control) const;
     void TakeInSource(const QString& path);
     // Several movies at once: the batch list, on the page shown.

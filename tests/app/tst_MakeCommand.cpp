@@ -112,9 +112,9 @@ private slots:
         QFETCH(QString, message);
         QFETCH(TInputControl, focus);
         TMakeInputs in = Valid(page);
-        QVERIFY(std::holds_alternative<TMakePlan>(PlanMake(in, QLatin1Char('/'))));
+        QVERIFY(std::holds_alternative<TMakePlan>(CheckInputs(in, QLatin1Char('/'))));
         change(in);
-        const auto answer = PlanMake(in, QLatin1Char('/'));
+        const auto answer = CheckInputs(in, QLatin1Char('/'));
         QVERIFY(std::holds_alternative<TRuleFailure>(answer));
         const auto& failure = std::get<TRuleFailure>(answer);
         QCOMPARE(failure.Message, message);
@@ -130,18 +130,18 @@ private slots:
         direct.CopyName.clear();
         direct.HtmlDir.clear();
         direct.CopySize.Known = false;
-        QVERIFY(std::holds_alternative<TMakePlan>(PlanMake(direct, QLatin1Char('/'))));
+        QVERIFY(std::holds_alternative<TMakePlan>(CheckInputs(direct, QLatin1Char('/'))));
         TMakeInputs copy = Valid(mmCopy);
         copy.HtmlDirDirect.clear();
         copy.MovieFile.clear();
         copy.DataKind = TDataKind::dkDownload;
         copy.CopySize.Size = 2147483647;
-        QVERIFY(std::holds_alternative<TMakePlan>(PlanMake(copy, QLatin1Char('/'))));
+        QVERIFY(std::holds_alternative<TMakePlan>(CheckInputs(copy, QLatin1Char('/'))));
     }
 
     void plans()
     {
-        const auto copy = std::get<TMakePlan>(PlanMake(Valid(mmCopy), QLatin1Char('/')));
+        const auto copy = std::get<TMakePlan>(CheckInputs(Valid(mmCopy), QLatin1Char('/')));
         QVERIFY(copy.Copy);
         QCOMPARE(copy.Source, QStringLiteral("/home/u/Videos/Clip01.amc"));
         QCOMPARE(copy.Destination, QStringLiteral("/srv/www/movie/clip01.amc"));
@@ -154,7 +154,7 @@ private slots:
         TMakeInputs in = Valid(mmDirect);
         in.NoPicture = true;
         in.Voice = TVoice::vcMp3;
-        const auto direct = std::get<TMakePlan>(PlanMake(in, QLatin1Char('/')));
+        const auto direct = std::get<TMakePlan>(CheckInputs(in, QLatin1Char('/')));
         QVERIFY(!direct.Copy);
         QCOMPARE(direct.Request.Link, std::string("My Clips/Clip 2.amc"));
         QVERIFY(direct.Request.NoPicture && direct.Request.Voice == TVoice::vcMp3);
@@ -162,7 +162,7 @@ private slots:
         // Windows paths: "\" is the separator there.
         in.HtmlDirDirect = QStringLiteral("C:\\web\\html\\");
         in.MovieFile = QStringLiteral("C:\\web\\movie\\x.amc");
-        QCOMPARE(std::get<TMakePlan>(PlanMake(in, QLatin1Char('\\'))).Request.Link, std::string("../movie/x.amc"));
+        QCOMPARE(std::get<TMakePlan>(CheckInputs(in, QLatin1Char('\\'))).Request.Link, std::string("../movie/x.amc"));
     }
 
     void copyNameOnExit_data()
@@ -230,25 +230,26 @@ private slots:
         QCOMPARE(UniqueCopyName(QStringLiteral("a.b.amc"), {QStringLiteral("a.b.amc")}), QStringLiteral("a.b-2.amc"));
     }
 
-    void textWidthKind_data()
+    void isSingleByteText_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("kind");
-        QTest::newRow("blank") << QByteArray(" \t") << -1;
-        QTest::newRow("empty") << QByteArray() << -1;
-        QTest::newRow("ascii") << QByteArray("clip 01") << 1;
-        QTest::newRow("half-width kana") << QByteArray("\xC3\xBD\xC4") << 1;
-        QTest::newRow("double-byte") << QByteArray("\x83\x65\x83\x58\x83\x67") << 2;
+        QTest::addColumn<bool>("single");
+        QTest::newRow("blank") << QByteArray(" \t") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("ascii") << QByteArray("clip 01") << true;
+        QTest::newRow("half-width kana") << QByteArray("\xC3\xBD\xC4") << true;
+        QTest::newRow("double-byte") << QByteArray("\x83\x65\x83\x58\x83\x67") << false;
         QTest::newRow("mixed") << QByteArray("\x89\x66\x91\x9C"
                                              "1")
-                               << 0;
-        QTest::newRow("lead byte at the end") << QByteArray("a\x83") << 1;
+                               << false;
+        QTest::newRow("double-byte after single") << QByteArray("a\x83\x65") << false;
+        QTest::newRow("lead byte at the end") << QByteArray("a\x83") << true;
     }
-    void textWidthKind()
+    void isSingleByteText()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(int, kind);
-        QCOMPARE(TextWidthKind(bytes.toStdString()), kind);
+        QFETCH(bool, single);
+        QCOMPARE(IsSingleByteText(bytes.toStdString()), single);
     }
 
     void stripTrailingDelimiter_data()
