@@ -81,7 +81,8 @@ QString MovieSummary(const TMovieInfo& Info)
 {
     switch (Info.State) {
     case msUnavailable:
-        return QStringLiteral("内容を調べられません (MediaInfoLib を読み込めません)");
+        return QStringLiteral("内容を調べられません")
+            + (Info.Reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(Info.Reason));
     case msUnreadable:
         return QStringLiteral("ファイルを読めません");
     case msOk:

@@ -10,7 +10,7 @@ enum TMovieState {
     msNotMovie, // nothing the library knows, or a container without tracks
     msNotMpeg4, // a known format outside the MPEG-4 family: Format names it
     msTruncated, // cut short: the library saw less than the file's structure announces
-    msUnavailable, // the movie library could not be loaded
+    msUnavailable, // the reader could not tell: Reason says why
     msUnreadable, // missing, a folder, or not readable
 };
 
@@ -30,6 +30,7 @@ struct TMovieInfo {
     QString AudioName; // "QCELP", "MP3", the library's name of another format ("AAC"), or "不明"
     qint64 DurationMs = 0;
     qint64 SizeBytes = 0;
+    QString Reason; // msUnavailable: "時間切れ", "メモリ不足", …
 };
 
 // Sorts the library's report into a result; Size is the file's size in bytes.

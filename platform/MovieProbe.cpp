@@ -3,91 +3,196 @@
 #include "platform/MovieReader.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QPluginLoader>
+#include <QProcess>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace verandel {
+
+namespace {
+
+// Starting a process is the system's time, not the file's: a busy machine may take long.
+constexpr int StartLimitMs = 30000;
+
+TMovieInfo Unavailable(qint64 Size, const QString& Reason)
+{
+    TMovieInfo Info;
+    Info.State = msUnavailable;
+    Info.SizeBytes = Size;
+    Info.Reason = Reason;
+    return Info;
+}
+
+TMovieInfo Unreadable()
+{
+    TMovieInfo Info;
+    Info.State = msUnreadable;
+    return Info;
+}
+
+} // namespace
 
 TMovieProbe::TMovieProbe() : FUseDefaults(true) { }
 
 TMovieProbe::TMovieProbe(const QStringList& Folders) : FUseDefaults(false), FFolders(Folders) { }
 
-// The plugin stays loaded until the process ends: unloading a library with static state
-// of its own gains nothing for a program that may inspect again.
-TMovieProbe::~TMovieProbe() = default;
-
-QString TMovieProbe::PluginFileName()
+TMovieProbe::~TMovieProbe()
 {
-#ifdef VERANDEL_MOVIE_PLUGIN
-    return QStringLiteral(VERANDEL_MOVIE_PLUGIN);
+    if (FProcess) {
+        // End of input ends the reader; one busy with a file is ended.
+        FProcess->closeWriteChannel();
+        if (!FProcess->waitForFinished(1000))
+            EndReader();
+    }
+}
+
+QString TMovieProbe::ReaderFileName()
+{
+#ifdef VERANDEL_MOVIE_READER
+    return QStringLiteral(VERANDEL_MOVIE_READER);
 #else
     return QString();
 #endif
 }
 
-QStringList TMovieProbe::DefaultPluginFolders()
+QStringList TMovieProbe::DefaultReaderFolders()
 {
     QStringList Folders;
     const QString Program = QCoreApplication::applicationDirPath();
     if (!Program.isEmpty()) {
         Folders << Program;
-#ifdef VERANDEL_MOVIE_PLUGIN_INSTALL_DIR
-        Folders << QDir::cleanPath(Program + QLatin1Char('/') + QStringLiteral(VERANDEL_MOVIE_PLUGIN_INSTALL_DIR));
+#ifdef VERANDEL_MOVIE_READER_INSTALL_DIR
+        Folders << QDir::cleanPath(Program + QLatin1Char('/') + QStringLiteral(VERANDEL_MOVIE_READER_INSTALL_DIR));
 #endif
     }
-#ifdef VERANDEL_MOVIE_PLUGIN_BUILD_DIR
-    Folders << QStringLiteral(VERANDEL_MOVIE_PLUGIN_BUILD_DIR);
+#ifdef VERANDEL_MOVIE_READER_BUILD_DIR
+    Folders << QStringLiteral(VERANDEL_MOVIE_READER_BUILD_DIR);
 #endif
     return Folders;
 }
 
-IMovieReader* TMovieProbe::Reader()
+bool TMovieProbe::ReaderRunning() const
 {
-    if (FTried)
-        return FReader;
-    FTried = true;
-    const QString Name = PluginFileName();
+    return FProcess && FProcess->state() == QProcess::Running;
+}
+
+void TMovieProbe::EndReader()
+{
+    if (!FProcess)
+        return;
+    FProcess->kill();
+    FProcess->waitForFinished(StartLimitMs);
+    FProcess.reset();
+}
+
+QProcess* TMovieProbe::Reader()
+{
+    if (ReaderRunning())
+        return FProcess.get();
+    FProcess.reset();
+    if (FCannotStart)
+        return nullptr;
+    const QString Name = ReaderFileName();
     if (Name.isEmpty()) {
-        FLoadError = QStringLiteral("not built for this platform");
+        FCannotStart = true;
+        FStartError = QStringLiteral("not built for this platform");
         return nullptr;
     }
-    const QStringList Folders = FUseDefaults ? DefaultPluginFolders() : FFolders;
-    QStringList Errors;
+    QString Program;
+    const QStringList Folders = FUseDefaults ? DefaultReaderFolders() : FFolders;
     for (const QString& Folder : Folders) {
         const QFileInfo File(QDir(Folder), Name);
-        if (!File.isFile())
-            continue;
-        auto Loader = std::make_unique<QPluginLoader>(File.absoluteFilePath());
-        if (auto* Reader = qobject_cast<IMovieReader*>(Loader->instance())) {
-            FLoader = std::move(Loader);
-            FReader = Reader;
-            FLoadError.clear();
-            return FReader;
+        if (File.isFile() && File.isExecutable()) {
+            Program = File.absoluteFilePath();
+            break;
         }
-        Errors << Loader->errorString();
     }
-    FLoadError = Errors.isEmpty() ? Name + QStringLiteral(" not found in ") + Folders.join(QStringLiteral(", "))
-                                  : Errors.join(QStringLiteral("; "));
-    return nullptr;
+    if (Program.isEmpty()) {
+        FCannotStart = true;
+        FStartError = Name + QStringLiteral(" not found in ") + Folders.join(QStringLiteral(", "));
+        return nullptr;
+    }
+    auto Process = std::make_unique<QProcess>();
+    Process->setProgram(Program);
+    Process->setStandardErrorFile(QProcess::nullDevice());
+    Process->start(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    ++FStarts;
+    const QDeadlineTimer Deadline(StartLimitMs);
+    bool Ready = Process->waitForStarted(StartLimitMs);
+    while (Ready && !Process->canReadLine())
+        Ready = Process->waitForReadyRead(int(Deadline.remainingTime())) || Process->canReadLine();
+    if (!Ready || Process->readLine() != QByteArray(ReaderReady)) {
+        // A reader that does not start (a damaged copy, a missing library) will not start
+        // for the next movie either.
+        FCannotStart = true;
+        FStartError = Process->errorString();
+        Process->kill();
+        Process->waitForFinished(StartLimitMs);
+        return nullptr;
+    }
+    FStartError.clear();
+    FProcess = std::move(Process);
+    return FProcess.get();
+}
+
+TMovieInfo TMovieProbe::Ask(const TReadRequest& Request, qint64 Size)
+{
+    QProcess* Process = Reader();
+    if (!Process)
+        return Unavailable(Size, QStringLiteral("MediaInfoLib を読み込めません"));
+    const QByteArray Line = RequestLine(Request);
+    const QDeadlineTimer Deadline(TimeLimitMs);
+    bool Alive = Process->write(Line) == Line.size();
+    while (Alive && Process->bytesToWrite() > 0)
+        Alive = Process->waitForBytesWritten(int(Deadline.remainingTime()));
+    while (Alive && !Process->canReadLine())
+        Alive = Process->waitForReadyRead(int(Deadline.remainingTime())) || Process->canReadLine();
+    if (!Alive) {
+        const bool TimedOut = Deadline.hasExpired() && Process->state() == QProcess::Running;
+        EndReader();
+        return Unavailable(Size, TimedOut ? QStringLiteral("時間切れ") : QStringLiteral("読み取りが異常終了しました"));
+    }
+    const auto Answer = ParseAnswer(Process->readLine());
+    if (!Answer) {
+        EndReader();
+        return Unavailable(Size, QStringLiteral("読み取りが異常終了しました"));
+    }
+    switch (Answer->Failure) {
+    case TReadFailure::None:
+        return MovieInfoFrom(Answer->Fields, Size);
+    case TReadFailure::Memory:
+        EndReader();
+        return Unavailable(Size, QStringLiteral("メモリ不足"));
+    case TReadFailure::Changed:
+    case TReadFailure::Unopened:
+        break;
+    }
+    return Unreadable();
 }
 
 TMovieInfo TMovieProbe::Inspect(const QString& Path)
 {
-    TMovieInfo Info;
     const QFileInfo File(Path);
     // Only regular files: a folder has nothing to read and a pipe could block the reader.
-    if (!File.isFile() || !File.isReadable()) {
-        Info.State = msUnreadable;
-        return Info;
-    }
-    IMovieReader* Movies = Reader();
-    if (!Movies) {
-        Info.State = msUnavailable;
-        Info.SizeBytes = File.size();
-        return Info;
-    }
-    return MovieInfoFrom(Movies->Read(Path), File.size());
+    if (!File.isFile() || !File.isReadable())
+        return Unreadable();
+    TReadRequest Request;
+    Request.Path = File.absoluteFilePath();
+    Request.Size = File.size();
+#ifdef Q_OS_UNIX
+    struct stat St;
+    if (::stat(QFile::encodeName(Request.Path).constData(), &St) != 0 || !S_ISREG(St.st_mode))
+        return Unreadable();
+    Request.Size = St.st_size;
+    Request.Device = quint64(St.st_dev);
+    Request.Inode = quint64(St.st_ino);
+#endif
+    return Ask(Request, Request.Size);
 }
 
 } // namespace verandel

@@ -5,18 +5,20 @@
 
 #include "platform/MovieInfo.h"
 
-class QPluginLoader;
+class QProcess;
 
 namespace verandel {
 
-class IMovieReader;
+struct TReadRequest;
 
-// Tells what a movie file holds. The plugin that reads movies is loaded on the first
-// inspection, not before; when it cannot be loaded, every result says msUnavailable.
-// Not thread-safe: one inspector serves one thread.
+// Tells what a movie file holds. The reader, a process of its own, is started for the first
+// inspection, not before, and serves the inspections after it; one that overruns its time or
+// memory, or ends, is ended and started again for the next movie. When it cannot be started,
+// every result says msUnavailable.
+// Not thread-safe: one probe serves one thread.
 class TMovieProbe {
 public:
-    // Looks in DefaultPluginFolders().
+    // Looks in DefaultReaderFolders().
     TMovieProbe();
     // Looks only in Folders (tests; an empty list finds nothing).
     explicit TMovieProbe(const QStringList& Folders);
@@ -25,25 +27,31 @@ public:
     TMovieProbe& operator=(const TMovieProbe&) = delete;
 
     TMovieInfo Inspect(const QString& Path);
-    // Whether the plugin has been loaded (it is tried once, on the first inspection).
-    bool PluginLoaded() const { return FReader != nullptr; }
-    // Why loading failed; empty while it was not tried or when it worked.
-    QString LoadError() const { return FLoadError; }
+    // Whether a reader is running now.
+    bool ReaderRunning() const;
+    // How many readers were started.
+    int ReaderStarts() const { return FStarts; }
+    // Why the reader could not be started; empty while it was not tried or when it worked.
+    QString StartError() const { return FStartError; }
 
     // Beside the program, where the install puts it relative to the program, the build tree.
-    static QStringList DefaultPluginFolders();
-    // The plugin's file name on this platform; empty where it is not built.
-    static QString PluginFileName();
+    static QStringList DefaultReaderFolders();
+    // The reader's file name on this platform; empty where it is not built.
+    static QString ReaderFileName();
+    // The time one movie may take.
+    static constexpr int TimeLimitMs = 5000;
 
 private:
-    IMovieReader* Reader();
+    QProcess* Reader();
+    void EndReader();
+    TMovieInfo Ask(const TReadRequest& Request, qint64 Size);
 
     bool FUseDefaults;
     QStringList FFolders;
-    bool FTried = false;
-    std::unique_ptr<QPluginLoader> FLoader;
-    IMovieReader* FReader = nullptr;
-    QString FLoadError;
+    bool FCannotStart = false;
+    int FStarts = 0;
+    std::unique_ptr<QProcess> FProcess;
+    QString FStartError;
 };
 
 } // namespace verandel

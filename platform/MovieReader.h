@@ -1,6 +1,8 @@
 #pragma once
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <QtPlugin>
+#include <optional>
 
 namespace verandel {
 
@@ -23,15 +25,36 @@ struct TMovieFields {
     QString AudioCodecId; // "mp4a-69", "sqcp", "mp4a-E1"
 };
 
-// The interface of the plugin that reads movies; loaded on first use, so that the program
-// does not pay for the library at start.
-class IMovieReader {
-public:
-    virtual ~IMovieReader() = default;
-    virtual TMovieFields Read(const QString& Path) = 0;
+// The movie reader is a process of its own, so that nothing a file holds can hang or exhaust
+// the program: a line of JSON a movie each way, on its standard input and output.
+
+// The file as the program measured it; the reader reads it only if it is still that file.
+struct TReadRequest {
+    QString Path;
+    qint64 Size = 0;
+    quint64 Device = 0; // 0 where the system gives no identity
+    quint64 Inode = 0;
 };
 
-} // namespace verandel
+enum class TReadFailure {
+    None,
+    Memory, // the reader ran out of the memory it may use
+    Changed, // no longer the regular file measured
+    Unopened, // the file could not be opened
+};
 
-#define VERANDEL_MOVIE_READER_IID "org.verandel.MovieReader/1"
-Q_DECLARE_INTERFACE(verandel::IMovieReader, VERANDEL_MOVIE_READER_IID)
+struct TReadAnswer {
+    TReadFailure Failure = TReadFailure::None;
+    TMovieFields Fields;
+};
+
+QByteArray RequestLine(const TReadRequest& Request);
+std::optional<TReadRequest> ParseRequest(QByteArrayView Line);
+QByteArray AnswerLine(const TReadAnswer& Answer);
+// nullopt for anything but an answer: the reader is not to be trusted then.
+std::optional<TReadAnswer> ParseAnswer(QByteArrayView Line);
+
+// What the reader writes once it is ready for requests.
+inline constexpr char ReaderReady[] = "ready\n";
+
+} // namespace verandel

@@ -130,7 +130,7 @@ maxrss() { # median peak resident set of the command in KiB over 5 runs
     sort -n | sed -n 3p
 }
 
-# ---- the first movie inspection in a process (the plugin's load included), for information
+# ---- the first movie inspection in a process (the reader's start included), for information
 step="movie inspection benchmark"
 movie=$PWD/tests/fixtures/movies/video-qcelp.amc
 "$bin/bench_inspect" "$movie" || { echo "bench_inspect did not read $movie as a movie" >&2; exit 1; }

@@ -1,5 +1,5 @@
 // bench_inspect [movie ...]: starts as the program does without a window, then inspects each
-// movie in turn; the first loads the movie reader plugin. Without an argument it stops before
+// movie in turn; the first starts the movie reader. Without an argument it stops before
 // any inspection, which makes it the reference for what the first inspection costs.
 // Exits 0 when every movie was read as a movie, 1 otherwise.
 #include "platform/MovieProbe.h"

@@ -3,7 +3,6 @@
 #include <MediaInfo/MediaInfo.h>
 
 #include <QByteArray>
-#include <QFile>
 
 #include <cmath>
 
@@ -36,14 +35,9 @@ int Count(const QString& Text)
 
 } // namespace
 
-TMovieFields TMediaInfoReader::Read(const QString& Path)
+TMovieFields ReadMovieFields(QFile& File)
 {
     TMovieFields F;
-    // The file is read here rather than by name in the library, so that any path the
-    // program can open works whatever the locale's encoding.
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return F;
     const qint64 Size = File.size();
     MediaInfo Info;
     Info.Open_Buffer_Init(static_cast<ZenLib::int64u>(Size), 0);

@@ -231,7 +231,7 @@ private slots:
     void initTestCase() { InitAppTests(); }
     void init()
     {
-        VERANDEL_NEED_MOVIE_PLUGIN("makeAllWithAFailingRow", "reorderRemoveAndOpenDialog", "tagsEqualOneByOne",
+        VERANDEL_NEED_MOVIE_READER("makeAllWithAFailingRow", "reorderRemoveAndOpenDialog", "tagsEqualOneByOne",
                                    "overwriteToAll", "cancelKeepsFinishedCopies", "closeWaitsForTheCopy",
                                    "oneMovieAsBefore");
         OpenForm(QByteArray(QTest::currentTestFunction()) == "movieQuestionsAskedOnce");

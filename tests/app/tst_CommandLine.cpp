@@ -56,9 +56,9 @@ QStringList Values(const QByteArray& out, const QString& name)
     return values;
 }
 
-bool NeedsPlugin(bool inspects)
+bool NeedsReader(bool inspects)
 {
-    return inspects && TMovieProbe::PluginFileName().isEmpty();
+    return inspects && TMovieProbe::ReaderFileName().isEmpty();
 }
 
 } // namespace
@@ -206,7 +206,7 @@ private slots:
         QTest::newRow("picture contradicts")
             << Src("mp3-only.amc") << QStringList{"--picture", "yes"}
             << "選択が動画の内容と違います: 「映像なし」が選ばれていませんが、動画に映像がありません。" + Ask << true;
-        if (TMovieProbe::PluginFileName().isEmpty())
+        if (TMovieProbe::ReaderFileName().isEmpty())
             QTest::newRow("inspection unavailable")
                 << Src("video-qcelp.amc") << copy
                 << "内容を調べられません (MediaInfoLib を読み込めません)。音声と映像の有無を --sound と --picture "
@@ -219,7 +219,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
         QFETCH(bool, inspects);
-        VERANDEL_PLUGIN_MISSING_IF(NeedsPlugin(inspects));
+        VERANDEL_READER_MISSING_IF(NeedsReader(inspects));
         QDir().mkpath(root + QStringLiteral("/src/folder.amc"));
         WriteFile(root + QStringLiteral("/src/big.amc"), QByteArray(140001, '\0'));
 
@@ -252,7 +252,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, disposition);
         QFETCH(bool, inspects);
-        VERANDEL_PLUGIN_MISSING_IF(NeedsPlugin(inspects));
+        VERANDEL_READER_MISSING_IF(NeedsReader(inspects));
         const TCommandRun run =
             Make(QStringList{"-p", "site/pages", "-c", "site/movies"} + arguments + QStringList{movie});
         QCOMPARE(run.Err, QString());
@@ -265,7 +265,7 @@ private slots:
     // standard error when it is a pipe.
     void choicesFromTheMovies()
     {
-        VERANDEL_PLUGIN_MISSING_IF(NeedsPlugin(true));
+        VERANDEL_READER_MISSING_IF(NeedsReader(true));
         const QStringList files{"video-only.amc",  "video-mp3.amc",       "mp3-only.amc",
                                 "video-qcelp.amc", "qcelp-sqcp-only.amc", "qcelp-mp4a-only.amc"};
         QStringList arguments{"-p", "site/pages"};

@@ -132,7 +132,7 @@ private slots:
         }
 
         // The command, on a machine without a display.
-        const bool inspects = fromMovie && !TMovieProbe::PluginFileName().isEmpty();
+        const bool inspects = fromMovie && !TMovieProbe::ReaderFileName().isEmpty();
         const char* sounds[] = {"qcelp", "mp3", "none"};
         QStringList arguments{"make",
                               "-p",

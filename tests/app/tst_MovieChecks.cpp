@@ -39,7 +39,7 @@ class TestMovieChecks : public QObject {
     TMovieInfo Inspect(const QString& file) { return inspector.Inspect(MovieFixture(file)); }
 
 private slots:
-    void init() { VERANDEL_NEED_MOVIE_PLUGIN("summaryFormats", "withoutTheLibrary"); }
+    void init() { VERANDEL_NEED_MOVIE_READER("summaryFormats", "withoutTheLibrary"); }
 
     // Each fixture as the window takes it in: the presets, the line under the file field, the
     // tag's disposition with those presets, and whether the make command then asks.

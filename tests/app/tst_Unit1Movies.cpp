@@ -48,7 +48,7 @@ private slots:
     }
     void init()
     {
-        VERANDEL_NEED_MOVIE_PLUGIN("withoutTheLibrary");
+        VERANDEL_NEED_MOVIE_READER("withoutTheLibrary");
         OpenForm(true);
     }
     void cleanup()

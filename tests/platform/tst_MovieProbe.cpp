@@ -5,6 +5,8 @@
 
 #include <QRandomGenerator>
 
+#include <QProcess>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -34,7 +36,62 @@ bool Mapped(const char* Name)
 {
     return ReadAll(QStringLiteral("/proc/self/maps")).contains(Name);
 }
+
+qint64 PeakMemoryKb()
+{
+    const QByteArray status = ReadAll(QStringLiteral("/proc/self/status"));
+    const qsizetype at = status.indexOf("VmHWM:");
+    return at < 0 ? -1
+                  : status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').value(0).toLongLong();
+}
 #endif
+
+// The movie with the entry count of its first Box (a full box) set to Count.
+QByteArray EntryCount(QByteArray movie, const char* box, quint32 count)
+{
+    const qsizetype at = movie.indexOf(box);
+    if (at < 4)
+        qFatal("no %s box", box);
+    for (int i = 0; i < 4; ++i)
+        movie[at + 8 + i] = char(count >> (24 - 8 * i));
+    return movie;
+}
+
+quint32 BigEndian(const QByteArray& bytes, qsizetype at)
+{
+    quint32 v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = (v << 8) | quint8(bytes[at + i]);
+    return v;
+}
+
+void SetBigEndian(QByteArray& bytes, qsizetype at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(v >> (24 - 8 * i));
+}
+
+// The movie with its first track repeated until it has Tracks of them.
+QByteArray ManyTracks(QByteArray movie, int tracks)
+{
+    const qsizetype moov = movie.indexOf("moov") - 4, trak = movie.indexOf("trak") - 4;
+    if (moov < 0 || trak < moov)
+        qFatal("no track");
+    const QByteArray track = movie.mid(trak, BigEndian(movie, trak));
+    const QByteArray more = track.repeated(tracks - 1);
+    movie.insert(trak, more);
+    SetBigEndian(movie, moov, BigEndian(movie, moov) + quint32(more.size()));
+    return movie;
+}
+
+// The reader as the build made it; empty when it is not built.
+QString BuiltReader()
+{
+    for (const QString& folder : TMovieProbe::DefaultReaderFolders())
+        if (QFileInfo(QDir(folder), TMovieProbe::ReaderFileName()).isFile())
+            return QDir(folder).filePath(TMovieProbe::ReaderFileName());
+    return QString();
+}
 
 } // namespace
 
@@ -48,7 +105,7 @@ class TestMovieProbe : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
-    void init() { VERANDEL_NEED_MOVIE_PLUGIN("withoutThePluginEverythingIsUnavailable", "namesOfSounds"); }
+    void init() { VERANDEL_NEED_MOVIE_READER("withoutTheReaderEverythingIsUnavailable", "namesOfSounds"); }
 
     // What the message and the summary call the sound, from the library's words.
     void namesOfSounds_data()
@@ -96,19 +153,19 @@ private slots:
         QCOMPARE(info.AudioName, name);
     }
 
-    // The library costs start-up time and memory: nothing of it is loaded before a movie is.
-    void loadsTheLibraryOnlyForTheFirstMovie()
+    // The reader costs a process start: none before the first movie, one for all after it, and
+    // the library never in this process.
+    void startsTheReaderOnlyForTheFirstMovie()
     {
+        QVERIFY(!inspector.ReaderRunning());
+        QCOMPARE(inspector.Inspect(dir.filePath("missing.amc")).State, msUnreadable);
+        QVERIFY(!inspector.ReaderRunning());
+        QCOMPARE(inspector.Inspect(MovieFixture("video-only.amc")).State, msOk);
+        QVERIFY2(inspector.ReaderRunning(), qPrintable(inspector.StartError()));
+        QCOMPARE(inspector.Inspect(MovieFixture("video-mp3.amc")).Audio, akMp3);
+        QCOMPARE(inspector.ReaderStarts(), 1);
 #ifdef Q_OS_LINUX
         QVERIFY(!Mapped("libmediainfo"));
-#endif
-        QVERIFY(!inspector.PluginLoaded());
-        QCOMPARE(inspector.Inspect(dir.filePath("missing.amc")).State, msUnreadable);
-        QVERIFY(!inspector.PluginLoaded());
-        QCOMPARE(inspector.Inspect(MovieFixture("video-only.amc")).State, msOk);
-        QVERIFY2(inspector.PluginLoaded(), qPrintable(inspector.LoadError()));
-#ifdef Q_OS_LINUX
-        QVERIFY(Mapped("libmediainfo"));
 #endif
     }
 
@@ -230,49 +287,137 @@ private slots:
 #endif
     }
 
-    void withoutThePluginEverythingIsUnavailable_data()
+    void withoutTheReaderEverythingIsUnavailable_data()
     {
-        QTest::addColumn<QByteArray>("pluginFile"); // written under the plugin's name; empty: none
+        QTest::addColumn<QByteArray>("readerFile"); // written under the reader's name; empty: none
         QTest::newRow("folder without it") << QByteArray();
-        if (!TMovieProbe::PluginFileName().isEmpty())
+        if (!TMovieProbe::ReaderFileName().isEmpty())
             QTest::newRow("a damaged copy") << QByteArray("\x7f"
-                                                          "ELF not really a library");
+                                                          "ELF not really a program");
     }
-    void withoutThePluginEverythingIsUnavailable()
+    void withoutTheReaderEverythingIsUnavailable()
     {
-        QFETCH(QByteArray, pluginFile);
+        QFETCH(QByteArray, readerFile);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        if (!pluginFile.isEmpty())
-            Write(folder.filePath(TMovieProbe::PluginFileName()), pluginFile);
+        if (!readerFile.isEmpty()) {
+            QFile written(Write(folder.filePath(TMovieProbe::ReaderFileName()), readerFile));
+            QVERIFY(written.setPermissions(written.permissions() | QFileDevice::ExeOwner));
+        }
         TMovieProbe without(QStringList{folder.path()});
         for (int i = 0; i < 2; ++i) {
             const TMovieInfo info = without.Inspect(MovieFixture("video-mp3.amc"));
             QCOMPARE(info.State, msUnavailable);
+            QVERIFY(!info.Reason.isEmpty());
             QCOMPARE(info.SizeBytes, QFileInfo(MovieFixture("video-mp3.amc")).size());
-            QVERIFY(!without.PluginLoaded());
-            QVERIFY(!without.LoadError().isEmpty());
+            QVERIFY(!without.ReaderRunning());
+            QVERIFY(!without.StartError().isEmpty());
         }
+        QVERIFY(without.ReaderStarts() <= 1); // tried once, not for every movie
         QCOMPARE(without.Inspect(folder.path()).State, msUnreadable);
     }
 
-    // The program finds the plugin beside itself.
-    void findsThePluginInTheFoldersGiven()
+    // The program finds the reader beside itself.
+    void findsTheReaderInTheFoldersGiven()
     {
-        const QStringList defaults = TMovieProbe::DefaultPluginFolders();
+        const QStringList defaults = TMovieProbe::DefaultReaderFolders();
         QCOMPARE(defaults.value(0), QCoreApplication::applicationDirPath());
-        QString built;
-        for (const QString& folder : defaults)
-            if (QFileInfo(QDir(folder), TMovieProbe::PluginFileName()).isFile())
-                built = QDir(folder).filePath(TMovieProbe::PluginFileName());
+        const QString built = BuiltReader();
         QVERIFY(!built.isEmpty());
 
         QTemporaryDir beside;
-        QVERIFY(QFile::copy(built, beside.filePath(TMovieProbe::PluginFileName())));
+        QVERIFY(QFile::copy(built, beside.filePath(TMovieProbe::ReaderFileName())));
         TMovieProbe copied(QStringList{dir.filePath("empty"), beside.path()});
         QCOMPARE(copied.Inspect(MovieFixture("mp3-only.amc")).Audio, akMp3);
-        QVERIFY(copied.PluginLoaded());
+        QVERIFY(copied.ReaderRunning());
     }
+
+    // Movies that make the library run away: each ends within the bound with its reason, this
+    // process stays small, and the next movie is read by a new reader.
+    void hostileMovies_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray movie = ReadAll(MovieFixture("video-qcelp.amc"));
+        // Without its memory bound (the sanitizer reserves the address space) the reader runs
+        // out of time instead.
+#if defined(__SANITIZE_ADDRESS__)
+        const QString outOfMemory = QStringLiteral("時間切れ");
+#elif defined(__has_feature)
+        const QString outOfMemory = __has_feature(address_sanitizer) ? "時間切れ" : "メモリ不足";
+#else
+        const QString outOfMemory = QStringLiteral("メモリ不足");
+#endif
+        QTest::newRow("edit list of 2^32-1 entries") << EntryCount(movie, "elst", 0xFFFFFFFFu) << outOfMemory;
+        QTest::newRow("time table of 2^32-1 entries") << EntryCount(movie, "stts", 0xFFFFFFFFu) << "時間切れ";
+        QTest::newRow("5,000 tracks") << ManyTracks(ReadAll(MovieFixture("video-only.amc")), 5000) << "時間切れ";
+    }
+    void hostileMovies()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = Write(dir.filePath("hostile.amc"), bytes);
+        const int starts = inspector.ReaderStarts();
+        QElapsedTimer clock;
+        clock.start();
+        const TMovieInfo info = inspector.Inspect(path);
+        QVERIFY2(clock.elapsed() < TMovieProbe::TimeLimitMs + 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(info.State, msUnavailable);
+        QCOMPARE(info.Reason, reason);
+        QCOMPARE(info.SizeBytes, qint64(bytes.size()));
+        QCOMPARE(inspector.Inspect(MovieFixture("video-qcelp.amc")).Audio, akQcelp);
+        QVERIFY(inspector.ReaderStarts() > starts);
+#ifdef Q_OS_LINUX
+        QVERIFY2(PeakMemoryKb() < 200 * 1024, qPrintable(QString::number(PeakMemoryKb())));
+#endif
+    }
+
+#ifdef Q_OS_UNIX
+    // The reader reads only the regular file that was measured: a name swapped for a pipe or
+    // for another file meanwhile is refused at once, never waited on.
+    void readerRefusesWhatWasNotMeasured()
+    {
+        const QString movie = Write(dir.filePath("measured.amc"), ReadAll(MovieFixture("video-mp3.amc")));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(movie).constData(), &st), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("swapped.amc")).constData(), 0600), 0);
+        const auto request = [&](const QString& path, quint64 inode) {
+            TReadRequest r;
+            r.Path = path;
+            r.Size = st.st_size;
+            r.Device = quint64(st.st_dev);
+            r.Inode = inode;
+            return RequestLine(r);
+        };
+        QProcess reader;
+        reader.start(BuiltReader(), QStringList());
+        QVERIFY(reader.waitForStarted());
+        QVERIFY(reader.waitForReadyRead(30000));
+        QCOMPARE(reader.readLine(), QByteArray(ReaderReady));
+        const QList<std::pair<QByteArray, TReadFailure>> cases = {
+            {request(dir.filePath("swapped.amc"), quint64(st.st_ino)), TReadFailure::Changed},
+            {request(movie, quint64(st.st_ino) + 1), TReadFailure::Changed},
+            {request(dir.filePath("gone.amc"), quint64(st.st_ino)), TReadFailure::Unopened},
+        };
+        for (const auto& [line, failure] : cases) {
+            reader.write(line);
+            while (!reader.canReadLine())
+                QVERIFY2(reader.waitForReadyRead(10000), line.constData());
+            const auto answer = ParseAnswer(reader.readLine());
+            QVERIFY(answer);
+            QCOMPARE(int(answer->Failure), int(failure));
+        }
+        reader.write(request(movie, quint64(st.st_ino)));
+        while (!reader.canReadLine())
+            QVERIFY(reader.waitForReadyRead(10000));
+        const auto answer = ParseAnswer(reader.readLine());
+        QVERIFY(answer && answer->Fields.Read);
+        QCOMPARE(answer->Fields.AudioProfile, QStringLiteral("Layer 3"));
+        reader.closeWriteChannel();
+        QVERIFY(reader.waitForFinished());
+        QCOMPARE(reader.exitCode(), 0);
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestMovieProbe)
