@@ -166,8 +166,10 @@ std::variant<TRuleFailure, TMakePlan> CheckInputs(const TMakeInputs& In, QChar S
         if (In.SourceShown.isEmpty())
             return Inform(u"コピー元ファイルを選択してください", TInputControl::SourceButton);
         const QString trimmed = TrimControls(In.CopyName);
+        // A name left without a base name (".amc" from "/" or "sub/") would make a hidden file.
         if (trimmed.isEmpty() || In.CopyName.contains(QLatin1Char('/')) || In.CopyName.contains(QLatin1Char('\\'))
-            || trimmed == QLatin1String(".") || trimmed == QLatin1String(".."))
+            || trimmed == QLatin1String(".") || trimmed == QLatin1String("..")
+            || TrimControls(BaseName(trimmed)).isEmpty())
             return Inform(u"コピー後のファイル名を入力・選択してください", TInputControl::CopyName);
         if (In.HtmlDir.isEmpty())
             return Inform(u"htmlディレクトリを選択してください", TInputControl::HtmlButton);

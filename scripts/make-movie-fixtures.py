@@ -161,6 +161,17 @@ def main():
         f.write(whole[:len(whole) // 2])
     with open(path("notes.amc"), "w", encoding="utf-8") as f:
         f.write("これは動画ではありません。\n")
+
+    # Damaged movies on which the library runs away: an entry count of 2^32-1 in the edit list
+    # (it allocates without end) and in the time table (it loops).
+    damaged = os.path.join(os.path.dirname(out), "damaged")
+    os.makedirs(damaged, exist_ok=True)
+    for kind in (b"elst", b"stts"):
+        movie = bytearray(open(path("video-qcelp.amc"), "rb").read())
+        at = movie.index(kind)
+        movie[at + 8:at + 12] = b"\xff\xff\xff\xff"
+        with open(os.path.join(damaged, kind.decode() + "-count.amc"), "wb") as f:
+            f.write(movie)
     for name in sorted(os.listdir(out)):
         size = os.path.getsize(path(name))
         assert size < 100 * 1024, name

@@ -11,6 +11,12 @@ inline QString MovieFixture(const QString& name)
     return QStringLiteral(VERANDEL_FIXTURES "/movies/") + name;
 }
 
+// Movies on which the movie library runs away (elst-count.amc, stts-count.amc).
+inline QString DamagedFixture(const QString& name)
+{
+    return QStringLiteral(VERANDEL_FIXTURES "/damaged/") + name;
+}
+
 // Whether the current test needs the movie reader and it is not built; tests named in
 // Without do not need it.
 inline bool LacksMovieReader(std::initializer_list<const char*> Without)

@@ -81,7 +81,10 @@ class TestCommandLine : public QObject {
         return path;
     }
 
-    QStringList CopyFolderFiles() { return QDir(movies).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+    QStringList CopyFolderFiles()
+    {
+        return QDir(movies).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
 
 private slots:
     void initTestCase()
@@ -187,6 +190,17 @@ private slots:
                                        << false;
         QTest::newRow("blank copy name") << Src("video-qcelp.amc") << copy + given + QStringList{"-n", " "}
                                          << CopyNameMissing << false;
+        // Cut to its last part, nothing of the name is left.
+        for (const char* name : {"/", "sub/", ".", ":"})
+            QTest::addRow("copy name \"%s\"", name)
+                << Src("video-qcelp.amc") << copy + given + QStringList{"-n", name} << CopyNameMissing << false;
+        // The library runs away on these: the reader is ended, the run goes on.
+        QTest::newRow("runs out of memory")
+            << DamagedFixture("elst-count.amc") << copy
+            << "内容を調べられません (メモリ不足)。音声と映像の有無を --sound と --picture で指定してください" << true;
+        QTest::newRow("runs out of time")
+            << DamagedFixture("stts-count.amc") << copy
+            << "内容を調べられません (時間切れ)。音声と映像の有無を --sound と --picture で指定してください" << true;
         QTest::newRow("not a movie") << Src("notes.amc") << copy + given << "動画ファイルではありません。" + Ask
                                      << true;
         QTest::newRow("a picture") << Src("picture.amc") << given << "MPEG-4 形式ではありません: JPEG。" + Ask << true;

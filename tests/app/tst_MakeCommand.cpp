@@ -57,7 +57,7 @@ private slots:
             i.SourceShown.clear();
             i.CopyName.clear();
         }) << info << SourceMissing << TInputControl::SourceButton;
-        for (const char* name : {"  \t", "../x.amc", "a\\x.amc", "..", " . "})
+        for (const char* name : {"  \t", "../x.amc", "a\\x.amc", "..", " . ", ".amc", " .amc"})
             QTest::addRow("copy name \"%s\"", name)
                 << mmCopy << TChange([name](TMakeInputs& i) { i.CopyName = QString::fromLatin1(name); }) << info
                 << CopyNameMissing << TInputControl::CopyName;

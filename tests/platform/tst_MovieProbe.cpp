@@ -12,6 +12,7 @@
 #endif
 
 using namespace verandel;
+using verandel::test::DamagedFixture;
 using verandel::test::MovieFixture;
 
 namespace {
@@ -45,17 +46,6 @@ qint64 PeakMemoryKb()
                   : status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').value(0).toLongLong();
 }
 #endif
-
-// The movie with the entry count of its first Box (a full box) set to Count.
-QByteArray EntryCount(QByteArray movie, const char* box, quint32 count)
-{
-    const qsizetype at = movie.indexOf(box);
-    if (at < 4)
-        qFatal("no %s box", box);
-    for (int i = 0; i < 4; ++i)
-        movie[at + 8 + i] = char(count >> (24 - 8 * i));
-    return movie;
-}
 
 quint32 BigEndian(const QByteArray& bytes, qsizetype at)
 {
@@ -338,7 +328,6 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
-        const QByteArray movie = ReadAll(MovieFixture("video-qcelp.amc"));
         // Without its memory bound (the sanitizer reserves the address space) the reader runs
         // out of time instead.
 #if defined(__SANITIZE_ADDRESS__)
@@ -348,8 +337,8 @@ private slots:
 #else
         const QString outOfMemory = QStringLiteral("メモリ不足");
 #endif
-        QTest::newRow("edit list of 2^32-1 entries") << EntryCount(movie, "elst", 0xFFFFFFFFu) << outOfMemory;
-        QTest::newRow("time table of 2^32-1 entries") << EntryCount(movie, "stts", 0xFFFFFFFFu) << "時間切れ";
+        QTest::newRow("edit list of 2^32-1 entries") << ReadAll(DamagedFixture("elst-count.amc")) << outOfMemory;
+        QTest::newRow("time table of 2^32-1 entries") << ReadAll(DamagedFixture("stts-count.amc")) << "時間切れ";
         QTest::newRow("5,000 tracks") << ManyTracks(ReadAll(MovieFixture("video-only.amc")), 5000) << "時間切れ";
     }
     void hostileMovies()
