@@ -1,8 +1,6 @@
 #include "app/BatchForm.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -10,39 +8,32 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/BatchModel.h"
 #include "app/CopyMessages.h"
+#include "app/VoiceDelegate.h"
 #include "platform/Dialogs.h"
 #include "platform/NativePath.h"
 
 namespace verandel {
 
-namespace {
-
-const QString Made = QStringLiteral("作成しました");
-
-} // namespace
-
 TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, QWidget* Owner)
-    : QDialog(Owner), FRows(std::move(Rows)), FWindow(Window)
+    : QDialog(Owner), FWindow(Window), FModel(new TBatchModel(std::move(Rows), this))
 {
     setObjectName(QStringLiteral("BatchForm"));
     setWindowTitle(QStringLiteral("複数のムービー"));
-    FTable = new QTableWidget(0, cCount, this);
+    FTable = new QTableView(this);
     FTable->setObjectName(QStringLiteral("tbl_movies"));
-    FTable->setHorizontalHeaderLabels({QStringLiteral("ファイル"), QStringLiteral("コピー後ファイル名"),
-                                       QStringLiteral("保存されるファイル名"), QStringLiteral("リンクのメッセージ"),
-                                       QStringLiteral("音声"), QStringLiteral("映像なし"), QStringLiteral("サイズ"),
-                                       QStringLiteral("内容"), QStringLiteral("結果")});
-    // The window's own captions, where the headers are short.
-    FTable->horizontalHeaderItem(cTitle)->setToolTip(QStringLiteral("データフォルダに保存されるファイル名"));
-    FTable->horizontalHeaderItem(cStandby)->setToolTip(QStringLiteral("ダウンロードリンクに表示されるメッセージ"));
+    FTable->setModel(FModel);
+    FTable->setItemDelegateForColumn(TBatchModel::cVoice, new TVoiceDelegate(FTable));
+    // The cell under the mouse is known, so that its 音声 box lights up as a combo box does.
+    FTable->viewport()->setAttribute(Qt::WA_Hover);
     FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     FTable->setSelectionMode(QAbstractItemView::SingleSelection);
     FTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    FTable->setColumnHidden(cCopyName, FWindow.Page != mmCopy);
+    FTable->setColumnHidden(TBatchModel::cCopyName, FWindow.Page != mmCopy);
 
     auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
@@ -82,145 +73,73 @@ TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, QWidget
     connect(FMake, &QPushButton::clicked, this, &TBatchForm::MakeAll);
     connect(FCancel, &QPushButton::clicked, this, &TBatchForm::CancelCopies);
     connect(FClose, &QPushButton::clicked, this, &QDialog::close);
-    ShowRows();
 }
 
 TBatchForm::~TBatchForm() = default;
 
-void TBatchForm::ShowRows()
-{
-    FTable->setRowCount(int(FRows.size()));
-    for (int r = 0; r < FRows.size(); ++r) {
-        const TBatchRow& row = FRows[r];
-        auto text = [this, r](int column, const QString& value, bool editable) {
-            auto* item = new QTableWidgetItem(value);
-            if (!editable)
-                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            FTable->setItem(r, column, item);
-        };
-        text(cFile, NamePart(row.File), false);
-        FTable->item(r, cFile)->setToolTip(row.File);
-        text(cCopyName, row.CopyName, true);
-        text(cTitle, row.Title, true);
-        text(cStandby, row.Standby, true);
-        auto* voice = new QComboBox;
-        voice->addItems(VoiceLabels());
-        voice->setCurrentIndex(int(row.Choices.Voice));
-        FTable->setCellWidget(r, cVoice, voice);
-        auto* noPicture = new QTableWidgetItem;
-        noPicture->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-        noPicture->setCheckState(row.Choices.NoPicture ? Qt::Checked : Qt::Unchecked);
-        FTable->setItem(r, cNoPicture, noPicture);
-        text(cSize, row.Size.Known ? ByteCount(row.Size.Size) : QString::fromUtf16(SizeUnknownText), false);
-        text(cSummary, MovieSummary(row.Movie), false);
-        text(cResult, QString(), false);
-    }
-}
-
-void TBatchForm::ReadRows()
-{
-    for (int r = 0; r < FRows.size(); ++r) {
-        TBatchRow& row = FRows[r];
-        row.CopyName = FTable->item(r, cCopyName)->text();
-        row.Title = FTable->item(r, cTitle)->text();
-        row.Standby = FTable->item(r, cStandby)->text();
-        row.Choices.Voice = VoiceAt(static_cast<QComboBox*>(FTable->cellWidget(r, cVoice))->currentIndex());
-        row.Choices.NoPicture = FTable->item(r, cNoPicture)->checkState() == Qt::Checked;
-    }
-}
-
 void TBatchForm::MoveRow(int From, int To)
 {
-    if (From < 0 || To < 0 || From >= FRows.size() || To >= FRows.size())
+    const int count = FModel->rowCount();
+    if (From < 0 || To < 0 || From >= count || To >= count)
         return;
-    ReadRows();
-    FRows.move(From, To);
-    ShowRows();
+    FModel->moveRow(QModelIndex(), From, QModelIndex(), To > From ? To + 1 : To);
+    // In a new order, the last run's results are gone.
+    FModel->SetResults({});
     FTable->selectRow(To);
 }
 
 void TBatchForm::MoveUp()
 {
-    MoveRow(FTable->currentRow(), FTable->currentRow() - 1);
+    MoveRow(FTable->currentIndex().row(), FTable->currentIndex().row() - 1);
 }
 
 void TBatchForm::MoveDown()
 {
-    MoveRow(FTable->currentRow(), FTable->currentRow() + 1);
+    MoveRow(FTable->currentIndex().row(), FTable->currentIndex().row() + 1);
 }
 
 void TBatchForm::Remove()
 {
-    const int row = FTable->currentRow();
+    const int row = FTable->currentIndex().row();
     if (row < 0)
         return;
-    ReadRows();
-    FRows.removeAt(row);
-    ShowRows();
-    if (!FRows.isEmpty())
-        FTable->selectRow(qMin(row, int(FRows.size()) - 1));
+    FModel->removeRow(row);
+    FModel->SetResults({});
+    if (FModel->rowCount() > 0)
+        FTable->selectRow(qMin(row, FModel->rowCount() - 1));
 }
 
-void TBatchForm::SetResult(int Row, const QString& Text)
+void TBatchForm::ShowResults()
 {
-    FTable->item(Row, cResult)->setText(Text);
+    FModel->SetResults(FRun.Results());
+}
+
+void TBatchForm::SetRunning(bool Running)
+{
+    for (QPushButton* b : {FUp, FDown, FRemove, FMake, FClose})
+        b->setEnabled(!Running);
+    FCancel->setEnabled(Running);
+    FTable->setEditTriggers(Running ? QAbstractItemView::NoEditTriggers
+                                    : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                    | QAbstractItemView::AnyKeyPressed);
 }
 
 void TBatchForm::MakeAll()
 {
-    ReadRows();
-    for (int r = 0; r < FRows.size(); ++r)
-        SetResult(r, QString());
-    FTags = QList<std::optional<std::string>>(FRows.size());
     FReplaceAll.reset();
-
-    QList<std::optional<TMakePlan>> plans(FRows.size());
-    QList<int> asking;
-    QStringList reasons;
-    for (int r = 0; r < FRows.size(); ++r) {
-        const auto answer = CheckInputs(RowInputs(FRows[r], FWindow), NativeSeparator());
-        if (const auto* failure = std::get_if<TRuleFailure>(&answer)) {
-            SetResult(r, failure->Message);
-            continue;
-        }
-        plans[r] = std::get<TMakePlan>(answer);
-        if (const QString question = MakeQuestion(FRows[r].Movie, FRows[r].Choices); !question.isEmpty()) {
-            asking << r;
-            reasons << NamePart(FRows[r].File) + QStringLiteral(": ") + question.section(QLatin1Char('\n'), 0, -2);
-        }
-    }
-    // One question for every movie that would be asked about alone.
-    if (!asking.isEmpty()
-        && !AskYesNo(this, QString::fromUtf16(QuestionCaption),
-                     reasons.join(QLatin1Char('\n')) + QStringLiteral("\nこれらもタグを作成しますか？"))) {
-        for (int r : asking) {
-            plans[r].reset();
-            SetResult(r, QStringLiteral("作成しませんでした"));
-        }
-    }
-
-    QList<TBatchCopier::TJob> jobs;
-    for (int r = 0; r < FRows.size(); ++r) {
-        if (!plans[r])
-            continue;
-        if (plans[r]->Copy) {
-            jobs.append({r, plans[r]->Source, plans[r]->Destination, plans[r]->Size});
-        } else {
-            FTags[r] = ComposeTagText(plans[r]->Request);
-            SetResult(r, Made);
-        }
-    }
-    FPlans = plans;
+    FRun = PlanBatch(FModel->Rows(), FWindow, NativeSeparator());
+    ShowResults();
+    if (!FRun.Question().isEmpty() && !AskYesNo(this, QString::fromUtf16(QuestionCaption), FRun.Question()))
+        FRun.Decline();
+    QList<TBatchCopier::TJob> jobs = FRun.Start();
+    ShowResults();
     if (jobs.isEmpty()) {
         Finish();
         return;
     }
     FProgress->setRange(0, int(jobs.size()));
     FProgress->setValue(0);
-    for (QPushButton* b : {FUp, FDown, FRemove, FMake, FClose})
-        b->setEnabled(false);
-    FCancel->setEnabled(true);
-    FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetRunning(true);
     const int total = int(jobs.size());
     FCopier = std::make_unique<TBatchCopier>(std::move(jobs), [this](const QString& target) {
         bool answer = false;
@@ -229,12 +148,14 @@ void TBatchForm::MakeAll()
         return answer;
     });
     connect(FCopier.get(), &TBatchCopier::Started, this, [this, total](int row) {
-        FCurrent->setText(QStringLiteral("%1/%2: %3").arg(FProgress->value() + 1).arg(total).arg(FRows[row].File));
+        FCurrent->setText(
+            QStringLiteral("%1/%2: %3").arg(FProgress->value() + 1).arg(total).arg(FModel->Rows()[row].File));
     });
     connect(FCopier.get(), &TBatchCopier::Copied, this, &TBatchForm::Copied);
     connect(FCopier.get(), &TBatchCopier::Cancelled, this, [this](const QList<int>& rows) {
+        FRun.Cancelled(rows);
         for (int row : rows)
-            SetResult(row, QStringLiteral("中止しました"));
+            FModel->SetResult(row, FRun.Result(row));
     });
     connect(FCopier.get(), &QThread::finished, this, &TBatchForm::Finish);
     FCopier->start();
@@ -262,23 +183,8 @@ bool TBatchForm::AskReplace(const QString& Destination)
 void TBatchForm::Copied(int Row, const TCopyResult& Result)
 {
     FProgress->setValue(FProgress->value() + 1);
-    // As in the window: a source that is no longer the measured file stops its tag; after another
-    // failure, or a kept file, the tag is made all the same.
-    switch (Result.Outcome) {
-    case TCopyResult::SourceChanged:
-        SetResult(Row, OneLine(CopyFailureText(Result)));
-        return;
-    case TCopyResult::Failed:
-        SetResult(Row, Made + QStringLiteral(" (") + OneLine(CopyFailureText(Result)) + QLatin1Char(')'));
-        break;
-    case TCopyResult::Declined:
-        SetResult(Row, Made + QStringLiteral(" (コピーは元のファイルのまま)"));
-        break;
-    case TCopyResult::Done:
-        SetResult(Row, Made);
-        break;
-    }
-    FTags[Row] = ComposeTagText(FPlans[Row]->Request);
+    FRun.Copied(Row, Result);
+    FModel->SetResult(Row, FRun.Result(Row));
 }
 
 void TBatchForm::CancelCopies()
@@ -294,31 +200,12 @@ void TBatchForm::Finish()
     if (FCopier)
         FCopier.release()->deleteLater();
     FCurrent->clear();
-    for (QPushButton* b : {FUp, FDown, FRemove, FMake, FClose})
-        b->setEnabled(true);
-    FCancel->setEnabled(false);
-    FTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                            | QAbstractItemView::AnyKeyPressed);
-
-    QList<std::string> tags;
-    QList<TBatchRow> made;
-    QStringList failed;
-    for (int r = 0; r < FRows.size(); ++r) {
-        if (FTags.value(r)) {
-            tags << *FTags[r];
-            made << FRows[r];
-        } else {
-            failed << NamePart(FRows[r].File) + QStringLiteral(": ") + FTable->item(r, cResult)->text();
-        }
-    }
-    if (!tags.isEmpty() && OnMade) {
+    SetRunning(false);
+    if (const QList<std::string> tags = FRun.Tags(); !tags.isEmpty() && OnMade) {
         const TMadeEvent handler = OnMade;
-        handler(tags, made);
+        handler(tags, FRun.MadeRows());
     }
-    QString summary = QStringLiteral("%1 件のタグを作成しました。").arg(tags.size());
-    if (!failed.isEmpty())
-        summary += QStringLiteral("\n作成しなかった行:\n") + failed.join(QLatin1Char('\n'));
-    ShowMessage(this, mtInformation, QString::fromUtf16(InfoCaption), summary);
+    ShowMessage(this, mtInformation, QString::fromUtf16(InfoCaption), FRun.Summary());
 }
 
 bool TBatchForm::MayClose()

@@ -12,12 +12,15 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace verandel {
 
-// The list of several movies taken in at once: one editable row each, made all in one go with the
-// rules of the window. The copies run off the GUI thread and can be cancelled between files.
+class TBatchModel;
+
+// The list of several movies taken in at once: one editable row each (TBatchModel), made all in one
+// go with the rules of the window (TBatchRun). The copies run off the GUI thread and can be
+// cancelled between files.
 class TBatchForm : public QDialog {
     Q_OBJECT
 public:
@@ -44,12 +47,11 @@ private slots:
     void CancelCopies();
 
 private:
-    enum TColumn { cFile, cCopyName, cTitle, cStandby, cVoice, cNoPicture, cSize, cSummary, cResult, cCount };
-
-    void ShowRows();
-    void ReadRows();
     void MoveRow(int From, int To);
-    void SetResult(int Row, const QString& Text);
+    // The results of the run, by row.
+    void ShowResults();
+    // While copies run, the rows stay as they are.
+    void SetRunning(bool Running);
     // The question of a copy, asked on the GUI thread for the copier: yes or no to all is kept.
     bool AskReplace(const QString& Destination);
     void Copied(int Row, const TCopyResult& Result);
@@ -57,9 +59,9 @@ private:
     // A close while copies run: asks, then cancels and waits. False keeps the dialog open.
     bool MayClose();
 
-    QList<TBatchRow> FRows;
     TMakeInputs FWindow;
-    QTableWidget* FTable;
+    TBatchModel* FModel;
+    QTableView* FTable;
     QPushButton* FUp;
     QPushButton* FDown;
     QPushButton* FRemove;
@@ -70,9 +72,8 @@ private:
     QLabel* FCurrent;
 
     // One run of MakeAll.
+    TBatchRun FRun;
     std::unique_ptr<TBatchCopier> FCopier;
-    QList<std::optional<TMakePlan>> FPlans; // by row; empty where a rule failed or the user said no
-    QList<std::optional<std::string>> FTags; // by row; empty where no tag is made
     std::optional<bool> FReplaceAll;
 };
 

@@ -7,9 +7,10 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "app/BatchForm.h"
+#include "app/BatchModel.h"
 #include "platform/Sjis.h"
 #include "tests/app/CommandRun.h"
 #include "tests/MovieFixtures.h"
@@ -32,7 +33,7 @@ struct TBatch {
     }
 
     TBatchForm* Form;
-    QTableWidget* Table = Get<QTableWidget>("tbl_movies");
+    QTableView* Table = Get<QTableView>("tbl_movies");
     QPushButton* Up = Get<QPushButton>("bbtn_up");
     QPushButton* Remove = Get<QPushButton>("bbtn_remove");
     QPushButton* MakeAll = Get<QPushButton>("bbtn_makeall");
@@ -42,16 +43,20 @@ struct TBatch {
 
     int Column(const QString& header) const
     {
-        for (int c = 0; c < Table->columnCount(); ++c)
-            if (Table->horizontalHeaderItem(c)->text() == header)
+        for (int c = 0; c < Table->model()->columnCount(); ++c)
+            if (Table->model()->headerData(c, Qt::Horizontal).toString() == header)
                 return c;
         qFatal("no column %s", qPrintable(header));
     }
-    QString Cell(int row, const QString& header) const { return Table->item(row, Column(header))->text(); }
+    QVariant Data(int row, const QString& header, int role = Qt::DisplayRole) const
+    {
+        return Table->model()->index(row, Column(header)).data(role);
+    }
+    QString Cell(int row, const QString& header) const { return Data(row, header).toString(); }
     QStringList ColumnTexts(const QString& header) const
     {
         QStringList texts;
-        for (int r = 0; r < Table->rowCount(); ++r)
+        for (int r = 0; r < Table->model()->rowCount(); ++r)
             texts << Cell(r, header);
         return texts;
     }
@@ -74,6 +79,15 @@ struct TBatch {
         PressKey(Form, Qt::Key_Backspace);
         TypeKeys(Form, text);
         PressKey(Form, Qt::Key_Return);
+    }
+    // A click on a row's 音声 box, which opens a real one there: that box.
+    QComboBox* OpenVoice(int row) const
+    {
+        ClickOn(Table->viewport(), Qt::LeftButton, CellCentre(row, QStringLiteral("音声")));
+        auto* box = Table->viewport()->findChild<QComboBox*>();
+        if (!box || !box->isVisible())
+            qFatal("no 音声 box opened in row %d", row);
+        return box;
     }
     void MakeAllAndWait() const
     {
@@ -245,7 +259,7 @@ private slots:
             WriteMovies({QStringLiteral("One.amc"), QStringLiteral("two.amc"), QStringLiteral("three.amc")});
         WithBatch(files, [&](const TBatch& b) {
             QCOMPARE(b.ColumnTexts(QStringLiteral("ファイル")), QStringList({"One.amc", "two.amc", "three.amc"}));
-            QCOMPARE(b.Table->item(0, b.Column(QStringLiteral("ファイル")))->toolTip(), files[0]);
+            QCOMPARE(b.Data(0, QStringLiteral("ファイル"), Qt::ToolTipRole).toString(), files[0]);
             QCOMPARE(b.ColumnTexts(QStringLiteral("コピー後ファイル名")),
                      QStringList({"one.amc", "two.amc", "three.amc"}));
             QCOMPARE(b.ColumnTexts(QStringLiteral("保存されるファイル名")), QStringList({"one", "two", "three"}));
@@ -463,11 +477,9 @@ private slots:
         DialogSeam::QueueAnswer(false);
         WithBatch(files, [&](const TBatch& b) {
             // Each row's choices come from its own movie.
-            auto voice = [&](int r) {
-                return static_cast<QComboBox*>(b.Table->cellWidget(r, b.Column(QStringLiteral("音声"))))->currentText();
-            };
+            auto voice = [&](int r) { return b.Cell(r, QStringLiteral("音声")); };
             auto noPicture = [&](int r) {
-                return b.Table->item(r, b.Column(QStringLiteral("映像なし")))->checkState() == Qt::Checked;
+                return b.Data(r, QStringLiteral("映像なし"), Qt::CheckStateRole).toInt() == Qt::Checked;
             };
             QCOMPARE(voice(0), QStringLiteral("QCELP"));
             QVERIFY(!noPicture(0));
@@ -475,12 +487,12 @@ private slots:
             QCOMPARE(voice(3), QStringLiteral("MP3"));
             QVERIFY(b.Cell(2, QStringLiteral("内容")).contains(QStringLiteral("動画ファイルではありません")));
             // Sound taken off the last row contradicts its movie.
-            auto* box = static_cast<QComboBox*>(b.Table->cellWidget(3, b.Column(QStringLiteral("音声"))));
-            ClickOn(box);
+            QComboBox* box = b.OpenVoice(3);
             QTRY_VERIFY(box->view()->isVisible());
             PressKey(box->view()->window(), Qt::Key_End);
             PressKey(box->view()->window(), Qt::Key_Return);
             QCOMPARE(box->currentText(), QStringLiteral("なし"));
+            QCOMPARE(voice(3), QStringLiteral("なし"));
             b.MakeAllAndWait();
             QCOMPARE(b.ColumnTexts(QStringLiteral("結果")),
                      QStringList({"作成しました", "作成しました", "作成しませんでした", "作成しませんでした"}));

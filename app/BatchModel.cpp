@@ -1,0 +1,190 @@
+#include "app/BatchModel.h"
+
+namespace verandel {
+
+namespace {
+
+const QString Captions[TBatchModel::cCount] = {QStringLiteral("ファイル"),
+                                               QStringLiteral("コピー後ファイル名"),
+                                               QStringLiteral("保存されるファイル名"),
+                                               QStringLiteral("リンクのメッセージ"),
+                                               QStringLiteral("音声"),
+                                               QStringLiteral("映像なし"),
+                                               QStringLiteral("サイズ"),
+                                               QStringLiteral("内容"),
+                                               QStringLiteral("結果")};
+
+// The texts a user edits in place (const for a const row).
+template <class TRow>
+auto EditedText(TRow& Row, int Column) -> decltype(&Row.Title)
+{
+    switch (Column) {
+    case TBatchModel::cCopyName:
+        return &Row.CopyName;
+    case TBatchModel::cTitle:
+        return &Row.Title;
+    case TBatchModel::cStandby:
+        return &Row.Standby;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+TBatchModel::TBatchModel(QList<TBatchRow> Rows, QObject* Parent)
+    : QAbstractTableModel(Parent), FRows(std::move(Rows)), FResults(FRows.size())
+{
+}
+
+int TBatchModel::rowCount(const QModelIndex& Parent) const
+{
+    return Parent.isValid() ? 0 : int(FRows.size());
+}
+
+int TBatchModel::columnCount(const QModelIndex& Parent) const
+{
+    return Parent.isValid() ? 0 : cCount;
+}
+
+QVariant TBatchModel::data(const QModelIndex& Index, int Role) const
+{
+    if (!checkIndex(Index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    const TBatchRow& row = FRows[Index.row()];
+    const bool text = Role == Qt::DisplayRole || Role == Qt::EditRole;
+    switch (Index.column()) {
+    case cFile:
+        if (Role == Qt::ToolTipRole)
+            return row.File;
+        return text ? QVariant(NamePart(row.File)) : QVariant();
+    case cCopyName:
+    case cTitle:
+    case cStandby:
+        return text ? QVariant(*EditedText(row, Index.column())) : QVariant();
+    case cVoice:
+        if (Role == Qt::EditRole)
+            return int(row.Choices.Voice);
+        return Role == Qt::DisplayRole ? QVariant(VoiceLabel(row.Choices.Voice)) : QVariant();
+    case cNoPicture:
+        return Role == Qt::CheckStateRole ? QVariant(row.Choices.NoPicture ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case cSize:
+        if (!text)
+            return QVariant();
+        return row.Size.Known ? ByteCount(row.Size.Size) : QString::fromUtf16(SizeUnknownText);
+    case cSummary:
+        return text ? QVariant(MovieSummary(row.Movie)) : QVariant();
+    case cResult:
+        return text ? QVariant(FResults[Index.row()]) : QVariant();
+    }
+    return QVariant();
+}
+
+bool TBatchModel::setData(const QModelIndex& Index, const QVariant& Value, int Role)
+{
+    if (!checkIndex(Index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)
+        || !(flags(Index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+        return false;
+    TBatchRow& row = FRows[Index.row()];
+    const int column = Index.column();
+    if (QString* text = EditedText(row, column); text && Role == Qt::EditRole) {
+        if (*text == Value.toString())
+            return true;
+        *text = Value.toString();
+    } else if (column == cVoice && Role == Qt::EditRole) {
+        const TVoice voice = VoiceAt(Value.toInt());
+        if (voice == row.Choices.Voice)
+            return true;
+        row.Choices.Voice = voice;
+    } else if (column == cNoPicture && Role == Qt::CheckStateRole) {
+        const bool noPicture = Value.toInt() == Qt::Checked;
+        if (noPicture == row.Choices.NoPicture)
+            return true;
+        row.Choices.NoPicture = noPicture;
+    } else {
+        return false;
+    }
+    emit dataChanged(Index, Index);
+    return true;
+}
+
+Qt::ItemFlags TBatchModel::flags(const QModelIndex& Index) const
+{
+    if (!Index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    switch (Index.column()) {
+    case cCopyName:
+    case cTitle:
+    case cStandby:
+    case cVoice:
+        return flags | Qt::ItemIsEditable;
+    case cNoPicture:
+        return flags | Qt::ItemIsUserCheckable;
+    default:
+        return flags;
+    }
+}
+
+QVariant TBatchModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
+{
+    if (Orientation != Qt::Horizontal || Section < 0 || Section >= cCount)
+        return QAbstractTableModel::headerData(Section, Orientation, Role);
+    if (Role == Qt::DisplayRole)
+        return Captions[Section];
+    // The window's own captions, where the headers are short.
+    if (Role == Qt::ToolTipRole && Section == cTitle)
+        return QStringLiteral("データフォルダに保存されるファイル名");
+    if (Role == Qt::ToolTipRole && Section == cStandby)
+        return QStringLiteral("ダウンロードリンクに表示されるメッセージ");
+    return QVariant();
+}
+
+void TBatchModel::SetResults(const QStringList& Results)
+{
+    if (FRows.isEmpty())
+        return;
+    for (int r = 0; r < FResults.size(); ++r)
+        FResults[r] = Results.value(r);
+    emit dataChanged(index(0, cResult), index(int(FRows.size()) - 1, cResult));
+}
+
+void TBatchModel::SetResult(int Row, const QString& Text)
+{
+    if (Row < 0 || Row >= FResults.size())
+        return;
+    FResults[Row] = Text;
+    emit dataChanged(index(Row, cResult), index(Row, cResult));
+}
+
+bool TBatchModel::removeRows(int Row, int Count, const QModelIndex& Parent)
+{
+    if (Parent.isValid() || Row < 0 || Count <= 0 || Row + Count > FRows.size())
+        return false;
+    beginRemoveRows(Parent, Row, Row + Count - 1);
+    FRows.remove(Row, Count);
+    FResults.remove(Row, Count);
+    endRemoveRows();
+    return true;
+}
+
+bool TBatchModel::moveRows(const QModelIndex& SourceParent, int SourceRow, int Count,
+                           const QModelIndex& DestinationParent, int DestinationChild)
+{
+    if (SourceParent.isValid() || DestinationParent.isValid() || SourceRow < 0 || Count <= 0
+        || SourceRow + Count > FRows.size() || DestinationChild < 0 || DestinationChild > FRows.size())
+        return false;
+    // False for a move into the rows themselves or just after them, which moves nothing.
+    if (!beginMoveRows(SourceParent, SourceRow, SourceRow + Count - 1, DestinationParent, DestinationChild))
+        return false;
+    for (int i = 0; i < Count; ++i) {
+        const int from = DestinationChild > SourceRow ? SourceRow : SourceRow + i;
+        const int to = DestinationChild > SourceRow ? DestinationChild - 1 : DestinationChild + i;
+        FRows.move(from, to);
+        FResults.move(from, to);
+    }
+    endMoveRows();
+    return true;
+}
+
+} // namespace verandel

@@ -1,0 +1,42 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+
+#include "app/Batch.h"
+
+namespace verandel {
+
+// The rows of the list of several movies, one movie each, as the list's table shows and edits
+// them: the copy name, title and standby text as text, 音声 as its place among VoiceLabels()
+// (Qt::EditRole; TVoiceDelegate edits it), 映像なし as a check box. 結果 is what the list's last
+// run said of the row.
+class TBatchModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TColumn { cFile, cCopyName, cTitle, cStandby, cVoice, cNoPicture, cSize, cSummary, cResult, cCount };
+
+    explicit TBatchModel(QList<TBatchRow> Rows, QObject* Parent = nullptr);
+
+    const QList<TBatchRow>& Rows() const { return FRows; }
+    // 結果 of every row, by row; rows past the end of Results are cleared.
+    void SetResults(const QStringList& Results);
+    void SetResult(int Row, const QString& Text);
+
+    int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& Index, int Role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& Index, const QVariant& Value, int Role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& Index) const override;
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role = Qt::DisplayRole) const override;
+    bool removeRows(int Row, int Count, const QModelIndex& Parent = QModelIndex()) override;
+    // DestinationChild is the row before which they go, counted before the move.
+    bool moveRows(const QModelIndex& SourceParent, int SourceRow, int Count, const QModelIndex& DestinationParent,
+                  int DestinationChild) override;
+
+private:
+    QList<TBatchRow> FRows;
+    QStringList FResults; // by row
+};
+
+} // namespace verandel
