@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cstring>
 #include <optional>
 
@@ -58,8 +59,10 @@ the copy page.
                         映像があるか (既定 auto: 動画の内容から)
                         whether the movie has a picture (default auto)
       --encoding cp932|utf-8
-                        出力の文字コード (既定 cp932: タグそのもののバイト)
-                        the output's encoding (default cp932: the tag's bytes)
+                        出力の文字コード。cp932 はタグそのもののバイト。既定は
+                        ロケールに従う (UTF-8 のロケールでは utf-8)
+                        the output's encoding; cp932 is the tag's own bytes.
+                        By default the locale's (utf-8 in a UTF-8 locale)
       --overwrite       既にあるコピーを置き換える
                         replace an existing copy
       --force           動画でないファイルや、選択が動画の内容と違うときも作る
@@ -71,8 +74,10 @@ the copy page.
       --version         版 / the version
 
 失敗した動画はメッセージを標準エラーに出し、コピーもタグも作りません。
+動画が複数のときは、最後の行に作成数と失敗数を標準エラーに出します。
 A movie that fails prints its message on standard error and gets no copy
-and no tag; the others go on.
+and no tag; the others go on. With several movies, the last line on
+standard error counts the tags made and the movies failed.
 
 終了コード / Exit status:
   0  すべての動画のタグを作成 / every movie gave a tag
@@ -80,9 +85,9 @@ and no tag; the others go on.
   2  使い方の誤り / usage error
 
 例 / Examples:
-  verandel make -p ~/site/pages -c ~/site/movies ~/camera/*.amc > tags.txt
-  verandel make -p ~/site/pages --sound mp3 --picture no --encoding utf-8 \
-      ~/site/movies/song.amc
+  verandel make -p ~/site/pages -c ~/site/movies --encoding cp932 \
+      ~/camera/*.amc > tags.txt
+  verandel make -p ~/site/pages --sound mp3 --picture no ~/site/movies/song.amc
 )";
 
 // A path as the window holds it: absolute, without "." or "..", with native separators.
@@ -136,7 +141,7 @@ int MakeMovies(const TMakeOptions& Options, const QStringList& Movies, bool Utf8
 {
     TMakeCli Maker(Options, QDateTime::currentDateTime());
     const bool Progress = Movies.size() > 1 && IsTerminal(TStdStream::Err);
-    bool Failed = false;
+    qsizetype Failures = 0;
     for (qsizetype i = 0; i < Movies.size(); ++i) {
         const QString& Movie = Movies.at(i);
         if (Progress)
@@ -146,7 +151,7 @@ int MakeMovies(const TMakeOptions& Options, const QStringList& Movies, bool Utf8
             if (Progress)
                 RewriteLine(TStdStream::Err, QString());
             WriteText(TStdStream::Err, Movie + QStringLiteral(": ") + Failure->Message + QLatin1Char('\n'));
-            Failed = true;
+            ++Failures;
             continue;
         }
         const std::string& Tag = std::get<std::string>(Result);
@@ -168,7 +173,12 @@ int MakeMovies(const TMakeOptions& Options, const QStringList& Movies, bool Utf8
     }
     if (Progress)
         RewriteLine(TStdStream::Err, QString());
-    return Failed ? ExitFailed : 0;
+    if (Movies.size() > 1)
+        WriteText(TStdStream::Err,
+                  QStringLiteral("タグ %1 件を作成、失敗 %2 件 / %1 tags made, %2 failed\n")
+                      .arg(Movies.size() - Failures)
+                      .arg(Failures));
+    return Failures ? ExitFailed : 0;
 }
 
 // The value of a choice option; empty when the value is not one of Names.
@@ -184,7 +194,7 @@ bool IsCommandLine(int argc, char** argv)
 {
     if (argc < 2)
         return false;
-    for (const char* Word : {"make", "-h", "--help", "--version"})
+    for (const char* Word : {"make", "help", "-h", "--help", "--version"})
         if (std::strcmp(argv[1], Word) == 0)
             return true;
     return false;
@@ -201,6 +211,8 @@ int RunCommandLine(int argc, char** argv)
     QStringList Arguments = QCoreApplication::arguments();
     if (Arguments.size() > 1 && Arguments.at(1) == QLatin1String("make"))
         Arguments.removeAt(1);
+    else if (Arguments.size() > 1 && Arguments.at(1) == QLatin1String("help"))
+        Arguments[1] = QStringLiteral("--help");
     QCommandLineParser Parser;
     const QCommandLineOption Page({QStringLiteral("p"), QStringLiteral("page-dir")}, QString(), QStringLiteral("DIR"));
     const QCommandLineOption CopyTo({QStringLiteral("c"), QStringLiteral("copy-to")}, QString(), QStringLiteral("DIR"));
@@ -212,8 +224,7 @@ int RunCommandLine(int argc, char** argv)
     const QCommandLineOption Sound(QStringLiteral("sound"), QString(), QStringLiteral("KIND"), QStringLiteral("auto"));
     const QCommandLineOption Picture(QStringLiteral("picture"), QString(), QStringLiteral("KIND"),
                                      QStringLiteral("auto"));
-    const QCommandLineOption Encoding(QStringLiteral("encoding"), QString(), QStringLiteral("NAME"),
-                                      QStringLiteral("cp932"));
+    const QCommandLineOption Encoding(QStringLiteral("encoding"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption Overwrite(QStringLiteral("overwrite"));
     const QCommandLineOption Force(QStringLiteral("force"));
     const QCommandLineOption KeepCase(QStringLiteral("keep-case"));
@@ -229,6 +240,9 @@ int RunCommandLine(int argc, char** argv)
             return UsageError(QStringLiteral("不明なオプションです / unknown option: ")
                               + (Option.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + Option);
         }
+        static const QRegularExpression MissingValue(QStringLiteral("^Missing value after '(.+)'\\.$"));
+        if (const auto Match = MissingValue.match(Parser.errorText()); Match.hasMatch())
+            return UsageError(QStringLiteral("%1 には値が必要です / %1 needs a value").arg(Match.captured(1)));
         return UsageError(QStringLiteral("引数が正しくありません / ") + Parser.errorText());
     }
     if (Parser.isSet(Help))
@@ -247,6 +261,8 @@ int RunCommandLine(int argc, char** argv)
         if (!Parser.isSet(*Option))
             continue;
         const QString Given = Parser.value(*Option);
+        if (!Given.isEmpty() && QFileInfo(Given).exists() && !QFileInfo(Given).isDir())
+            return UsageError(QStringLiteral("フォルダではなくファイルです / a file, not a folder: ") + Given);
         if (Given.isEmpty() || !QFileInfo(Given).isDir())
             return UsageError(QStringLiteral("フォルダがありません / no such folder: ") + Given);
         *Folder = FolderPath(Given);
@@ -276,7 +292,9 @@ int RunCommandLine(int argc, char** argv)
         return UsageError(QStringLiteral("--picture は auto、yes、no のどれかです / --picture takes auto, yes or no"));
     if (*PictureChoice > 0)
         Options.NoPicture = *PictureChoice == 2;
-    const auto EncodingChoice = Choice(Parser.value(Encoding), {"cp932", "utf-8"});
+    // Text follows the locale, as other tools' output does; cp932 is the page's own bytes.
+    const auto EncodingChoice = Parser.isSet(Encoding) ? Choice(Parser.value(Encoding), {"cp932", "utf-8"})
+                                                       : std::optional<int>(UserTextIsUtf8() ? 1 : 0);
     if (!EncodingChoice)
         return UsageError(QStringLiteral("--encoding は cp932 か utf-8 です / --encoding takes cp932 or utf-8"));
     Options.Overwrite = Parser.isSet(Overwrite);
@@ -285,12 +303,54 @@ int RunCommandLine(int argc, char** argv)
     return MakeMovies(Options, Movies, *EncodingChoice == 1);
 }
 
+int WindowStartError(int argc, char** argv)
+{
+    // Qt's own options, which QApplication takes out of the arguments.
+    static const QStringList WithValue{
+        "platform",    "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",    "display",
+        "geometry"};
+    static const QStringList Flags{"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    for (int i = 1; i < argc; ++i) {
+        const QString Argument = QString::fromLocal8Bit(argv[i]);
+        if (Argument == QLatin1String("--"))
+            break;
+        if (!Argument.startsWith(QLatin1Char('-')) || Argument == QLatin1String("-"))
+            continue;
+        const QString Name =
+            Argument.mid(Argument.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
+        if (WithValue.contains(Name)) {
+            if (!Argument.contains(QLatin1Char('=')))
+                ++i;
+            continue;
+        }
+        if (Flags.contains(Name))
+            continue;
+        WriteText(TStdStream::Err,
+                  QStringLiteral("verandel: 不明なオプションです / unknown option: %1\n"
+                                 "使い方 / usage: verandel --help\n")
+                      .arg(Argument));
+        return ExitUsage;
+    }
+    return -1;
+}
+
+QString NoDisplayMessage()
+{
+    return QStringLiteral("verandel: 窓を開く画面がありません / no display for the window; "
+                          "tags without one: verandel make --help; a virtual display: xvfb-run verandel");
+}
+
 QStringList FilesToOpen(const QStringList& Arguments)
 {
     QStringList Files;
-    for (const QString& Argument : Arguments.mid(1))
-        if (!Argument.startsWith(QLatin1Char('-')))
+    bool Options = true;
+    for (const QString& Argument : Arguments.mid(1)) {
+        if (Options && Argument == QLatin1String("--"))
+            Options = false;
+        else if (!Options || !Argument.startsWith(QLatin1Char('-')))
             Files << AbsolutePath(Argument);
+    }
     return Files;
 }
 

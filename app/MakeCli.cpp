@@ -102,8 +102,9 @@ TMovieResult TMakeCli::Make(const QString& Movie)
             FUsedNames.insert(In.CopyName.toLower());
             break;
         case TCopyResult::Declined:
-            return TMovieFailure{OneLine(ReplaceQuestion(Plan.Destination))
-                                 + QStringLiteral(" (--overwrite で置き換えます)")};
+            return TMovieFailure{QStringLiteral("「%1」は既に存在します。--overwrite で置き換えます / already exists; "
+                                                "--overwrite replaces it")
+                                     .arg(Plan.Destination)};
         case TCopyResult::Failed:
         case TCopyResult::SourceChanged:
             return TMovieFailure{OneLine(CopyFailureText(Result))};

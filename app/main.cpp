@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
+#include "platform/NoDisplay.h"
 #include "platform/ProgramStyle.h"
 #include "platform/RuntimeDir.h"
 
@@ -8,14 +9,19 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+#include <memory>
 
 int main(int argc, char** argv)
 {
     // The command line needs no display: it is told apart before any window system is touched.
     if (verandel::IsCommandLine(argc, argv))
         return verandel::RunCommandLine(argc, argv);
+    if (const int status = verandel::WindowStartError(argc, argv); status >= 0)
+        return status;
     verandel::PrepareRuntimeDir();
+    auto noDisplay = std::make_unique<verandel::TNoDisplayExit>(verandel::NoDisplayMessage());
     verandel::TApplication app(argc, argv);
+    noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Verandel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Verandel"));
     verandel::UseProgramStyle();

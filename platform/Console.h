@@ -33,6 +33,11 @@ bool WriteText(TStdStream Stream, const QString& Text);
 // Text clears the line).
 void RewriteLine(TStdStream Stream, const QString& Text);
 
+// Whether the user's text is UTF-8: the locale's character set on Unix (set from the
+// environment, as QCoreApplication does), the console's code page on Windows (the ANSI code
+// page for a file or pipe).
+bool UserTextIsUtf8();
+
 // The width of the terminal in columns; 80 when it is not known.
 int TerminalColumns(TStdStream Stream);
 

@@ -5,7 +5,11 @@
 #include <QStringEncoder>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstring>
+#include <langinfo.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -68,6 +72,13 @@ void RewriteLine(TStdStream Stream, const QString& Text)
 {
     // Back to the line's start, the text, then the rest of the line erased.
     WriteText(Stream, QLatin1Char('\r') + Text + QStringLiteral("\x1b[K"));
+}
+
+bool UserTextIsUtf8()
+{
+    std::setlocale(LC_CTYPE, "");
+    const char* Set = nl_langinfo(CODESET);
+    return Set && (strcasecmp(Set, "UTF-8") == 0 || strcasecmp(Set, "UTF8") == 0);
 }
 
 int TerminalColumns(TStdStream Stream)

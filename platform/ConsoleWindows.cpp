@@ -133,6 +133,12 @@ void RewriteLine(TStdStream Stream, const QString& Text)
     WriteConsoleText(Handle, Text);
 }
 
+bool UserTextIsUtf8()
+{
+    const HANDLE Out = GetStdHandle(StdId(TStdStream::Out));
+    return (IsConsole(Out) ? GetConsoleOutputCP() : GetACP()) == CP_UTF8;
+}
+
 int TerminalColumns(TStdStream Stream)
 {
     CONSOLE_SCREEN_BUFFER_INFO Info;

@@ -355,7 +355,7 @@ private slots:
 
         // And what `verandel make` prints for the same movies, in one run.
         // The window here makes them without reading them; --force answers as it does.
-        QStringList arguments{"make", "-p", Native(pages), "--overwrite", "--force"};
+        QStringList arguments{"make", "-p", Native(pages), "--overwrite", "--force", "--encoding", "cp932"};
         arguments << "--sound"
                   << "qcelp"
                   << "--picture"
@@ -365,7 +365,7 @@ private slots:
         if (stream)
             arguments << "--stream";
         const TCommandRun run = RunProgram(arguments + files, dir.path());
-        QCOMPARE(run.Err, QString());
+        QCOMPARE(run.Err, QStringLiteral("タグ 3 件を作成、失敗 0 件 / 3 tags made, 0 failed\n"));
         QCOMPARE(run.Exit, 0);
         QString printed = FromSjis(run.Out.toStdString());
         // A name proposed from the time differs by the second the proposal was made.

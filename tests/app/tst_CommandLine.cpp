@@ -18,6 +18,12 @@ namespace {
 const QString Ask = QStringLiteral(" このままタグを作成しますか？ (--force で作成します)");
 const QString Usage = QStringLiteral("\n使い方 / usage: verandel make --help\n");
 
+// The last line on standard error of a run with several movies.
+QString Summary(int made, int failed)
+{
+    return QStringLiteral("タグ %1 件を作成、失敗 %2 件 / %1 tags made, %2 failed\n").arg(made).arg(failed);
+}
+
 QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
@@ -111,12 +117,13 @@ private slots:
                                         << "不明なオプションです / unknown option: --bogus";
         QTest::newRow("unknown short option")
             << QStringList{"-p", "site/pages", "-x", movie} << "不明なオプションです / unknown option: -x";
-        QTest::newRow("missing value") << QStringList{movie, "-p"}
-                                       << "引数が正しくありません / Missing value after '-p'.";
+        QTest::newRow("missing value") << QStringList{movie, "-p"} << "-p には値が必要です / -p needs a value";
+        QTest::newRow("missing long value")
+            << QStringList{"-p", "site/pages", movie, "--sound"} << "--sound には値が必要です / --sound needs a value";
         QTest::newRow("no such page folder")
             << QStringList{"-p", "site/nowhere", movie} << "フォルダがありません / no such folder: site/nowhere";
         QTest::newRow("page folder is a file")
-            << QStringList{"-p", movie, movie} << "フォルダがありません / no such folder: " + movie;
+            << QStringList{"-p", movie, movie} << "フォルダではなくファイルです / a file, not a folder: " + movie;
         QTest::newRow("no such copy folder") << QStringList{"-p", "site/pages", "-c", "site/nowhere", movie}
                                              << "フォルダがありません / no such folder: site/nowhere";
         QTest::newRow("name without copy") << QStringList{"-p", "site/pages", "-n", "x.amc", movie}
@@ -275,7 +282,7 @@ private slots:
         QCOMPARE(ReadFile(movies + QLatin1Char('/') + QFileInfo(movie).fileName()), ReadFile(root + '/' + movie));
     }
 
-    // 映像なし and 音声 from what each movie holds, tags in the order given, nothing on
+    // 映像なし and 音声 from what each movie holds, tags in the order given, only the summary on
     // standard error when it is a pipe.
     void choicesFromTheMovies()
     {
@@ -286,7 +293,7 @@ private slots:
         for (const QString& file : files)
             arguments << Src(file);
         const TCommandRun run = Make(arguments);
-        QCOMPARE(run.Err, QString());
+        QCOMPARE(run.Err, Summary(6, 0));
         QCOMPARE(run.Exit, 0);
         QCOMPARE(Values(run.Out, QStringLiteral("disposition")),
                  (QStringList{"devdl1n", "devdl1m", "devdl1bm", "devdl1q", "devdl1bq", "devdl1bq"}));
@@ -307,7 +314,7 @@ private slots:
 
         const TCommandRun run = Make(given + QStringList{first, "src/missing.amc", "--force", last});
         QCOMPARE(run.Exit, 1);
-        QCOMPARE(run.Err, QStringLiteral("src/missing.amc: ") + SizeUnknown + QLatin1Char('\n'));
+        QCOMPARE(run.Err, QStringLiteral("src/missing.amc: ") + SizeUnknown + QLatin1Char('\n') + Summary(2, 1));
         QCOMPARE(run.Out, one.Out + other.Out);
         QCOMPARE(CopyFolderFiles(), (QStringList{"first.amc", "last.amc"}));
         QCOMPARE(ReadFile(movies + QStringLiteral("/last.amc")), ReadFile(MovieFixture("video-only.amc")));
@@ -343,7 +350,7 @@ private slots:
         for (const QString& source : sources)
             arguments << Movie(source);
         const TCommandRun run = Make(arguments + options);
-        QCOMPARE(run.Err, QString());
+        QCOMPARE(run.Err, names.size() > 1 ? Summary(int(names.size()), 0) : QString());
         QCOMPARE(run.Exit, 0);
         const QStringList links = Values(run.Out, QStringLiteral("data"));
         QCOMPARE(links.size(), names.size());
@@ -370,8 +377,8 @@ private slots:
         const TCommandRun kept = Make(arguments);
         QCOMPARE(kept.Exit, 1);
         QCOMPARE(kept.Err,
-                 QStringLiteral(
-                     "src/video-qcelp.amc: 「%1」は既に存在します。 置き換えますか? (--overwrite で置き換えます)\n")
+                 QStringLiteral("src/video-qcelp.amc: 「%1」は既に存在します。--overwrite で置き換えます / already "
+                                "exists; --overwrite replaces it\n")
                      .arg(QDir::toNativeSeparators(copy)));
         QVERIFY(kept.Out.isEmpty());
         QCOMPARE(ReadFile(copy), QByteArray("old"));
@@ -389,12 +396,19 @@ private slots:
         const QStringList arguments{"-p",    "site/pages",    "--sound",
                                     "qcelp", "--picture",     "yes",
                                     "-s",    "見てね ｶﾅ &\"", Movie(QStringLiteral("ﾃｽﾄ動画.amc"))};
-        const TCommandRun plain = Make(arguments);
         const TCommandRun cp932 = Make(arguments + QStringList{"--encoding", "cp932"});
         const TCommandRun utf8 = Make(arguments + QStringList{"--encoding", "utf-8"});
-        for (const TCommandRun* run : {&plain, &cp932, &utf8})
+        // Without the option, the locale's character set decides, as for other text tools.
+        const auto inLocale = [&](const char* locale) {
+            QProcessEnvironment env = NoDisplay();
+            env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+            return RunProgram(QStringList{"make"} + arguments, root, env);
+        };
+        const TCommandRun utf8Locale = inLocale("C.UTF-8"), plainLocale = inLocale("C");
+        for (const TCommandRun* run : {&cp932, &utf8, &utf8Locale, &plainLocale})
             QCOMPARE(run->Exit, 0);
-        QCOMPARE(plain.Out, cp932.Out);
+        QCOMPARE(utf8Locale.Out, utf8.Out);
+        QCOMPARE(plainLocale.Out, cp932.Out);
         const QString text = FromSjis(cp932.Out.toStdString());
         QVERIFY2(text.contains(QStringLiteral("value=\"テスト動画\"")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("standby=\"見てね ｶﾅ &&quot; (20,104byte)\"")), qPrintable(text));
@@ -403,6 +417,45 @@ private slots:
     }
 
 #ifdef Q_OS_UNIX
+    // The window's start, typed in a shell without a display: a mistake is a usage error, and
+    // the window itself says in one line what it needs, never Qt's abort.
+    void windowStartInAShell_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("err");
+        const QString unknown = QStringLiteral("verandel: 不明なオプションです / unknown option: %1\n"
+                                               "使い方 / usage: verandel --help\n");
+        const QString noDisplay = QStringLiteral("verandel: 窓を開く画面がありません / no display for the window; "
+                                                 "tags without one: verandel make --help; a virtual display: "
+                                                 "xvfb-run verandel\n");
+        QTest::newRow("--typo") << QStringList{"--typo"} << 2 << unknown.arg("--typo");
+        QTest::newRow("-v") << QStringList{"-v"} << 2 << unknown.arg("-v");
+        QTest::newRow("after a movie") << QStringList{Src("video-qcelp.amc"), "--bogus=1"} << 2
+                                       << unknown.arg("--bogus=1");
+        QTest::newRow("no arguments") << QStringList{} << 1 << noDisplay;
+        QTest::newRow("a movie") << QStringList{Src("video-qcelp.amc")} << 1 << noDisplay;
+        QTest::newRow("Qt's own option") << QStringList{"-style", "Fusion"} << 1 << noDisplay;
+        QTest::newRow("a movie named like an option") << QStringList{"--", "-v.amc"} << 1 << noDisplay;
+    }
+    void windowStartInAShell()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exit);
+        QFETCH(QString, err);
+        const TCommandRun run = RunProgram(arguments, root);
+        QCOMPARE(run.Err, err);
+        QCOMPARE(run.Exit, exit);
+        QVERIFY(run.Out.isEmpty());
+    }
+
+    void helpAsAWord()
+    {
+        const TCommandRun run = RunProgram({QStringLiteral("help")}, root);
+        QCOMPARE(run.Exit, 0);
+        QVERIFY(QString::fromLocal8Bit(run.Out).contains(QStringLiteral("Usage:  verandel make [options] MOVIE...")));
+    }
+
     // Started like a user's shell without a display: it neither reads nor writes a settings
     // file, even one beside the program.
     void noDisplayNoSettings()
@@ -453,7 +506,8 @@ private slots:
         const QByteArray erase = "\x1b[K";
         QCOMPARE(several.Out,
                  "\r0/3 one.amc" + erase + "\r1/3 two.amc" + erase + "\r2/3 missing.amc" + erase + "\r" + erase
-                     + "src/missing.amc: " + SizeUnknown.toUtf8() + "\r\n\r" + erase);
+                     + "src/missing.amc: " + SizeUnknown.toUtf8() + "\r\n\r" + erase
+                     + Summary(2, 1).toUtf8().replace("\n", "\r\n"));
         QCOMPARE(Tags(ReadFile(root + QStringLiteral("/tags.txt"))).size(), 2);
         const TCommandRun single = onTerminal(one);
         QCOMPARE(single.Out, QByteArray());

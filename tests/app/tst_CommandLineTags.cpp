@@ -145,6 +145,8 @@ private slots:
                                               : "yes"};
         if (copy)
             arguments << "-c" << Native(movies);
+        // The window's bytes, whatever the locale.
+        arguments << "--encoding" << "cp932";
         if (stream)
             arguments << "--stream";
         if (keepCase)
