@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/BatchModel.h"
@@ -73,6 +74,10 @@ TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, QWidget
     connect(FMake, &QPushButton::clicked, this, &TBatchForm::MakeAll);
     connect(FCancel, &QPushButton::clicked, this, &TBatchForm::CancelCopies);
     connect(FClose, &QPushButton::clicked, this, &QDialog::close);
+    FShowResults = new QTimer(this);
+    FShowResults->setSingleShot(true);
+    FShowResults->setInterval(0);
+    connect(FShowResults, &QTimer::timeout, this, &TBatchForm::ShowResults);
 }
 
 TBatchForm::~TBatchForm() = default;
@@ -111,7 +116,14 @@ void TBatchForm::Remove()
 
 void TBatchForm::ShowResults()
 {
+    FShowResults->stop();
     FModel->SetResults(FRun.Results());
+}
+
+void TBatchForm::ShowResultsSoon()
+{
+    if (!FShowResults->isActive())
+        FShowResults->start();
 }
 
 void TBatchForm::SetRunning(bool Running)
@@ -154,8 +166,7 @@ void TBatchForm::MakeAll()
     connect(FCopier.get(), &TBatchCopier::Copied, this, &TBatchForm::Copied);
     connect(FCopier.get(), &TBatchCopier::Cancelled, this, [this](const QList<int>& rows) {
         FRun.Cancelled(rows);
-        for (int row : rows)
-            FModel->SetResult(row, FRun.Result(row));
+        ShowResultsSoon();
     });
     connect(FCopier.get(), &QThread::finished, this, &TBatchForm::Finish);
     FCopier->start();
@@ -184,7 +195,7 @@ void TBatchForm::Copied(int Row, const TCopyResult& Result)
 {
     FProgress->setValue(FProgress->value() + 1);
     FRun.Copied(Row, Result);
-    FModel->SetResult(Row, FRun.Result(Row));
+    ShowResultsSoon();
 }
 
 void TBatchForm::CancelCopies()
@@ -200,6 +211,7 @@ void TBatchForm::Finish()
     if (FCopier)
         FCopier.release()->deleteLater();
     FCurrent->clear();
+    ShowResults();
     SetRunning(false);
     if (const QList<std::string> tags = FRun.Tags(); !tags.isEmpty() && OnMade) {
         const TMadeEvent handler = OnMade;

@@ -13,6 +13,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace verandel {
 
@@ -50,6 +51,9 @@ private:
     void MoveRow(int From, int To);
     // The results of the run, by row.
     void ShowResults();
+    // The same once the events at hand are handled: one update of the column for many copies,
+    // each of which would fit every column to its contents again.
+    void ShowResultsSoon();
     // While copies run, the rows stay as they are.
     void SetRunning(bool Running);
     // The question of a copy, asked on the GUI thread for the copier: yes or no to all is kept.
@@ -75,6 +79,7 @@ private:
     TBatchRun FRun;
     std::unique_ptr<TBatchCopier> FCopier;
     std::optional<bool> FReplaceAll;
+    QTimer* FShowResults;
 };
 
 } // namespace verandel

@@ -149,14 +149,6 @@ void TBatchModel::SetResults(const QStringList& Results)
     emit dataChanged(index(0, cResult), index(int(FRows.size()) - 1, cResult));
 }
 
-void TBatchModel::SetResult(int Row, const QString& Text)
-{
-    if (Row < 0 || Row >= FResults.size())
-        return;
-    FResults[Row] = Text;
-    emit dataChanged(index(Row, cResult), index(Row, cResult));
-}
-
 bool TBatchModel::removeRows(int Row, int Count, const QModelIndex& Parent)
 {
     if (Parent.isValid() || Row < 0 || Count <= 0 || Row + Count > FRows.size())

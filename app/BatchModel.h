@@ -19,9 +19,9 @@ public:
     explicit TBatchModel(QList<TBatchRow> Rows, QObject* Parent = nullptr);
 
     const QList<TBatchRow>& Rows() const { return FRows; }
-    // 結果 of every row, by row; rows past the end of Results are cleared.
+    // 結果 of every row, by row, in one change of the column; rows past the end of Results are
+    // cleared.
     void SetResults(const QStringList& Results);
-    void SetResult(int Row, const QString& Text);
 
     int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& Parent = QModelIndex()) const override;

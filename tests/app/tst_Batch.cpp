@@ -506,6 +506,44 @@ private slots:
         QCOMPARE(TagCount(ui->mem_tag->toPlainText()), 2);
     }
 
+    // Thousands of movies in one drop: a list of as many rows, with no widget per row, moved,
+    // edited and made as a short one.
+    void thousandsOfMovies()
+    {
+        QStringList names;
+        for (int i = 0; i < 3000; ++i)
+            names << QStringLiteral("m%1.amc").arg(i, 4, 10, QLatin1Char('0'));
+        const QStringList files = WriteMovies(names, 64);
+        WithBatch(files, [&](const TBatch& b) {
+            QCOMPARE(b.Table->model()->rowCount(), 3000);
+            QVERIFY(b.Table->viewport()->findChildren<QWidget*>().isEmpty());
+            b.ClickRow(2999);
+            ClickOn(b.Up);
+            QCOMPARE(b.Cell(2998, QStringLiteral("ファイル")), QStringLiteral("m2999.amc"));
+            QCOMPARE(b.Cell(2999, QStringLiteral("ファイル")), QStringLiteral("m2998.amc"));
+            b.EditCell(2998, QStringLiteral("保存されるファイル名"), QStringLiteral("moved"));
+            QComboBox* box = b.OpenVoice(2998);
+            QTRY_VERIFY(box->view()->isVisible());
+            PressKey(box->view()->window(), Qt::Key_End);
+            PressKey(box->view()->window(), Qt::Key_Return);
+            b.ClickRow(0);
+            ClickOn(b.Remove);
+            QCOMPARE(b.Table->model()->rowCount(), 2999);
+            QCOMPARE(b.Cell(0, QStringLiteral("ファイル")), QStringLiteral("m0001.amc"));
+            b.MakeAllAndWait();
+            QCOMPARE(b.Cell(2997, QStringLiteral("結果")), QStringLiteral("作成しました"));
+            ClickOn(b.Close);
+        });
+        QCOMPARE(Entries(movies).size(), 2999);
+        const QString tags = QGuiApplication::clipboard()->text();
+        QCOMPARE(TagCount(tags), 2999);
+        const QString moved = Tag(tags, 2997);
+        QVERIFY2(moved.contains(QStringLiteral("data=../movies/m2999.amc ")), qPrintable(moved));
+        QVERIFY2(moved.contains(QStringLiteral("value=\"moved\"")), qPrintable(moved));
+        QVERIFY2(moved.contains(QStringLiteral("value=\"devdl1n\"")), qPrintable(moved)); // 音声 なし
+        QCOMPARE(DialogSeam::TakeRecords().constLast().Text, QStringLiteral("2999 件のタグを作成しました。"));
+    }
+
     // One movie dropped among other files is taken in as before, without the list.
     void oneMovieAsBefore()
     {
