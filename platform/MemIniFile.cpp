@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace verandel {
@@ -37,19 +38,6 @@ bool SameAscii(QByteArrayView a, QByteArrayView b)
         if (AsciiLower(a[i]) != AsciiLower(b[i]))
             return false;
     return true;
-}
-
-// FNV-1a, its bits mixed at the end so that the low ones serve as a table index.
-constexpr size_t HashSeed = 14695981039346656037ull;
-size_t HashByte(size_t h, char c)
-{
-    return (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-}
-size_t HashEnd(size_t h)
-{
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    return h ^ (h >> 33);
 }
 
 // A line of the text: where it starts, its size without the line end, where the next begins.
@@ -86,26 +74,6 @@ TLineKind KindOf(const char* d, const TSpan& line)
 }
 
 } // namespace
-
-// A name as looked up: its hash, and its folded form where it is not plain ASCII.
-struct TMemIniFile::TKey {
-    explicit TKey(QByteArrayView name) : TKey(name, HashName(name)) { }
-    TKey(QByteArrayView name, size_t hash)
-        : Name(name), Ascii(IsAscii(name)), Folded(Ascii ? QByteArray() : FoldName(name)), Hash(hash)
-    {
-    }
-    // For a name of the same hash.
-    bool Matches(QByteArrayView name) const
-    {
-        if (Ascii && IsAscii(name))
-            return SameAscii(Name, name);
-        return (Ascii ? FoldName(Name) : Folded) == FoldName(name);
-    }
-    QByteArrayView Name;
-    bool Ascii;
-    QByteArray Folded;
-    size_t Hash;
-};
 
 TMemIniFile::TMemIniFile(const QString& fileName) : FFileName(fileName)
 {
@@ -153,7 +121,7 @@ void TMemIniFile::SetText(const QByteArray& text)
             break;
         case TLineKind::Section: {
             const QByteArray name(d + line.Start + 1, line.Size - 2);
-            const QByteArray key = FoldName(name);
+            const TFolded key = FoldName(name);
             if (!FSectionIndex.contains(key))
                 FSectionIndex.insert(key, qsizetype(FSections.size()));
             current = &FSections.emplace_back();
@@ -165,9 +133,7 @@ void TMemIniFile::SetText(const QByteArray& text)
             if (!current)
                 break;
             const char* eq = static_cast<const char*>(std::memchr(d + line.Start, '=', size_t(line.Size)));
-            const qsizetype nameSize = eq ? eq - (d + line.Start) : -1;
-            const size_t hash = HashName(QByteArrayView(d + line.Start, nameSize < 0 ? 0 : nameSize));
-            current->Lines.push_back({line.Start, line.Size, nameSize, hash});
+            current->Lines.push_back({line.Start, line.Size, eq ? eq - (d + line.Start) : -1});
             break;
         }
         }
@@ -177,15 +143,13 @@ void TMemIniFile::SetText(const QByteArray& text)
 template <class Put>
 void TMemIniFile::WriteText(Put&& put) const
 {
-    for (const TSection& s : FSections)
-        Settle(s);
     const char* d = FBuffer.constData();
     for (const TSection& s : FSections) {
         put("[", 1);
         put(s.Name.constData(), s.Name.size());
         put("]\r\n", 3);
-        for (qsizetype i = s.Front; i < qsizetype(s.Lines.size()); ++i) {
-            put(d + s.Lines[size_t(i)].Pos, s.Lines[size_t(i)].Size);
+        for (const TLine& line : s.Lines) {
+            put(d + line.Pos, line.Size);
             put("\r\n", 2);
         }
         put("\r\n", 2);
@@ -252,18 +216,18 @@ bool TMemIniFile::SameName(const QByteArray& a, const QByteArray& b)
     return DecodeSettingsText(a).compare(DecodeSettingsText(b), Qt::CaseInsensitive) == 0;
 }
 
-QByteArray TMemIniFile::FoldName(QByteArrayView name)
+TMemIniFile::TFolded TMemIniFile::FoldName(QByteArrayView name)
 {
     if (IsAscii(name)) {
-        QByteArray key(name.size(), Qt::Uninitialized);
+        std::string key(size_t(name.size()), '\0');
         for (qsizetype i = 0; i < name.size(); ++i)
-            key[i] = AsciiLower(name[i]);
-        return key;
+            key[size_t(i)] = AsciiLower(name[i]);
+        return {std::move(key)};
     }
     // The folding QString::compare applies, one UTF-16 unit at a time (a low surrogate
     // stands for its whole character), each folded unit written as a byte when it is
     // ASCII and as 0xFF and three bytes otherwise, so that ASCII names keep their key.
-    QByteArray key;
+    std::string key;
     const QString s = DecodeSettingsText(name);
     char32_t last = 0;
     for (const QChar c : s) {
@@ -281,21 +245,7 @@ QByteArray TMemIniFile::FoldName(QByteArrayView name)
             key += char(f & 0xFF);
         }
     }
-    return key;
-}
-
-// The hash of the folded name; for ASCII the folding is done on the way.
-size_t TMemIniFile::HashName(QByteArrayView name)
-{
-    size_t h = HashSeed;
-    if (IsAscii(name)) {
-        for (char c : name)
-            h = HashByte(h, AsciiLower(c));
-    } else {
-        for (char c : FoldName(name))
-            h = HashByte(h, c);
-    }
-    return HashEnd(h);
+    return {std::move(key)};
 }
 
 QByteArray TMemIniFile::LineName(const QByteArray& line)
@@ -340,188 +290,32 @@ TMemIniFile::TSection* TMemIniFile::Find(const QByteArray& section)
     return const_cast<TSection*>(std::as_const(*this).Find(section));
 }
 
-namespace {
-
-// The slots of a long section are far apart in memory: each is fetched some lines ahead.
-template <class Table, class Lines>
-void FetchAhead([[maybe_unused]] const Table& table, [[maybe_unused]] const Lines& lines, [[maybe_unused]] qsizetype i,
-                [[maybe_unused]] qsizetype end)
-{
-#if defined(__GNUC__)
-    constexpr qsizetype Ahead = 8;
-    if (i + Ahead < end)
-        __builtin_prefetch(&table[lines[size_t(i + Ahead)].Hash & (table.size() - 1)]);
-#endif
-}
-
-} // namespace
-
 void TMemIniFile::EnsureIndex(const TSection& s) const
 {
-    if (!s.Indexed) {
-        const qsizetype end = qsizetype(s.Lines.size()) - s.Pending;
-        EmptyIndex(s, end - s.Front + s.Pending);
-        for (qsizetype i = s.Front; i < end; ++i) {
-            FetchAhead(s.Slots, s.Lines, i, end);
-            Insert(s, i);
-        }
-    }
-    if (s.Pending == 0)
+    // Moved, not copied, when the list of sections grows.
+    static_assert(std::is_nothrow_move_constructible_v<TSection>);
+    if (s.Indexed)
         return;
-    const qsizetype end = qsizetype(s.Lines.size());
-    qsizetype kept = end - s.Pending;
-    s.Pending = 0;
-    GrowIndex(s, s.Names + (end - kept));
-    for (qsizetype i = kept; i < end; ++i) {
-        FetchAhead(s.Slots, s.Lines, i, end);
-        const TLine line = s.Lines[size_t(i)];
-        const qsizetype slot = SlotOf(s, TKey(NameOf(line), line.Hash));
-        if (s.Slots[size_t(slot)].Used()) {
-            // Its name matches, so the line takes the place of the first of that name.
-            s.Lines[s.Slots[size_t(slot)].Line] = line;
-            continue;
-        }
-        s.Lines[size_t(kept)] = line;
-        Insert(s, kept++, slot);
+    s.Index.reserve(qsizetype(s.Lines.size()));
+    for (qsizetype i = 0; i < qsizetype(s.Lines.size()); ++i) {
+        TFirst& first = s.Index[FoldName(NameOf(s.Lines[size_t(i)]))];
+        if (first.Line < 0)
+            first.Line = i;
     }
-    s.Lines.resize(size_t(kept));
-}
-
-void TMemIniFile::Settle(const TSection& s) const
-{
-    if (s.Pending > 0)
-        EnsureIndex(s);
-}
-
-namespace {
-
-// Slots for that many names, at most half of them used.
-size_t IndexCapacity(qsizetype names)
-{
-    size_t capacity = 16;
-    while (capacity < size_t(names) * 2)
-        capacity *= 2;
-    return capacity;
-}
-
-} // namespace
-
-// An index with room for that many names.
-void TMemIniFile::EmptyIndex(const TSection& s, qsizetype names)
-{
-    s.Slots.assign(IndexCapacity(names), TSlot());
-    s.Names = 0;
     s.Indexed = true;
 }
 
-void TMemIniFile::GrowIndex(const TSection& s, qsizetype names)
-{
-    const size_t capacity = IndexCapacity(names);
-    if (capacity <= s.Slots.size())
-        return;
-    std::vector<TSlot> old(capacity);
-    old.swap(s.Slots);
-    const size_t mask = capacity - 1;
-    for (const TSlot& moved : old) {
-        if (!moved.Used())
-            continue;
-        size_t k = moved.Hash & mask;
-        while (s.Slots[k].Used())
-            k = (k + 1) & mask;
-        s.Slots[k] = moved;
-    }
-}
-
-qsizetype TMemIniFile::SlotOf(const TSection& s, const TKey& key) const
-{
-    const size_t mask = s.Slots.size() - 1;
-    for (size_t k = key.Hash & mask;; k = (k + 1) & mask) {
-        const TSlot& slot = s.Slots[k];
-        if (!slot.Used() || (slot.Hash == std::uint32_t(key.Hash) && key.Matches(NameOf(s.Lines[slot.Line]))))
-            return qsizetype(k);
-    }
-}
-
-qsizetype TMemIniFile::IndexOfKey(const TSection& s, const TKey& key) const
+qsizetype TMemIniFile::IndexOfKey(const TSection& s, QByteArrayView name) const
 {
     EnsureIndex(s);
-    const TSlot& slot = s.Slots[size_t(SlotOf(s, key))];
-    return slot.Used() ? qsizetype(slot.Line) : -1;
-}
-
-// Counts the line under its name; the first of its name is the one found.
-void TMemIniFile::Insert(const TSection& s, qsizetype line, qsizetype slot) const
-{
-    if (size_t(s.Names + 1) * 2 > s.Slots.size()) {
-        slot = -1;
-        GrowIndex(s, s.Names + 1);
-    }
-    // Beyond any file that fits in memory; keeps line positions and hashes within the slots.
-    if (line >= qsizetype(1) << 31)
-        throw EComponentError("Too many lines in section " + s.Name.toStdString());
-    const TLine& l = s.Lines[size_t(line)];
-    if (slot < 0)
-        slot = SlotOf(s, TKey(NameOf(l), l.Hash));
-    TSlot& found = s.Slots[size_t(slot)];
-    if (found.Count++ == 0) {
-        found.Line = std::uint32_t(line);
-        found.Hash = std::uint32_t(l.Hash);
-        ++s.Names;
-    }
-}
-
-void TMemIniFile::RemoveLine(TSection& s, qsizetype i)
-{
-    const bool first = i == s.Front, last = i + 1 == qsizetype(s.Lines.size());
-    if (!first && !last) {
-        // Every later line moves: cheaper to index again on the next lookup.
-        s.Lines.erase(s.Lines.begin() + i);
-        s.Indexed = false;
-        s.Slots.clear();
-        return;
-    }
-    const TLine removed = s.Lines[size_t(i)];
-    const TKey key(NameOf(removed), removed.Hash);
-    size_t k = s.Indexed ? size_t(SlotOf(s, key)) : 0;
-    if (first)
-        ++s.Front;
-    else
-        s.Lines.pop_back();
-    if (s.Front == qsizetype(s.Lines.size())) {
-        s.Lines.clear();
-        s.Front = 0;
-    }
-    if (!s.Indexed)
-        return;
-    // The removed line was the first of its name: the next of that name takes its slot.
-    if (--s.Slots[k].Count > 0) {
-        for (qsizetype j = i + 1; j < qsizetype(s.Lines.size()); ++j) {
-            const TLine& l = s.Lines[size_t(j)];
-            if (l.Hash == key.Hash && key.Matches(NameOf(l))) {
-                s.Slots[k].Line = std::uint32_t(j);
-                return;
-            }
-        }
-    }
-    // No other line of that name: the slot is freed, and the entries after it that would be
-    // found no more move back into it.
-    s.Slots[k] = TSlot();
-    --s.Names;
-    const size_t mask = s.Slots.size() - 1;
-    for (size_t next = (k + 1) & mask; s.Slots[next].Used(); next = (next + 1) & mask) {
-        const size_t home = s.Slots[next].Hash & mask;
-        if (((next - home) & mask) >= ((next - k) & mask)) {
-            s.Slots[k] = s.Slots[next];
-            s.Slots[next] = TSlot();
-            k = next;
-        }
-    }
+    const auto it = s.Index.constFind(FoldName(name));
+    return it == s.Index.cend() ? -1 : it->Line;
 }
 
 bool TMemIniFile::ValueExists(const QByteArray& section, const QByteArray& name) const
 {
     const TSection* s = Find(section);
-    return s && IndexOfKey(*s, TKey(name)) >= 0;
+    return s && IndexOfKey(*s, name) >= 0;
 }
 
 QByteArray TMemIniFile::ReadString(const QByteArray& section, const QByteArray& name, const QByteArray& def) const
@@ -529,7 +323,7 @@ QByteArray TMemIniFile::ReadString(const QByteArray& section, const QByteArray& 
     const TSection* s = Find(section);
     if (!s)
         return def;
-    const qsizetype i = IndexOfKey(*s, TKey(name));
+    const qsizetype i = IndexOfKey(*s, name);
     return i < 0 ? def : ValueOf(s->Lines[size_t(i)]).toByteArray();
 }
 
@@ -541,21 +335,22 @@ void TMemIniFile::WriteString(const QByteArray& section, const QByteArray& name,
         s = &FSections.emplace_back();
         s->Name = section;
     }
+    // A name holding "=" matches no line; the new line is indexed by the name it reads as.
     const qsizetype eq = name.indexOf('=');
     const qsizetype nameSize = eq < 0 ? name.size() : eq;
     const qsizetype size = name.size() + 1 + value.size();
     MakeRoom(size);
-    const TLine line{FBuffer.size(), size, nameSize, HashName(QByteArrayView(name).first(nameSize))};
+    EnsureIndex(*s);
+    TFirst& first = s->Index[FoldName(QByteArrayView(name).first(nameSize))];
+    const TLine line{FBuffer.size(), size, nameSize};
     FBuffer.append(name).append('=').append(value);
-    if (eq < 0) {
-        s->Lines.push_back(line);
-        ++s->Pending;
+    if (first.Line >= 0 && eq < 0) {
+        s->Lines[size_t(first.Line)] = line;
         return;
     }
-    // A name holding "=" matches no line; the new line is indexed by the name it reads as.
-    EnsureIndex(*s);
+    if (first.Line < 0)
+        first.Line = qsizetype(s->Lines.size());
     s->Lines.push_back(line);
-    Insert(*s, qsizetype(s->Lines.size()) - 1);
 }
 
 // Lines replaced, removed or cleared leave their bytes behind. Once those are the most, the
@@ -567,9 +362,9 @@ void TMemIniFile::MakeRoom(qsizetype bytes)
     std::vector<TLine*> lines;
     qsizetype used = 0;
     for (TSection& s : FSections) {
-        for (qsizetype i = s.Front; i < qsizetype(s.Lines.size()); ++i) {
-            lines.push_back(&s.Lines[size_t(i)]);
-            used += s.Lines[size_t(i)].Size;
+        for (TLine& line : s.Lines) {
+            lines.push_back(&line);
+            used += line.Size;
         }
     }
     if (used <= FBuffer.size() / 2) {
@@ -594,9 +389,21 @@ void TMemIniFile::DeleteKey(const QByteArray& section, const QByteArray& name)
     TSection* s = Find(section);
     if (!s)
         return;
-    const qsizetype i = IndexOfKey(*s, TKey(name));
-    if (i >= 0)
-        RemoveLine(*s, i);
+    EnsureIndex(*s);
+    const auto it = s->Index.constFind(FoldName(name));
+    if (it == s->Index.cend())
+        return;
+    const qsizetype i = it->Line;
+    if (i + 1 == qsizetype(s->Lines.size())) {
+        // The last line, so the only one of its name.
+        s->Index.erase(it);
+    } else {
+        // Later lines move, and a later line of that name may become the first: indexed
+        // again on the next lookup.
+        s->Index.clear();
+        s->Indexed = false;
+    }
+    s->Lines.erase(s->Lines.begin() + i);
 }
 
 void TMemIniFile::ClearSection(const QByteArray& section)
@@ -604,23 +411,22 @@ void TMemIniFile::ClearSection(const QByteArray& section)
     TSection* s = Find(section);
     if (!s)
         return;
-    const qsizetype had = qsizetype(s->Lines.size()) - s->Front;
+    const qsizetype had = qsizetype(s->Lines.size());
     s->Lines.clear();
-    s->Pending = 0;
-    s->Front = 0;
+    s->Index.clear();
     // A list is mostly written again as long as it was: room for as many names, so that the
     // index need not grow on the way.
-    EmptyIndex(*s, had);
+    s->Index.reserve(had);
+    s->Indexed = true;
 }
 
 QList<QByteArray> TMemIniFile::ReadSectionLines(const QByteArray& section) const
 {
     QList<QByteArray> lines;
     if (const TSection* s = Find(section)) {
-        Settle(*s);
-        lines.reserve(qsizetype(s->Lines.size()) - s->Front);
-        for (qsizetype i = s->Front; i < qsizetype(s->Lines.size()); ++i)
-            lines.append(QByteArray(FBuffer.constData() + s->Lines[size_t(i)].Pos, s->Lines[size_t(i)].Size));
+        lines.reserve(qsizetype(s->Lines.size()));
+        for (const TLine& line : s->Lines)
+            lines.append(QByteArray(FBuffer.constData() + line.Pos, line.Size));
     }
     return lines;
 }
@@ -629,10 +435,9 @@ QList<QByteArray> TMemIniFile::ReadSection(const QByteArray& section) const
 {
     QList<QByteArray> names;
     if (const TSection* s = Find(section)) {
-        Settle(*s);
-        names.reserve(qsizetype(s->Lines.size()) - s->Front);
-        for (qsizetype i = s->Front; i < qsizetype(s->Lines.size()); ++i)
-            names.append(NameOf(s->Lines[size_t(i)]).toByteArray());
+        names.reserve(qsizetype(s->Lines.size()));
+        for (const TLine& line : s->Lines)
+            names.append(NameOf(line).toByteArray());
     }
     return names;
 }
@@ -641,18 +446,15 @@ TMemIniFile::TSectionValues TMemIniFile::SectionValues(const QByteArray& section
 {
     TSectionValues values;
     const TSection* s = Find(section);
-    if (!s)
+    if (!s || s->Lines.empty())
         return values;
     EnsureIndex(*s);
-    if (qsizetype(s->Lines.size()) == s->Front)
-        return values;
     values.FBuffer = FBuffer;
-    values.FPairs.reserve(s->Lines.size() - size_t(s->Front));
+    values.FPairs.reserve(s->Lines.size());
     // Without a repeated name every line is the first of its name.
-    const bool unique = s->Names == qsizetype(s->Lines.size()) - s->Front;
-    for (qsizetype i = s->Front; i < qsizetype(s->Lines.size()); ++i) {
-        const TLine& line = s->Lines[size_t(i)];
-        const TLine& first = unique ? line : s->Lines[size_t(IndexOfKey(*s, TKey(NameOf(line), line.Hash)))];
+    const bool unique = s->Index.size() == qsizetype(s->Lines.size());
+    for (const TLine& line : s->Lines) {
+        const TLine& first = unique ? line : s->Lines[size_t(s->Index.value(FoldName(NameOf(line))).Line)];
         values.FPairs.emplace_back(NameOf(line), ValueOf(first));
     }
     return values;

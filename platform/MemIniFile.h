@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -80,52 +80,38 @@ private:
         qsizetype Pos = 0;
         qsizetype Size = 0;
         qsizetype NameSize = -1; // bytes before the first "=", -1 without one
-        size_t Hash = 0; // of the folded name
     };
-    // Small, as a long section has one or two for each of its lines.
-    struct TSlot {
-        static constexpr std::uint32_t Free = 0xFFFFFFFF;
-        std::uint32_t Line = Free; // its position in Lines
-        std::uint32_t Count = 0;
-        std::uint32_t Hash = 0; // the low bits of the line's, so that probing mostly reads no line
-        bool Used() const { return Line != Free; }
+    // A name as the indexes hold it (FoldName): equal exactly when SameName holds, and held
+    // in place when short, so that most names need no allocation of their own.
+    struct TFolded {
+        std::string Bytes;
+        friend bool operator==(const TFolded&, const TFolded&) = default;
+        friend size_t qHash(const TFolded& key, size_t seed)
+        {
+            return qHash(QByteArrayView(key.Bytes.data(), qsizetype(key.Bytes.size())), seed);
+        }
+    };
+    // The first line of a name; -1 in an entry just made, before its line is appended.
+    struct TFirst {
+        qsizetype Line = -1;
     };
     struct TSection {
         QByteArray Name;
-        // Its last Pending lines were written and not yet looked up: each still replaces the
-        // first earlier line of its name, if any, once the section is read. Written in a run,
-        // they are indexed together, which spares a wait on memory for each.
-        mutable std::vector<TLine> Lines;
-        mutable qsizetype Pending = 0;
-        qsizetype Front = 0; // lines before it were removed
-        // Open addressing from a name to its first line and its count of lines. Built on the
-        // first lookup by name, kept up to date by appends and by removals at either end,
-        // dropped by any other removal.
-        mutable std::vector<TSlot> Slots;
-        mutable qsizetype Names = 0;
+        std::vector<TLine> Lines;
+        // Folded name -> its first line. Built on the first lookup by name, kept up to date by
+        // writes and by removals of the last line, dropped by any other removal.
+        mutable QHash<TFolded, TFirst> Index;
         mutable bool Indexed = false;
     };
-    struct TKey; // a name looked up, folded once
 
-    // Equal exactly when SameName holds.
-    static QByteArray FoldName(QByteArrayView name);
-    static size_t HashName(QByteArrayView name);
+    static TFolded FoldName(QByteArrayView name);
     QByteArrayView NameOf(const TLine& line) const;
     QByteArrayView ValueOf(const TLine& line) const;
     const TSection* Find(const QByteArray& section) const;
     TSection* Find(const QByteArray& section);
-    // Indexes the section and settles its pending lines.
     void EnsureIndex(const TSection& s) const;
-    void Settle(const TSection& s) const;
-    static void EmptyIndex(const TSection& s, qsizetype names);
-    // Room in the index for that many names, moving the slots there are.
-    static void GrowIndex(const TSection& s, qsizetype names);
-    // The slot of that name, or the free slot where it would go.
-    qsizetype SlotOf(const TSection& s, const TKey& key) const;
-    qsizetype IndexOfKey(const TSection& s, const TKey& key) const;
-    // slot: where SlotOf found the line's name, or -1.
-    void Insert(const TSection& s, qsizetype line, qsizetype slot = -1) const;
-    void RemoveLine(TSection& s, qsizetype i);
+    // The first line of that name, or -1; indexes the section first.
+    qsizetype IndexOfKey(const TSection& s, QByteArrayView name) const;
     // Room at the end of FBuffer for that many bytes.
     void MakeRoom(qsizetype bytes);
     // Hands the text UpdateFile writes to put(data, size), piece by piece.
@@ -135,7 +121,7 @@ private:
     QString FFileName;
     QByteArray FBuffer;
     std::vector<TSection> FSections;
-    QHash<QByteArray, qsizetype> FSectionIndex; // folded name -> first section of that name
+    QHash<TFolded, qsizetype> FSectionIndex; // folded name -> first section of that name
     mutable qsizetype FLastSection = -1; // the section last found, under the bytes it was asked by
     mutable QByteArray FLastSectionName;
 };
