@@ -31,7 +31,7 @@ std::variant<QString, TMovieChoices> ChoicesFor(const TMakeOptions& Options, con
     if (Info.State != msOk)
         return MovieSummary(Info) + QStringLiteral("。") + AskForOptions(AskSound, AskPicture);
     if (AskSound && Info.Audio == akOther)
-        return QStringLiteral("動画の音声は%1です。").arg(Info.AudioName) + AskForOptions(true, false);
+        return MovieSoundText(Info) + AskForOptions(true, false);
     const TMovieChoices Found = PresetChoices(Info, Chosen);
     if (AskSound)
         Chosen.Voice = Found.Voice;

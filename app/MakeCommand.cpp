@@ -22,6 +22,9 @@ qsizetype LastSeparator(const QString& Path, const QString& Separators)
     return -1;
 }
 
+// Either page's rule for its page folder.
+const char16_t HtmlDirMissing[] = u"htmlディレクトリを選択してください";
+
 TRuleFailure Inform(const char16_t* Message, TInputControl Focus)
 {
     return {TMessageKind::Information, QString::fromUtf16(Message), Focus};
@@ -172,12 +175,12 @@ std::variant<TRuleFailure, TMakePlan> CheckInputs(const TMakeInputs& In, QChar S
             || TrimControls(BaseName(trimmed)).isEmpty())
             return Inform(u"コピー後のファイル名を入力・選択してください", TInputControl::CopyName);
         if (In.HtmlDir.isEmpty())
-            return Inform(u"htmlディレクトリを選択してください", TInputControl::HtmlButton);
+            return Inform(HtmlDirMissing, TInputControl::HtmlButton);
         if (In.MovieDir.isEmpty())
             return Inform(u"ezMovieディレクトリを選択してください", TInputControl::MovieFolderButton);
     } else {
         if (In.HtmlDirDirect.isEmpty())
-            return Inform(u"htmlディレクトリを選択してください", TInputControl::HtmlButtonDirect);
+            return Inform(HtmlDirMissing, TInputControl::HtmlButtonDirect);
         if (In.MovieFile.isEmpty())
             return Inform(u"ezMovieファイルを選択してください", TInputControl::MovieFileButton);
     }

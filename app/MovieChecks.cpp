@@ -108,6 +108,12 @@ QString MovieSummary(const TMovieInfo& Info)
     return Parts.join(Separator);
 }
 
+QString MovieSoundText(const TMovieInfo& Info)
+{
+    return Info.Audio == akNone ? QStringLiteral("動画に音声がありません。")
+                                : QStringLiteral("動画の音声は%1です。").arg(Info.AudioName);
+}
+
 QString MakeQuestion(const TMovieInfo& Info, TMovieChoices Chosen)
 {
     const QString Ask = QStringLiteral("このままタグを作成しますか？");
@@ -123,9 +129,7 @@ QString MakeQuestion(const TMovieInfo& Info, TMovieChoices Chosen)
         Differences << QStringLiteral("「映像なし」が選ばれていませんが、動画に映像がありません。");
     if (Chosen.Voice != VoiceFor(Info.Audio)) {
         const QString Chose = QStringLiteral("「音声」は%1ですが、").arg(VoiceLabel(Chosen.Voice));
-        Differences << Chose
-                + (Info.Audio == akNone ? QStringLiteral("動画に音声がありません。")
-                                        : QStringLiteral("動画の音声は%1です。").arg(Info.AudioName));
+        Differences << Chose + MovieSoundText(Info);
     }
     if (Differences.isEmpty())
         return QString();

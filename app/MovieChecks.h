@@ -30,6 +30,9 @@ QString MovieSummary(const TMovieInfo& Info);
 // A byte count as the window shows it: "12,345 byte".
 QString ByteCount(qint64 Size);
 
+// What the movie's sound is, as the messages say it: "動画の音声はAACです。", or that it has none.
+QString MovieSoundText(const TMovieInfo& Info);
+
 // The question to ask before making a tag: the file is no movie of the MPEG-4 family, or the
 // choices contradict what it holds. Empty when there is nothing to ask.
 QString MakeQuestion(const TMovieInfo& Info, TMovieChoices Chosen);
