@@ -9,12 +9,13 @@ status=0
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build build -j"$jobs" || exit 1
 
-# Core and components again under AddressSanitizer and UndefinedBehaviorSanitizer.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVERANDEL_SANITIZE=ON >/dev/null || exit 1
-cmake --build build-asan -j"$jobs" --target sanitized || exit 1
+# One instrumented tree (clang, AddressSanitizer, UndefinedBehaviorSanitizer, libFuzzer's
+# coverage) for the sanitizer tests of core, platform and components and the fuzz targets.
+cmake --preset san >/dev/null || exit 1
+cmake --build build-san -j"$jobs" --target sanitized fuzz_targets || exit 1
 
-echo "== sanitizer build (core, platform, components) =="
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan -L sanitize --output-on-failure -j"$jobs" || status=1
+echo "== sanitizer tests (core, platform, components) =="
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-san -L sanitize --output-on-failure -j"$jobs" || status=1
 
 if [[ -x scripts/fuzz-smoke.sh ]]; then
   echo "== fuzzing (bounded) =="
