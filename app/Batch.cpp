@@ -1,7 +1,6 @@
 #include "app/Batch.h"
 
 #include "app/CopyMessages.h"
-#include "platform/MovieProbe.h"
 
 namespace verandel {
 
@@ -12,7 +11,7 @@ const QString Made = QStringLiteral("作成しました");
 } // namespace
 
 QList<TBatchRow> BatchRows(const QStringList& Files, TMakeMode Page, bool LowerCase, TMovieChoices Base,
-                           TMovieProbe& Inspector, const QDateTime& Now)
+                           const QDateTime& Now)
 {
     QList<TBatchRow> rows;
     QSet<QString> used;
@@ -27,8 +26,7 @@ QList<TBatchRow> BatchRows(const QStringList& Files, TMakeMode Page, bool LowerC
             used.insert(row.CopyName.toLower());
         }
         row.Size = MeasurePageSize(file);
-        row.Movie = Inspector.Inspect(file);
-        row.Choices = PresetChoices(row.Movie, Base);
+        row.Choices = Base;
         rows.append(row);
     }
     return rows;

@@ -17,6 +17,8 @@ TBatchCopier::~TBatchCopier()
 void TBatchCopier::run()
 {
     for (qsizetype i = 0; i < FJobs.size(); ++i) {
+        if (i > 0)
+            FTaken.acquire();
         if (FCancelled) {
             QList<int> left;
             for (qsizetype k = i; k < FJobs.size(); ++k)

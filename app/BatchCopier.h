@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QSemaphore>
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -24,7 +25,14 @@ public:
     ~TBatchCopier() override;
 
     // Stops once the copy under way is complete: a copy is never left half done.
-    void Cancel() { FCancelled = true; }
+    void Cancel()
+    {
+        FCancelled = true;
+        FTaken.release();
+    }
+    // Copied has been taken where the user is: the next copy may start. The copier keeps pace
+    // with its receiver, so that a cancel or a question is never behind a queue of results.
+    void Taken() { FTaken.release(); }
 
 signals:
     void Started(int Row);
@@ -39,6 +47,7 @@ private:
     QList<TJob> FJobs;
     TReplaceQuestion FAskReplace;
     std::atomic<bool> FCancelled = false;
+    QSemaphore FTaken;
 };
 
 } // namespace verandel

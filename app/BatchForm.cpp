@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/BatchModel.h"
+#include "platform/ProbeThread.h"
 #include "app/CopyMessages.h"
 #include "app/VoiceDelegate.h"
 #include "platform/Dialogs.h"
@@ -20,9 +21,13 @@
 
 namespace verandel {
 
-TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, QWidget* Owner)
-    : QDialog(Owner), FWindow(Window), FModel(new TBatchModel(std::move(Rows), this))
+TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, TProbeThread& Probes, QWidget* Owner)
+    : QDialog(Owner), FWindow(Window), FModel(new TBatchModel(std::move(Rows), this)), FProbes(Probes)
 {
+    connect(&FProbes, &TProbeThread::Inspected, FModel,
+            [this](quint64 ticket, const QString&, const TMovieInfo& info) { FModel->SetMovie(ticket, info); });
+    for (int r = 0; r < FModel->rowCount(); ++r)
+        FModel->SetInspection(r, FProbes.Inspect(FModel->Rows()[r].File));
     setObjectName(QStringLiteral("BatchForm"));
     setWindowTitle(QStringLiteral("複数のムービー"));
     FTable = new QTableView(this);
@@ -33,7 +38,18 @@ TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, QWidget
     FTable->viewport()->setAttribute(Qt::WA_Hover);
     FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     FTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    FTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Columns fit their contents, measured again a moment after the rows change rather than on
+    // every change: with thousands of rows each measure reads them all.
+    QHeaderView* header = FTable->horizontalHeader();
+    header->setResizeContentsPrecision(500);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    FTable->resizeColumnsToContents();
+    auto* refit = new QTimer(this);
+    refit->setSingleShot(true);
+    refit->setInterval(200);
+    connect(refit, &QTimer::timeout, FTable, &QTableView::resizeColumnsToContents);
+    connect(FModel, &QAbstractItemModel::dataChanged, refit, qOverload<>(&QTimer::start));
+    connect(FModel, &QAbstractItemModel::rowsRemoved, refit, qOverload<>(&QTimer::start));
     FTable->setColumnHidden(TBatchModel::cCopyName, FWindow.Page != mmCopy);
 
     auto button = [this](const char* name, const QString& caption) {
@@ -138,6 +154,16 @@ void TBatchForm::SetRunning(bool Running)
 
 void TBatchForm::MakeAll()
 {
+    // The checks need what each movie holds; every reading has its bound.
+    if (FModel->Pending()) {
+        SetRunning(true);
+        FCancel->setEnabled(false);
+        FCurrent->setText(QString::fromUtf16(ReadingMovieText));
+        while (const quint64 ticket = FModel->Pending())
+            FProbes.Wait(ticket);
+        FCurrent->clear();
+        SetRunning(false);
+    }
     FReplaceAll.reset();
     FRun = PlanBatch(FModel->Rows(), FWindow, NativeSeparator());
     ShowResults();
@@ -196,6 +222,8 @@ void TBatchForm::Copied(int Row, const TCopyResult& Result)
     FProgress->setValue(FProgress->value() + 1);
     FRun.Copied(Row, Result);
     ShowResultsSoon();
+    if (FCopier)
+        FCopier->Taken();
 }
 
 void TBatchForm::CancelCopies()

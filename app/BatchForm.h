@@ -18,6 +18,7 @@ class QTimer;
 namespace verandel {
 
 class TBatchModel;
+class TProbeThread;
 
 // The list of several movies taken in at once: one editable row each (TBatchModel), made all in one
 // go with the rules of the window (TBatchRun). The copies run off the GUI thread and can be
@@ -29,7 +30,8 @@ public:
     using TMadeEvent = std::function<void(const QList<std::string>& Tags, const QList<TBatchRow>& Rows)>;
 
     // Window: the page, folders and data kind as the main window holds them.
-    TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, QWidget* Owner = nullptr);
+    // Each row's movie is read by Probes, the list meanwhile open.
+    TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, TProbeThread& Probes, QWidget* Owner = nullptr);
     ~TBatchForm() override;
 
     TMadeEvent OnMade;
@@ -65,6 +67,7 @@ private:
 
     TMakeInputs FWindow;
     TBatchModel* FModel;
+    TProbeThread& FProbes;
     QTableView* FTable;
     QPushButton* FUp;
     QPushButton* FDown;

@@ -37,6 +37,34 @@ TBatchModel::TBatchModel(QList<TBatchRow> Rows, QObject* Parent)
 {
 }
 
+void TBatchModel::SetInspection(int Row, quint64 Ticket)
+{
+    FRows[Row].Inspection = Ticket;
+    emit dataChanged(index(Row, cSummary), index(Row, cSummary));
+}
+
+void TBatchModel::SetMovie(quint64 Ticket, const TMovieInfo& Info)
+{
+    for (qsizetype r = 0; r < FRows.size(); ++r) {
+        TBatchRow& row = FRows[r];
+        if (row.Inspection != Ticket)
+            continue;
+        row.Inspection = 0;
+        row.Movie = Info;
+        row.Choices = PresetChoices(Info, row.Choices);
+        emit dataChanged(index(int(r), cVoice), index(int(r), cSummary));
+        return;
+    }
+}
+
+quint64 TBatchModel::Pending() const
+{
+    for (const TBatchRow& row : FRows)
+        if (row.Inspection)
+            return row.Inspection;
+    return 0;
+}
+
 int TBatchModel::rowCount(const QModelIndex& Parent) const
 {
     return Parent.isValid() ? 0 : int(FRows.size());
@@ -73,7 +101,9 @@ QVariant TBatchModel::data(const QModelIndex& Index, int Role) const
             return QVariant();
         return row.Size.Known ? ByteCount(row.Size.Size) : QString::fromUtf16(SizeUnknownText);
     case cSummary:
-        return text ? QVariant(MovieSummary(row.Movie)) : QVariant();
+        if (!text)
+            return QVariant();
+        return row.Inspection ? QString::fromUtf16(ReadingMovieText) : MovieSummary(row.Movie);
     case cResult:
         return text ? QVariant(FResults[Index.row()]) : QVariant();
     }

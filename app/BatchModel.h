@@ -22,6 +22,12 @@ public:
     // 結果 of every row, by row, in one change of the column; rows past the end of Results are
     // cleared.
     void SetResults(const QStringList& Results);
+    // The movie of the row whose reading has Ticket is what Info says: 映像なし and 音声 are
+    // preset from it.
+    void SetInspection(int Row, quint64 Ticket);
+    void SetMovie(quint64 Ticket, const TMovieInfo& Info);
+    // A row's reading still under way; 0 when there is none.
+    quint64 Pending() const;
 
     int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& Parent = QModelIndex()) const override;

@@ -81,7 +81,7 @@ struct TMakePlan {
     TTagRequest Request;
 };
 
-// The input check (Part 1.2) that the window's make, the list and `verandel make` go through:
+// The input check that the window's make, the list and `verandel make` go through:
 // the first rule the inputs break, in the window's order, or, when they break none, the plan of
 // the make. Separator is the one of real paths.
 std::variant<TRuleFailure, TMakePlan> CheckInputs(const TMakeInputs& Inputs, QChar Separator);

@@ -7,14 +7,18 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
 
+#include "app/BatchCopier.h"
 #include "app/BatchForm.h"
 #include "app/CopyMessages.h"
 #include "app/SettingsKeys.h"
@@ -62,11 +66,17 @@ bool BrowseFolder(QString& Path)
     return true;
 }
 
-TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::optional<QStringList>& PluginFolders)
-    : QMainWindow(parent), ui(std::make_unique<Ui::MainForm>()),
-      FInspector(PluginFolders ? std::make_unique<TMovieProbe>(*PluginFolders) : std::make_unique<TMovieProbe>())
+TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::optional<QStringList>& ReaderFolders)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainForm>()), FProbes(std::make_unique<TProbeThread>(ReaderFolders))
 {
     ui->setupUi(this);
+    connect(FProbes.get(), &TProbeThread::Inspected, this, &TMainForm::MovieInspected);
+    FCopyProgress = new QProgressBar(ui->lbl_orgfile_info->parentWidget());
+    FCopyProgress->setObjectName(QStringLiteral("pb_copy"));
+    FCopyProgress->setRange(0, 0);
+    FCopyProgress->setTextVisible(false);
+    FCopyProgress->setAccessibleName(QStringLiteral("コピーしています"));
+    FCopyProgress->hide();
     // The placement keys of the settings file begin with this name.
     setObjectName(SettingsKeys::FormName);
 
@@ -454,6 +464,9 @@ void TMainForm::Report(const TRuleFailure& failure)
 
 void TMainForm::bbtn_makeClick()
 {
+    // The checks need what the movie holds: its answer comes within the reader's bound.
+    if (const quint64 pending = FInspection[ActivePage()])
+        FProbes->Wait(pending);
     const auto answer = CheckInputs(ReadInputs(), NativeSeparator());
     if (const auto* failure = std::get_if<TRuleFailure>(&answer)) {
         Report(*failure);
@@ -465,9 +478,7 @@ void TMainForm::bbtn_makeClick()
         !question.isEmpty() && !AskYesNo(this, QString::fromUtf16(QuestionCaption), question))
         return;
     if (plan.Copy) {
-        const TCopyResult copy = ShellCopyFile(plan.Source, plan.Destination, plan.Size, [this](const QString& target) {
-            return AskYesNo(this, QString::fromUtf16(ReplaceCaption), ReplaceQuestion(target));
-        });
+        const TCopyResult copy = CopyAside(plan);
         if (copy.Outcome == TCopyResult::Failed || copy.Outcome == TCopyResult::SourceChanged)
             ShowMessage(this, mtError, QString::fromUtf16(ErrorCaption), CopyFailureText(copy));
         // The tag states the measured size: a source that is no longer that file stops it. After
@@ -501,25 +512,68 @@ TMovieChoices TMainForm::Choices() const
     return {ui->cbx_nopic->isChecked(), VoiceAt(ui->rg_voice->ItemIndex())};
 }
 
-void TMainForm::InspectMovie(TMakeMode page, const QString& path)
+TCopyResult TMainForm::CopyAside(const TMakePlan& plan)
 {
-    FMovie[page] = FInspector->Inspect(path);
-    const TMovieChoices preset = PresetChoices(FMovie[page], Choices());
-    ui->cbx_nopic->setChecked(preset.NoPicture);
-    ui->rg_voice->SetItemIndex(int(preset.Voice));
+    TCopyResult result;
+    TBatchCopier copier({{0, plan.Source, plan.Destination, plan.Size}}, [this](const QString& target) {
+        bool replace = false;
+        QMetaObject::invokeMethod(
+            this, [&] { replace = AskYesNo(this, QString::fromUtf16(ReplaceCaption), ReplaceQuestion(target)); },
+            Qt::BlockingQueuedConnection);
+        return replace;
+    });
+    QEventLoop loop;
+    connect(&copier, &TBatchCopier::Copied, &loop, [&result](int, const TCopyResult& copied) { result = copied; });
+    connect(&copier, &QThread::finished, &loop, &QEventLoop::quit);
+    // A copy that lasts shows a bar in place of the line under the source's field.
+    QTimer slow;
+    slow.setSingleShot(true);
+    connect(&slow, &QTimer::timeout, this, [this] {
+        FCopyProgress->setGeometry(ui->lbl_orgfile_info->geometry());
+        FCopyProgress->show();
+    });
+    slow.start(500);
+    copier.start();
+    // The window goes on drawing and answering; what the user does waits for the copy.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    FCopyProgress->hide();
+    return result;
+}
+
+void TMainForm::ShowSummary(TMakeMode page, const QString& text)
+{
     QLabel* summary = page == mmCopy ? ui->lbl_orgfile_info : ui->lbl_ezmovie_direct_info;
-    const QString text = MovieSummary(FMovie[page]);
     const QString shown = summary->fontMetrics().elidedText(text, Qt::ElideRight, summary->width());
     summary->setText(shown);
     summary->setToolTip(shown == text ? QString() : text);
 }
 
+void TMainForm::InspectMovie(TMakeMode page, const QString& path)
+{
+    FMovie[page] = TMovieInfo{};
+    FInspection[page] = FProbes->Inspect(path);
+    ShowSummary(page, QString::fromUtf16(ReadingMovieText));
+}
+
+void TMainForm::MovieInspected(quint64 ticket, const QString&, const TMovieInfo& info)
+{
+    for (const TMakeMode page : {mmCopy, mmDirect}) {
+        if (FInspection[page] != ticket)
+            continue;
+        FInspection[page] = 0;
+        FMovie[page] = info;
+        const TMovieChoices preset = PresetChoices(info, Choices());
+        ui->cbx_nopic->setChecked(preset.NoPicture);
+        ui->rg_voice->SetItemIndex(int(preset.Voice));
+        ShowSummary(page, MovieSummary(info));
+    }
+}
+
 void TMainForm::TakeInBatch(const QStringList& files)
 {
     const TMakeMode page = ActivePage();
-    TBatchForm batch(
-        BatchRows(files, page, MI_LowerCase->isChecked(), Choices(), *FInspector, QDateTime::currentDateTime()),
-        ReadInputs(), this);
+    TBatchForm batch(BatchRows(files, page, MI_LowerCase->isChecked(), Choices(), QDateTime::currentDateTime()),
+                     ReadInputs(), *FProbes, this);
     batch.OnMade = [this](const QList<std::string>& tags, const QList<TBatchRow>& rows) {
         std::string all;
         for (const std::string& tag : tags)

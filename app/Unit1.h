@@ -7,9 +7,11 @@
 #include "app/MakeCommand.h"
 #include "app/MovieChecks.h"
 #include "platform/Dialogs.h"
-#include "platform/MovieProbe.h"
+#include "platform/ProbeThread.h"
+#include "platform/ShellCopyFile.h"
 
 class QComboBox;
+class QProgressBar;
 class QWidget;
 
 namespace Ui {
@@ -33,10 +35,10 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     // SettingsFile overrides where the settings live (tests); empty means the program's own file.
-    // PluginFolders: where the movie library's plugin is looked for, the program's own places
-    // when not given (tests give none to run without inspection).
+    // ReaderFolders: where the movie reader is looked for, the program's own places when not
+    // given (tests give none to run without inspection).
     explicit TMainForm(QWidget* parent = nullptr, const QString& SettingsFile = QString(),
-                       const std::optional<QStringList>& PluginFolders = std::nullopt);
+                       const std::optional<QStringList>& ReaderFolders = std::nullopt);
     ~TMainForm() override;
 
     // The limit of the history lists (the menu's choice).
@@ -96,6 +98,9 @@ private:
     void MeasureSize(TMakeMode page, const QString& path);
     // Reads what the movie holds: 映像なし and 音声 set from it, its summary under the page's field.
     void InspectMovie(TMakeMode page, const QString& path);
+    void MovieInspected(quint64 ticket, const QString& path, const TMovieInfo& info);
+    void ShowSummary(TMakeMode page, const QString& text);
+    TCopyResult CopyAside(const TMakePlan& plan);
     TMovieChoices Choices() const;
     QComboBox* HistoryBox(QObject* sender) const;
     // The history boxes with the settings sections that hold their lists.
@@ -119,8 +124,10 @@ private:
     TIniSaveProps* IniSaveProps1 = nullptr;
 
     TPageSize FFileSize[2]; // by TMakeMode
-    std::unique_ptr<TMovieProbe> FInspector;
+    std::unique_ptr<TProbeThread> FProbes;
+    quint64 FInspection[2] = {0, 0}; // the ticket of each page's movie while it is being read
     TMovieInfo FMovie[2]; // what the movie taken in last on each page holds
+    QProgressBar* FCopyProgress = nullptr;
     QString FSourcePath; // the copy page's source as chosen, before the lower-case rule
     bool FAutoComplete = false;
     bool FShown = false;

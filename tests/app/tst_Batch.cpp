@@ -53,6 +53,11 @@ struct TBatch {
         return Table->model()->index(row, Column(header)).data(role);
     }
     QString Cell(int row, const QString& header) const { return Data(row, header).toString(); }
+    // Until every row's movie has been read, as the 内容 column shows.
+    bool ContentsRead() const
+    {
+        return !ColumnTexts(QStringLiteral("内容")).contains(QString::fromUtf16(ReadingMovieText));
+    }
     QStringList ColumnTexts(const QString& header) const
     {
         QStringList texts;
@@ -247,8 +252,9 @@ private slots:
     {
         VERANDEL_NEED_MOVIE_READER("makeAllWithAFailingRow", "reorderRemoveAndOpenDialog", "tagsEqualOneByOne",
                                    "overwriteToAll", "cancelKeepsFinishedCopies", "closeWaitsForTheCopy",
-                                   "oneMovieAsBefore");
-        OpenForm(QByteArray(QTest::currentTestFunction()) == "movieQuestionsAskedOnce");
+                                   "oneMovieAsBefore", "cancelStopsWithinOneFile");
+        const QByteArray test = QTest::currentTestFunction();
+        OpenForm(test == "movieQuestionsAskedOnce" || test == "hostileMovieInTheList" || test == "aThousandMovies");
         SetFolders();
     }
     void cleanup() { CloseForm(); }
@@ -476,6 +482,7 @@ private slots:
         DialogSeam::TakeRecords();
         DialogSeam::QueueAnswer(false);
         WithBatch(files, [&](const TBatch& b) {
+            QTRY_VERIFY(b.ContentsRead());
             // Each row's choices come from its own movie.
             auto voice = [&](int r) { return b.Cell(r, QStringLiteral("音声")); };
             auto noPicture = [&](int r) {
@@ -555,6 +562,78 @@ private slots:
         QTest::qWait(100);
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(ui->edt_orgfile->text(), files[0].toLower());
+    }
+
+    // A thousand movies: all read while the list is open, all made, every tag on the clipboard.
+    void aThousandMovies()
+    {
+        QDir().mkpath(camera);
+        QStringList files;
+        const QByteArray movie = ReadFile(MovieFixture(QStringLiteral("video-qcelp.amc")));
+        for (int i = 0; i < 1000; ++i)
+            files << Native(WriteFile(camera + QStringLiteral("m%1.amc").arg(i, 4, 10, QLatin1Char('0')), movie));
+        DialogSeam::TakeRecords();
+        WithBatch(files, [&](const TBatch& b) {
+            QTRY_VERIFY_WITH_TIMEOUT(b.ContentsRead(), 120000);
+            QCOMPARE(b.Cell(999, QStringLiteral("音声")), QStringLiteral("QCELP"));
+            b.MakeAllAndWait();
+            QCOMPARE(b.ColumnTexts(QStringLiteral("結果")), QStringList(1000, QStringLiteral("作成しました")));
+            ClickOn(b.Close);
+        });
+        QCOMPARE(DialogSeam::TakeRecords().constLast().Text, QStringLiteral("1000 件のタグを作成しました。"));
+        QCOMPARE(TagCount(QGuiApplication::clipboard()->text()), 1000);
+        QCOMPARE(Entries(movies).size(), 1000);
+    }
+
+    // 中止 as a user presses it, on seeing the first copies done: the list stops within one file,
+    // however fast the copies go.
+    void cancelStopsWithinOneFile()
+    {
+        QDir().mkpath(camera);
+        QStringList files;
+        const QByteArray movie = ReadFile(MovieFixture(QStringLiteral("video-qcelp.amc")));
+        for (int i = 0; i < 300; ++i)
+            files << Native(WriteFile(camera + QStringLiteral("c%1.amc").arg(i, 3, 10, QLatin1Char('0')), movie));
+        DialogSeam::TakeRecords();
+        int seen = -1;
+        WithBatch(files, [&](const TBatch& b) {
+            QTRY_VERIFY_WITH_TIMEOUT(b.ContentsRead(), 60000);
+            auto* progress = b.Get<QProgressBar>("pb_copies");
+            ClickOn(b.MakeAll);
+            QTRY_VERIFY(progress->value() >= 1);
+            seen = progress->value();
+            ClickOn(b.Cancel);
+            QTRY_VERIFY_WITH_TIMEOUT(!b.Form->Running(), 60000);
+            ClickOn(b.Close);
+        });
+        QVERIFY(seen >= 1);
+        const qsizetype made = Entries(movies).size();
+        QVERIFY2(made <= seen + 1, qPrintable(QStringLiteral("%1 made after 中止 at %2").arg(made).arg(seen)));
+        QCOMPARE(TagCount(QGuiApplication::clipboard()->text()), int(made));
+    }
+
+    // The list opens at once; a movie the reader cannot finish reads as such in its row, and
+    // the others are made.
+    void hostileMovieInTheList()
+    {
+        QDir().mkpath(camera);
+        const QStringList files{Native(WriteFile(camera + QStringLiteral("a.amc"),
+                                                 ReadFile(MovieFixture(QStringLiteral("video-mp3.amc"))))),
+                                Native(WriteFile(camera + QStringLiteral("b.amc"),
+                                                 ReadFile(DamagedFixture(QStringLiteral("stts-count.amc"))))),
+                                Native(WriteFile(camera + QStringLiteral("c.amc"),
+                                                 ReadFile(MovieFixture(QStringLiteral("mp3-only.amc")))))};
+        DialogSeam::TakeRecords();
+        WithBatch(files, [&](const TBatch& b) {
+            QCOMPARE(b.Cell(1, QStringLiteral("内容")), QString::fromUtf16(ReadingMovieText));
+            QTRY_VERIFY_WITH_TIMEOUT(b.ContentsRead(), 4 * TMovieProbe::TimeLimitMs);
+            QCOMPARE(b.Cell(1, QStringLiteral("内容")), QStringLiteral("内容を調べられません (時間切れ)"));
+            QCOMPARE(b.Cell(2, QStringLiteral("音声")), QStringLiteral("MP3"));
+            b.MakeAllAndWait();
+            QCOMPARE(b.ColumnTexts(QStringLiteral("結果")), QStringList(3, QStringLiteral("作成しました")));
+            ClickOn(b.Close);
+        });
+        QCOMPARE(TagCount(QGuiApplication::clipboard()->text()), 3);
     }
 };
 

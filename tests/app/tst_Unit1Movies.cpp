@@ -3,9 +3,14 @@
 
 #include <QLabel>
 #include <QRadioButton>
+#include <QTimer>
 
 using namespace verandel;
 using namespace verandel::test;
+
+namespace {
+const QString Reading = QString::fromUtf16(ReadingMovieText);
+} // namespace
 
 // The window with the movie library: what a movie taken in sets, shows and asks at make.
 class TestUnit1Movies : public QObject, protected TFormFixture {
@@ -19,13 +24,18 @@ class TestUnit1Movies : public QObject, protected TFormFixture {
                                                             : QStringLiteral("lbl_ezmovie_direct_info"));
     }
 
-    // Takes the file in on the page with its open button; the folders point into the site.
-    void TakeIn(QWidget* page, const QString& path)
+    // Takes the file in on the page with its open button; the folders point into the site. The
+    // line under the field says the movie is being read until the reader answers, which is
+    // waited for unless Read is false.
+    void TakeIn(QWidget* page, const QString& path, bool read = true)
     {
         ShowPage(*ui, page);
         for (QLineEdit* edit : {ui->edt_html, ui->edt_ezmovie, ui->edt_html_direct})
             edit->setText(site);
         Choose(page == ui->TS_copy ? ui->bbtn_fileopen : ui->bbtn_OpenMVFile, path);
+        QCOMPARE(Summary(page)->text(), Reading);
+        if (read)
+            QTRY_VERIFY_WITH_TIMEOUT(Summary(page)->text() != Reading, 2 * TMovieProbe::TimeLimitMs);
     }
 
     QString Disposition() const
@@ -182,6 +192,59 @@ private slots:
         QVERIFY(!ui->cbx_nopic->isChecked());
         QVERIFY(Make(*ui).isEmpty());
         QCOMPARE(Disposition(), QStringLiteral("devdl1q"));
+    }
+
+    // A make right after the intake waits for the movie, and takes its choices from it.
+    void makeWaitsForTheMovie()
+    {
+        const QString movie = sources + QStringLiteral("song.amc");
+        QVERIFY(QFile::copy(MovieFixture(QStringLiteral("mp3-only.amc")), movie));
+        TakeIn(ui->TS_copy, movie, false);
+        ui->filename_history->setEditText(QStringLiteral("song.amc"));
+        QVERIFY(Make(*ui).isEmpty());
+        QCOMPARE(Disposition(), QStringLiteral("devdl1bm"));
+        QVERIFY(ui->cbx_nopic->isChecked());
+    }
+
+    // Movies on which the library runs away: the window goes on while the reader is bounded, the
+    // line says why, and the window stays small.
+    void hostileMovies_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("time") << "stts-count.amc"
+                              << "内容を調べられません (時間切れ)";
+#if !defined(__SANITIZE_ADDRESS__)
+        QTest::newRow("memory") << "elst-count.amc"
+                                << "内容を調べられません (メモリ不足)";
+#endif
+    }
+    void hostileMovies()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, summary);
+        const QString movie = sources + file;
+        QVERIFY(QFile::copy(DamagedFixture(file), movie));
+        int ticks = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
+        beat.start(20);
+        TakeIn(ui->TS_copy, movie);
+        QCOMPARE(Summary(ui->TS_copy)->text(), summary);
+        QVERIFY2(ticks > 5, "the window's events stopped while the movie was read");
+        // The next movie is read by a new reader.
+        QVERIFY(QFile::copy(MovieFixture(QStringLiteral("mp3-only.amc")), sources + QStringLiteral("next.amc")));
+        TakeIn(ui->TS_copy, sources + QStringLiteral("next.amc"));
+        QVERIFY(ui->cbx_nopic->isChecked());
+#ifdef Q_OS_LINUX
+        QFile status(QStringLiteral("/proc/self/status"));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const QByteArray text = status.readAll();
+        const qsizetype at = text.indexOf("VmHWM:");
+        const qint64 peakKb =
+            text.mid(at + 6, text.indexOf('\n', at) - at - 6).trimmed().split(' ').value(0).toLongLong();
+        QVERIFY2(peakKb > 0 && peakKb < 200 * 1024, qPrintable(QString::number(peakKb)));
+#endif
     }
 };
 
