@@ -26,8 +26,6 @@ using namespace verandel;
 
 namespace {
 
-// Far more than any movie's description takes; a file that wants more is damaged.
-constexpr quint64 MemoryLimit = 256ull << 20;
 // The program ends a reader that takes longer than its own bound; this ends one whose program
 // has gone away.
 constexpr unsigned SelfLimitSeconds = 60;
@@ -40,9 +38,20 @@ constexpr unsigned SelfLimitSeconds = 60;
 #endif
 #endif
 
+#ifdef VERANDEL_NO_MEMORY_LIMIT
+// The sanitizer's own bound on memory in use, where the address space cannot be bounded: a
+// reader past it ends, as one that crashes.
+extern "C" const char* __asan_default_options()
+{
+    return "hard_rss_limit_mb=512";
+}
+#endif
+
 void LimitMemory()
 {
 #ifndef VERANDEL_NO_MEMORY_LIMIT // the sanitizer reserves terabytes of address space
+    // Far more than any movie's description takes; a file that wants more is damaged.
+    constexpr quint64 MemoryLimit = 256ull << 20;
 #ifdef Q_OS_UNIX
     const rlimit Limit{MemoryLimit, MemoryLimit};
     ::setrlimit(RLIMIT_AS, &Limit);

@@ -1,4 +1,8 @@
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <csignal>
+#include <unistd.h>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -447,6 +451,57 @@ private slots:
         QCOMPARE(run.Err, err);
         QCOMPARE(run.Exit, exit);
         QVERIFY(run.Out.isEmpty());
+    }
+
+    // A replacing copy killed midway: the old copy stays whole and no temporary file is left,
+    // and the run ends as the signal ends it.
+    void killedWhileReplacing_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void killedWhileReplacing()
+    {
+        QFETCH(int, signal);
+        const QString big = root + QStringLiteral("/src/big-movie.amc");
+        {
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QByteArray block(1 << 20, 'm');
+            for (int i = 0; i < 300; ++i)
+                QCOMPARE(f.write(block), qint64(block.size()));
+        }
+        const QString copy = movies + QStringLiteral("/big-movie.amc");
+        WriteFile(copy, "old");
+        QProcess make;
+        make.setWorkingDirectory(root);
+        make.setProcessEnvironment(NoDisplay());
+        make.start(ProgramPath(),
+                   {"make", "-p", "site/pages", "-c", "site/movies", "--overwrite", "--sound", "qcelp", "--picture",
+                    "yes", "--force", big});
+        QVERIFY(make.waitForStarted());
+        // Midway: the program has a file open in the copy folder.
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(make.processId());
+        bool copying = false;
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray folder = QFile::encodeName(movies);
+        while (!copying && clock.elapsed() < 60000) {
+            for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+                char target[4096];
+                const ssize_t n = ::readlink(QFile::encodeName(fds + '/' + fd).constData(), target, sizeof target);
+                copying = copying || (n > 0 && QByteArray(target, n).startsWith(folder));
+            }
+        }
+        QVERIFY2(copying, "the copy was not seen under way");
+        ::kill(pid_t(make.processId()), signal);
+        QVERIFY(make.waitForFinished(60000));
+        QCOMPARE(make.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(CopyFolderFiles(), QStringList{"big-movie.amc"});
+        QCOMPARE(ReadFile(copy), QByteArray("old"));
+        QFile::remove(big);
     }
 
     void helpAsAWord()
