@@ -13,6 +13,10 @@ QString SameFile();
 QString SizeChanged();
 
 TCopyResult Failure(const QString& File, const QString& Reason);
+
+// True the first time a process copies into Folder: its stale temporary files are looked at
+// once, not at every copy of a run.
+bool FirstCopyInto(const QString& Folder);
 TCopyResult SourceChanged(const QString& Source, const QString& Reason);
 
 // Copies from In (open, at its start) to Destination; Limit bytes exactly when >= 0, else to

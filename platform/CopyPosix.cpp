@@ -4,9 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <QRandomGenerator>
-#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -205,14 +203,8 @@ bool isTemporaryName(const char* name)
 // copy could still be writing a younger one. Each folder is looked at once a process.
 void removeStaleTemporaries(const QString& folder)
 {
-    static QMutex mutex;
-    static QSet<QString> seen;
-    {
-        const QMutexLocker lock(&mutex);
-        if (seen.contains(folder))
-            return;
-        seen.insert(folder);
-    }
+    if (!FirstCopyInto(folder))
+        return;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return;

@@ -5,10 +5,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
 #include <cstring>
@@ -84,14 +82,8 @@ bool renameOver(HANDLE h, const QString& destination)
 // only a power cut leaves one. Each folder is looked at once a process.
 void removeStaleTemporaries(const QString& folder)
 {
-    static QMutex mutex;
-    static QSet<QString> seen;
-    {
-        const QMutexLocker lock(&mutex);
-        if (seen.contains(folder))
-            return;
-        seen.insert(folder);
-    }
+    if (!FirstCopyInto(folder))
+        return;
     static const QRegularExpression ours(QStringLiteral("^\\.verandel-[0-9a-f]{16}\\.part$"));
     const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
     const QFileInfoList entries =
@@ -151,10 +143,10 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
     // crash leaves any old file whole.
     HANDLE out = INVALID_HANDLE_VALUE;
     for (int attempt = 0; out == INVALID_HANDLE_VALUE; ++attempt) {
-        const QString temp = QDir::toNativeSeparators(
-            folder
-            + QStringLiteral("/.verandel-%1.part")
-                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        const QString temp =
+            QDir::toNativeSeparators(folder
+                                     + QStringLiteral("/.verandel-%1.part")
+                                           .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
         out = CreateFileW(reinterpret_cast<const wchar_t*>(temp.utf16()), GENERIC_WRITE | DELETE, 0, nullptr,
                           CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (out == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 10))

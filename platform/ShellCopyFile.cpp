@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QSet>
 
 namespace verandel {
 
@@ -18,6 +20,17 @@ QString SameFile()
 QString SizeChanged()
 {
     return QStringLiteral("ファイルの大きさが選んだ時と変わっています。");
+}
+
+bool FirstCopyInto(const QString& Folder)
+{
+    static QMutex mutex;
+    static QSet<QString> seen;
+    const QMutexLocker lock(&mutex);
+    if (seen.contains(Folder))
+        return false;
+    seen.insert(Folder);
+    return true;
 }
 
 TCopyResult Failure(const QString& File, const QString& Reason)
