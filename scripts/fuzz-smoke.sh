@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets in the instrumented tree build-san/ (cmake --preset san) and
 # runs each for a bounded time from the committed seed corpus (copied, so the tree stays
-# untouched). Fails on any finding.
-# FUZZ_SECONDS sets the time per run (default 20), FUZZ_JOBS the runs at a time (default 1).
-# A run may carry extra libFuzzer options.
+# untouched), as many at a time as there are cores. Fails on any finding.
+# FUZZ_SECONDS sets the time per run (default 20), FUZZ_JOBS the runs at a time (default: the
+# number of cores). A run may carry extra libFuzzer options.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
-jobs=${FUZZ_JOBS:-1}
+jobs=${FUZZ_JOBS:-$(nproc)}
 build=build-san
 # The settings store also takes files of up to 200 KB, as long values make them.
 runs=(HenkanFnc LinkPath TagText MemIniFile "MemIniFile -max_len=204800" ObjectText SettingsLoad MovieReader)

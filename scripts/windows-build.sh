@@ -13,7 +13,8 @@ toolchains=$(realpath -m "${VERANDEL_TOOLCHAINS:-$root/../shared/toolchains}")
 qt=$toolchains/qt6-mingw
 build=$root/build-windows
 
-targets=()
+# The benchmark programs are outside "all" (they are built for scripts/bench.sh only).
+targets=(--target all benchmarks)
 zip=0
 for arg in "$@"; do
   case $arg in
@@ -29,15 +30,12 @@ if [[ ! -f $toolchains/mingw.cmake || ! -d $qt/lib/cmake/Qt6 ]]; then
 fi
 "$root/scripts/install-deps.sh" "$root/scripts/packages-windows.txt"
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$toolchains/mingw.cmake" \
   -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_FIND_ROOT_PATH="$qt" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/bin" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
-  "${launcher[@]}" >/dev/null
+  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 >/dev/null
 cmake --build "$build" -j2 "${targets[@]}"
 
 # What windeployqt would copy: the Qt and compiler runtime DLLs, the platform and style

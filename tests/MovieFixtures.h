@@ -1,5 +1,5 @@
 #pragma once
-#include <QtTest>
+#include <QTest>
 #include <initializer_list>
 
 #include "platform/MovieProbe.h"

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
-#include <QtTest>
+#include <QTest>
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 
 namespace verandel::test {
 

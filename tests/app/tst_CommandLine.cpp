@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QStandardPaths>
+#include <QTest>
 
 #include "platform/MovieProbe.h"
 #include "platform/Sjis.h"

@@ -1,5 +1,5 @@
 #include <QDir>
-#include <QtTest>
+#include <QTest>
 
 #include "app/MakeCommand.h"
 #include "tests/app/RuleMessages.h"

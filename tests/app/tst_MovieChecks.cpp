@@ -1,4 +1,5 @@
-#include <QtTest>
+#include <QTest>
+#include <QRandomGenerator>
 #include "app/MovieChecks.h"
 #include "platform/MovieProbe.h"
 #include "tests/MovieFixtures.h"

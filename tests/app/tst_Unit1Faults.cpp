@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDirIterator>
 
 #ifdef Q_OS_UNIX
 #include <csignal>

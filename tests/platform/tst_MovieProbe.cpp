@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 #include "platform/MovieProbe.h"
 #include "platform/MovieReader.h"
 #include "tests/MovieFixtures.h"

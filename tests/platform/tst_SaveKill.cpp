@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 #include "platform/MemIniFile.h"
 
 #include <cerrno>
