@@ -26,7 +26,7 @@ if [[ -z ${BENCH_BUILD:-} || ! -f $build/CMakeCache.txt ]]; then
 fi
 step="building the benchmark programs in $build"
 cmake --build "$build" -j2 --target verandel bench_empty_window bench_same_widgets bench_startup_launch \
-  bench_hankana bench_copy bench_settings bench_inspect core_bench >/dev/null
+  bench_hankana bench_copy bench_settings bench_inspect bench_batch core_bench >/dev/null
 bin=$PWD/$build/bench/qt
 
 # Work files on the disk of the build folder.
@@ -169,6 +169,28 @@ copy_row "copy $large_mb MiB, new name (MiB/s)" "New/$large_mb/ours" "New/$large
 copy_row "replace 50 MB, flushed (MiB/s)" Replace/50/ours Replace/50/cp "(for information)"
 load_row "$copy_load"
 rm -f "$work"/movie-*.amc
+
+# ---- the list of several movies: すべて作成 on many small movies (once all are read), offscreen,
+# against cp of the same files; and the longest time its event loop did not come round (what a
+# window manager's ping waits for); runs alternated with cp, medians
+step="list benchmark"
+list_movies=$(( quick ? 100 : 1000 ))
+list_runs=$(( quick ? 1 : 5 ))
+: >"$work/list.runs"
+: >"$work/listcp.runs"
+for r in $(seq "$list_runs"); do
+  rm -rf "$work/list/site" "$work/listcp"
+  QT_QPA_PLATFORM=offscreen "$bin/bench_batch" "$movie" "$list_movies" "$work/list" >>"$work/list.runs" 2>/dev/null ||
+    { echo "bench_batch did not make $list_movies tags" >&2; exit 1; }
+  mkdir -p "$work/listcp"
+  /usr/bin/time -f %e -a -o "$work/listcp.runs" cp "$work"/list/src/*.amc "$work/listcp/"
+done
+l_ours=$(median "$work/list.runs" 1)
+l_cp=$(median "$work/listcp.runs" 1)
+row "list makes $list_movies movies (s)" "$l_ours" "$l_cp" "$(ratio "$l_ours" "$l_cp")" "(cp of the files; for information)"
+row "  rows per second" "$(awk -v s="$l_ours" -v n="$list_movies" 'BEGIN { printf "%.0f", n / s }')" "" "" ""
+row "  longest the dialog did not answer (ms)" "$(median "$work/list.runs" 2)" "" "" "ours <= 100"
+rm -rf "$work/list" "$work/listcp"
 
 step="width conversion benchmark"
 # ---- width conversion: HanKanaToZen over a whole file, streamed in pieces of about 1 MiB,

@@ -1,0 +1,78 @@
+// bench_batch MOVIE COUNT FOLDER: the list of several movies with COUNT copies of MOVIE, made
+// with すべて作成 into FOLDER/site as the window makes them, offscreen, the boxes answered by
+// the dialogs' seam. Prints "seconds longest-ms": from the click to the summary once every
+// movie has been read, and the longest time the dialog's event loop did not come round.
+#include "app/Batch.h"
+#include "app/BatchForm.h"
+#include "app/MovieChecks.h"
+#include "platform/Dialogs.h"
+#include "platform/ProbeThread.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace verandel;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 4)
+        return 2;
+    const QString movie = QString::fromLocal8Bit(argv[1]);
+    const int count = QString::fromLocal8Bit(argv[2]).toInt();
+    const QDir root(QString::fromLocal8Bit(argv[3]));
+    for (const char* folder : {"src", "site/pages", "site/movies"})
+        root.mkpath(QString::fromLatin1(folder));
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        files << root.filePath(QStringLiteral("src/m%1.amc").arg(i, 5, 10, QLatin1Char('0')));
+        if (!QFile::exists(files.last()) && !QFile::copy(movie, files.last()))
+            return 1;
+    }
+    DialogSeam::SetEnabled(true);
+    TMakeInputs window;
+    window.HtmlDir = QDir::toNativeSeparators(root.filePath(QStringLiteral("site/pages"))) + QDir::separator();
+    window.MovieDir = QDir::toNativeSeparators(root.filePath(QStringLiteral("site/movies"))) + QDir::separator();
+    TProbeThread probes;
+    TBatchForm form(BatchRows(files, mmCopy, true, {}, QDateTime::currentDateTime()), window, probes);
+    form.show();
+    auto* table = form.findChild<QTableView*>(QStringLiteral("tbl_movies"));
+    const auto reading = [table] {
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            if (table->model()->index(r, 7).data().toString() == QString::fromUtf16(ReadingMovieText))
+                return true;
+        return false;
+    };
+    while (reading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    QElapsedTimer clock, beat;
+    qint64 longest = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        longest = qMax(longest, beat.restart());
+    });
+    timer.start(5);
+    beat.start();
+    clock.start();
+    QTimer::singleShot(0, form.findChild<QPushButton*>(QStringLiteral("bbtn_makeall")), &QPushButton::click);
+    // The summary box is the last thing すべて作成 shows.
+    QList<DialogSeam::Record> records;
+    while (records.isEmpty() || records.constLast().Kind != QLatin1String("message")) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        records += DialogSeam::TakeRecords();
+    }
+    const qint64 elapsed = clock.elapsed();
+    longest = qMax(longest, beat.elapsed());
+    std::printf("%.3f %lld\n", elapsed / 1000.0, static_cast<long long>(longest));
+    return QDir(root.filePath(QStringLiteral("site/movies"))).entryList(QDir::Files).size() == count ? 0 : 1;
+}
