@@ -183,7 +183,9 @@ for r in $(seq "$list_runs"); do
   QT_QPA_PLATFORM=offscreen "$bin/bench_batch" "$movie" "$list_movies" "$work/list" >>"$work/list.runs" 2>/dev/null ||
     { echo "bench_batch did not make $list_movies tags" >&2; exit 1; }
   mkdir -p "$work/listcp"
-  /usr/bin/time -f %e -a -o "$work/listcp.runs" cp "$work"/list/src/*.amc "$work/listcp/"
+  t0=$(date +%s%N)
+  cp "$work"/list/src/*.amc "$work/listcp/"
+  awk -v a="$t0" -v b="$(date +%s%N)" 'BEGIN { printf "%.4f\n", (b - a) / 1e9 }' >>"$work/listcp.runs"
 done
 l_ours=$(median "$work/list.runs" 1)
 l_cp=$(median "$work/listcp.runs" 1)
