@@ -22,7 +22,7 @@ QList<TBatchRow> Rows(int count)
     QList<TBatchRow> rows;
     for (int i = 0; i < count; ++i) {
         TBatchRow row;
-        row.File = QStringLiteral("/camera/clip%1.amc").arg(i);
+        row.File = QDir::toNativeSeparators(QStringLiteral("/camera/clip%1.amc").arg(i));
         row.CopyName = QStringLiteral("clip%1.amc").arg(i);
         row.Title = QStringLiteral("clip%1").arg(i);
         row.Standby = row.Title;
@@ -132,7 +132,8 @@ private slots:
         QCOMPARE(model.headerData(1, Qt::Vertical).toInt(), 2);
         auto at = [&](int row, int column, int role = Qt::DisplayRole) { return model.index(row, column).data(role); };
         QCOMPARE(at(1, C::cFile).toString(), QStringLiteral("clip1.amc"));
-        QCOMPARE(at(1, C::cFile, Qt::ToolTipRole).toString(), QStringLiteral("/camera/clip1.amc"));
+        QCOMPARE(at(1, C::cFile, Qt::ToolTipRole).toString(),
+                 QDir::toNativeSeparators(QStringLiteral("/camera/clip1.amc")));
         QCOMPARE(at(0, C::cSize).toString(), QStringLiteral("1,000 byte"));
         QCOMPARE(at(1, C::cSize).toString(), QStringLiteral("ファイルサイズの取得に失敗しました"));
         QCOMPARE(at(1, C::cVoice).toString(), QStringLiteral("MP3"));

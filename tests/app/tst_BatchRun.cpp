@@ -1,5 +1,6 @@
 // The run of すべて作成 without widgets: what each row of the list becomes, from the plan to its
 // tag, on rows made up here (no files: the sizes are given as measured).
+#include <QDir>
 #include <QTest>
 
 #include "app/Batch.h"
@@ -14,7 +15,7 @@ const QChar Slash = QLatin1Char('/');
 TBatchRow Row(const QString& name)
 {
     TBatchRow row;
-    row.File = QStringLiteral("/camera/") + name + QStringLiteral(".amc");
+    row.File = QDir::toNativeSeparators(QStringLiteral("/camera/") + name + QStringLiteral(".amc"));
     row.CopyName = name + QStringLiteral(".amc");
     row.Title = name;
     row.Standby = name;
