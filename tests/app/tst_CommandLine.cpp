@@ -403,6 +403,9 @@ private slots:
                                     "-s",    "見てね ｶﾅ &\"", Movie(QStringLiteral("ﾃｽﾄ動画.amc"))};
         const TCommandRun cp932 = Make(arguments + QStringList{"--encoding", "cp932"});
         const TCommandRun utf8 = Make(arguments + QStringList{"--encoding", "utf-8"});
+        for (const TCommandRun* run : {&cp932, &utf8})
+            QCOMPARE(run->Exit, 0);
+#ifdef Q_OS_UNIX
         // Without the option, the locale's character set decides, as for other text tools.
         const auto inLocale = [&](const char* locale) {
             QProcessEnvironment env = NoDisplay();
@@ -410,10 +413,14 @@ private slots:
             return RunProgram(QStringList{"make"} + arguments, root, env);
         };
         const TCommandRun utf8Locale = inLocale("C.UTF-8"), plainLocale = inLocale("C");
-        for (const TCommandRun* run : {&cp932, &utf8, &utf8Locale, &plainLocale})
-            QCOMPARE(run->Exit, 0);
+        QCOMPARE(utf8Locale.Exit, 0);
+        QCOMPARE(plainLocale.Exit, 0);
         QCOMPARE(utf8Locale.Out, utf8.Out);
         QCOMPARE(plainLocale.Out, cp932.Out);
+#else
+        // The system's code page decides: 932 here, as on a Japanese Windows.
+        QCOMPARE(Make(arguments).Out, cp932.Out);
+#endif
         const QString text = FromSjis(cp932.Out.toStdString());
         QVERIFY2(text.contains(QStringLiteral("value=\"テスト動画\"")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("standby=\"見てね ｶﾅ &&quot; (20,104byte)\"")), qPrintable(text));
