@@ -33,7 +33,6 @@ TProbeThread::TProbeThread(std::optional<QStringList> Folders, QObject* Parent)
 {
     qRegisterMetaType<TMovieInfo>();
     FWorker->moveToThread(&FThread);
-    connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
     connect(FWorker, &TProbeWorker::Done, this, [this](quint64 Ticket, const QString& Path, const TMovieInfo& Info) {
         // Answers come in the order asked.
         FDone = Ticket;
@@ -50,6 +49,8 @@ TProbeThread::~TProbeThread()
     FThread.requestInterruption();
     FThread.quit();
     FThread.wait();
+    // Its thread has stopped (or never ran), so no event loop is left to delete it later.
+    delete FWorker;
 }
 
 quint64 TProbeThread::Inspect(const QString& Path)
