@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test, then prints how long each part took.
-# Two build trees (HACKING.md): build/ for the program, all tests and the benchmark smoke run,
+# Two build trees (HACKING.md): build/ for the program, all tests and the benchmark smoke run;
 # build-san/ (clang, instrumented) for the sanitizer tests and the fuzzing pass. Where the
-# Windows toolchain is at hand, the Windows build runs beside them at the lowest priority, on
-# the cores' idle time only, and its tests under Wine follow at the end.
+# Windows toolchain is at hand, the Windows build (build-windows/) runs beside them at the
+# lowest priority, on the cores' idle time, and its tests under Wine run beside the last part.
 set -uo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
 status=0
 started=$SECONDS
 times=()
+# note <name> <seconds> <exit status>: a line of the summary
+note() { times+=("$(printf '%-48s %5d s%s' "$1" "$2" "$( (($3)) && echo '   FAILED')")"); }
 # part <name> <command...>: runs one part and notes its time (and a failure).
 part() {
   local name=$1 from=$SECONDS rc
@@ -17,42 +19,40 @@ part() {
   echo "== $name =="
   "$@"
   rc=$?
-  times+=("$(printf '%-44s %5d s%s' "$name" $((SECONDS - from)) "$( ((rc)) && echo '   FAILED')")")
+  note "$name" $((SECONDS - from)) $rc
   return $rc
-}
-summary() {
-  echo "== times ($jobs cores) =="
-  printf '%s\n' "${times[@]}"
-  printf '%-44s %5d s\n' "whole run" $((SECONDS - started))
 }
 
 part "packages" ./scripts/install-deps.sh || exit 1
 
+# The Windows part in the background: the build at nice 19, so that it takes only what the
+# parts below leave of the cores; then, once the fuzzing and the benchmark smoke run are over
+# (they measure), its tests under Wine.
 toolchains=$(realpath -m "${VERANDEL_TOOLCHAINS:-../shared/toolchains}")
-windows_pid=
+windows=
 if [[ -d $toolchains/qt6-mingw ]]; then
-  windows_log=$(mktemp -d)
-  # A process group of its own (set -m), ended with the run should the run end first.
-  set -m
+  windows=$(mktemp -d)
+  set -m # a process group of its own, ended with the run should the run end first
   (
-    date +%s >"$windows_log/from"
-    nice -n 19 ./scripts/windows-build.sh --tests >"$windows_log/log" 2>&1
-    echo $? >"$windows_log/rc"
-    date +%s >"$windows_log/to"
+    from=$(date +%s)
+    nice -n 19 ./scripts/windows-build.sh --tests >"$windows/build.log" 2>&1
+    echo $? "$(($(date +%s) - from))" >"$windows/build"
+    read -r rc _ <"$windows/build"
+    ((rc)) && exit
+    until [[ -e $windows/go ]]; do sleep 1; done
+    from=$(date +%s)
+    ./scripts/windows-test.sh >"$windows/test.log" 2>&1
+    echo $? "$(($(date +%s) - from))" >"$windows/test"
   ) &
   windows_pid=$!
   set +m
-  trap 'kill -- -$windows_pid 2>/dev/null; rm -rf "$windows_log"' EXIT
+  trap 'kill -- -$windows_pid 2>/dev/null; rm -rf "$windows"' EXIT
 fi
 
-main_build() {
-  cmake --preset default >/dev/null && cmake --build build -j"$jobs"
-}
+main_build() { cmake --preset default >/dev/null && cmake --build build -j"$jobs"; }
 part "main build (build/)" main_build || exit 1
 
-san_build() {
-  cmake --preset san >/dev/null && cmake --build build-san -j"$jobs" --target sanitized fuzz_targets
-}
+san_build() { cmake --preset san >/dev/null && cmake --build build-san -j"$jobs" --target sanitized fuzz_targets; }
 part "instrumented build (build-san/)" san_build || exit 1
 
 # Core, platform and components under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -63,25 +63,32 @@ part "fuzzing, bounded (build-san/)" ./scripts/fuzz-smoke.sh || status=1
 
 part "benchmark smoke run, no goals checked (build/)" env BENCH_BUILD=build ./scripts/bench.sh --quick || status=1
 
+[[ -n $windows ]] && touch "$windows/go"
 part "all tests (build/)" ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 
-# The Windows build and its tests under Wine, where the Windows toolchain is at hand.
-if [[ -n $windows_pid ]]; then
+if [[ -n $windows ]]; then
   waited=$SECONDS
   wait "$windows_pid"
-  windows_rc=$(cat "$windows_log/rc" 2>/dev/null || echo 1)
-  times+=("$(printf '%-44s %5d s%s' "Windows build, beside the above (build-windows/)" \
-    $(($(cat "$windows_log/to") - $(cat "$windows_log/from")))  "$( ((windows_rc)) && echo '   FAILED')")")
-  times+=("$(printf '%-44s %5d s' "  of which waited for after the above" $((SECONDS - waited)))")
-  if ((windows_rc)); then
-    echo "== Windows build (build-windows/) FAILED =="
-    tail -40 "$windows_log/log"
+  read -r rc seconds <"$windows/build" || rc=1 seconds=0
+  note "Windows build, beside the above (build-windows/)" "$seconds" "$rc"
+  echo "== Windows build (build-windows/) =="
+  if ((rc)); then
+    tail -40 "$windows/build.log"
     status=1
   else
-    part "Windows tests under Wine (build-windows/)" ./scripts/windows-test.sh || status=1
+    tail -1 "$windows/build.log"
+    echo "== Windows tests under Wine (build-windows/) =="
+    cat "$windows/test.log"
+    read -r rc seconds <"$windows/test" || rc=1 seconds=0
+    note "Windows tests under Wine, beside all tests" "$seconds" "$rc"
+    ((rc)) && status=1
   fi
+  note "  waited for the Windows part after all tests" $((SECONDS - waited)) 0
 else
   echo "== skipped the Windows part: no Windows toolchain at $toolchains =="
 fi
-summary
+
+echo "== times ($jobs cores) =="
+printf '%s\n' "${times[@]}"
+printf '%-48s %5d s\n' "whole run" $((SECONDS - started))
 exit $status
