@@ -25,8 +25,8 @@ if [[ -z ${BENCH_BUILD:-} || ! -f $build/CMakeCache.txt ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 step="building the benchmark programs in $build"
-cmake --build "$build" -j2 --target verandel bench_empty_window bench_same_widgets bench_startup_launch \
-  bench_hankana bench_copy bench_settings bench_inspect bench_batch core_bench >/dev/null
+# Every benchmark program (bench/CMakeLists.txt's target benchmarks; outside "all").
+cmake --build "$build" -j2 --target verandel benchmarks >/dev/null
 bin=$PWD/$build/bench/qt
 
 # Work files on the disk of the build folder.
