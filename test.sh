@@ -80,7 +80,7 @@ if [[ -n $windows ]]; then
     echo "== Windows tests under Wine (build-windows/) =="
     cat "$windows/test.log"
     read -r rc seconds <"$windows/test" || rc=1 seconds=0
-    note "Windows tests under Wine, beside all tests" "$seconds" "$rc"
+    note "Windows tests under Wine (build-windows/)" "$seconds" "$rc"
     ((rc)) && status=1
   fi
   note "  waited for the Windows part after all tests" $((SECONDS - waited)) 0
