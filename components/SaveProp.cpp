@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MemIniFile.h"
 #include "platform/ObjectText.h"
+#include "platform/SettingsPlace.h"
 #include "platform/SettingsText.h"
 
 #include <QCoreApplication>
@@ -814,12 +815,16 @@ QString ChooseIniFile(const QString& programFile, const QString& userFolder)
     const QString base = suffix.isEmpty() ? program.fileName() : program.fileName().chopped(suffix.size() + 1);
     const QString name = base + QStringLiteral(".ini");
     const QString beside = QDir(program.absolutePath()).filePath(name);
-    // A probe file answers for every system, whatever its permission model says; the save
-    // renames a new file over the old one, so the folder must take new files.
-    QTemporaryFile probe(QDir(program.absolutePath()).filePath(QStringLiteral("probe-XXXXXX")));
     const QFileInfo besideInfo(beside);
-    if (probe.open() && (!besideInfo.exists() || besideInfo.isWritable()))
-        return beside;
+    // A file already beside the program (a portable copy) is used where it can be written; a
+    // new one goes there only where the system keeps settings beside programs. A probe file
+    // answers for every system, whatever its permission model says; the save renames a new file
+    // over the old one, so the folder must take new files.
+    if (besideInfo.exists() ? besideInfo.isWritable() : NewSettingsBesideProgram) {
+        QTemporaryFile probe(QDir(program.absolutePath()).filePath(QStringLiteral("probe-XXXXXX")));
+        if (probe.open())
+            return beside;
+    }
     QDir().mkpath(userFolder);
     const QString own = QDir(userFolder).filePath(name);
     // The user's own file starts from the settings that came with the program.

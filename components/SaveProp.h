@@ -293,9 +293,10 @@ QByteArray ObjectToStream(QObject* obj);
 // Sets obj's properties from such a text; raises EObjectTextError naming the line.
 void StreamToObject(QObject* obj, const QByteArray& stream);
 
-// The settings file of a program: its path with ".ini" when the program's folder takes new files
-// and that file (if any) can be written; else the same name in userFolder (created), started
-// from a copy of the file beside the program when it has none yet.
+// The settings file of a program: its path with ".ini" when that file exists and can be written
+// (or, where NewSettingsBesideProgram, when it does not exist yet) and the program's folder takes
+// new files; else the same name in userFolder (created), started from a copy of the file beside
+// the program when it has none yet.
 QString ChooseIniFile(const QString& programFile, const QString& userFolder);
 
 // Integer syntax of the store: leading blanks, then a signed decimal within 32 bits or

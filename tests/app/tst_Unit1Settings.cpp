@@ -2,6 +2,9 @@
 
 #include <QComboBox>
 #include <QScreen>
+#include <QStandardPaths>
+
+#include "components/SaveProp.h"
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #else
@@ -36,6 +39,7 @@ class TestUnit1Settings : public QObject {
     QString ini;
     // Where the program keeps its settings when no file is named: beside it, named like it.
     QString beside;
+    QString own; // the program's own file when none lies beside it
 
     std::unique_ptr<TMainForm> start(const QString& file) { return ShowForm(file); }
     std::unique_ptr<TMainForm> start() { return start(ini); }
@@ -48,6 +52,9 @@ private slots:
         QVERIFY(dir.isValid());
         const QFileInfo exe(QCoreApplication::applicationFilePath());
         beside = exe.absolutePath() + QStringLiteral("/") + exe.completeBaseName() + QStringLiteral(".ini");
+        QFile::remove(beside);
+        own =
+            ChooseIniFile(exe.absoluteFilePath(), QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
     }
 
     void init()
@@ -56,6 +63,7 @@ private slots:
         ini = dir.filePath(QStringLiteral("verandel.ini"));
         QFile::remove(ini);
         QFile::remove(beside);
+        QFile::remove(own);
     }
 
     void cleanupTestCase() { QFile::remove(beside); }
@@ -194,7 +202,8 @@ private slots:
             TControls(form.get()).edt_html->setText(html);
             TControls(form.get()).dltitle_history->addItem(title);
         }
-        const QByteArray text = ReadFile(beside);
+        // A new file: beside the program on Windows, in the user's folder elsewhere.
+        const QByteArray text = ReadFile(own);
         QVERIFY2(text.startsWith("[dirs]\r\nhtml_dir=" + htmlBytes + "\r\n"), text.constData());
         QVERIFY2(text.contains("[dltitle_history]\r\nItems0=" + titleBytes + "\r\n"), text.constData());
         auto form = startBesideTheProgram();

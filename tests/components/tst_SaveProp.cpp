@@ -149,6 +149,7 @@ private slots:
     void autoSave();
     void closedStoreCalls();
     void iniFileName();
+    void newIniFileWhereTheSystemKeepsIt();
     void iniFileBesideAReadOnlyProgram();
     void handlersMayClearTheirOwnEvent();
     void failuresLeaveTheStoreClosed();
@@ -924,6 +925,24 @@ bool SetImmutable(const QString& folder, bool on)
 #endif
 }
 } // namespace
+
+// A program without settings in a folder it may write to: Windows keeps them beside it (a
+// portable copy), other systems in the user's folder, and nothing is written beside it there.
+void tst_SaveProp::newIniFileWhereTheSystemKeepsIt()
+{
+    QTemporaryDir dir;
+    const QString bin = dir.filePath("bin");
+    const QString user = dir.filePath("config/Tool");
+    QVERIFY(QDir().mkpath(bin));
+    const QString chosen = ChooseIniFile(bin + "/tool", user);
+#ifdef Q_OS_WIN
+    QCOMPARE(chosen, bin + "/tool.ini");
+#else
+    QCOMPARE(chosen, user + "/tool.ini");
+    QVERIFY(QDir(user).exists());
+#endif
+    QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
 
 void tst_SaveProp::iniFileBesideAReadOnlyProgram()
 {
