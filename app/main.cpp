@@ -4,6 +4,7 @@
 #include "platform/NoDisplay.h"
 #include "platform/ProgramStyle.h"
 #include "platform/RuntimeDir.h"
+#include "platform/SingleWindow.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -24,6 +25,12 @@ int main(int argc, char** argv)
     noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Verandel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Verandel"));
+    // A later start hands its files to the window already open, as a drop of them there does.
+    const QString windowName = verandel::TSingleWindow::UserName();
+    if (verandel::TSingleWindow::HandOver(windowName, verandel::FilesToOpen(QApplication::arguments())))
+        return 0;
+    verandel::TSingleWindow single(windowName);
+    single.Listen();
     verandel::UseProgramStyle();
     // The interface is Japanese whatever the locale, Qt's own dialogs included.
     QTranslator qtTranslator;
@@ -32,6 +39,13 @@ int main(int argc, char** argv)
         QApplication::installTranslator(&qtTranslator);
     verandel::TMainForm form;
     form.show();
+    QObject::connect(&single, &verandel::TSingleWindow::FilesArrived, &form, [&form](const QStringList& files) {
+        form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
+        form.raise();
+        form.activateWindow();
+        if (!files.isEmpty())
+            form.TakeInFiles(files);
+    });
     // A movie the program was opened with (a file manager's "Open with") comes in once the window shows.
     const QStringList files = verandel::FilesToOpen(QApplication::arguments());
     if (!files.isEmpty())

@@ -1,0 +1,125 @@
+// One window a user, with the real program as the later start: files reach the window that
+// listens, a socket left by a killed window does not stop the next start, and a folder other
+// users may enter is never used.
+#include <QDir>
+#include <QFile>
+
+#include <cstring>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/SingleWindow.h"
+#include "tests/app/CommandRun.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace verandel;
+using namespace verandel::test;
+
+class TestSingleWindow : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString runtime;
+
+    // The program's window start as a file manager makes it, in this user's runtime folder.
+    void Start(QProcess& program, const QStringList& files, const QString& folder)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        program.setProcessEnvironment(env);
+        program.start(ProgramPath(), files);
+        QVERIFY(program.waitForStarted());
+    }
+
+    // Whether a window listens under the name: it takes an empty hand-over, as a start
+    // without files makes.
+    static bool Answers(const QString& name) { return TSingleWindow::HandOver(name, {}); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        runtime = dir.filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        QCOMPARE(TSingleWindow::UserName(), runtime + QStringLiteral("/verandel-window"));
+    }
+
+    // A later start hands its files, or only itself, to the window and ends with 0.
+    void laterStartHandsOver_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("two movies") << QStringList{dir.filePath("a.amc"), dir.filePath("sub dir/b.amc")};
+        QTest::newRow("no files") << QStringList{};
+    }
+    void laterStartHandsOver()
+    {
+        QFETCH(QStringList, files);
+        TSingleWindow window(TSingleWindow::UserName());
+        QVERIFY(window.Listen());
+        QSignalSpy arrived(&window, &TSingleWindow::FilesArrived);
+        QProcess later;
+        Start(later, files, runtime);
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, 30000);
+        QCOMPARE(arrived.at(0).at(0).toStringList(), files);
+        QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 0);
+    }
+
+    // A window that was killed left its socket: the next start is the window.
+    void staleSocketIsReplaced()
+    {
+        const QString name = TSingleWindow::UserName();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(name);
+        QVERIFY(path.size() < qsizetype(sizeof address.sun_path));
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd); // bound, never listening: as a killed window leaves it
+        QVERIFY(!Answers(name));
+        QProcess next;
+        Start(next, {}, runtime);
+        QTRY_VERIFY_WITH_TIMEOUT(Answers(name), 30000);
+        QCOMPARE(next.state(), QProcess::Running);
+        next.kill();
+        QVERIFY(next.waitForFinished());
+    }
+
+    // A runtime folder others may enter could hold their socket under the name: it is not used.
+    void folderOpenToOthersIsNotUsed()
+    {
+        const QString open = dir.filePath(QStringLiteral("open"));
+        QVERIFY(QDir().mkpath(open));
+        QVERIFY(QFile::setPermissions(
+            open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        TSingleWindow other(open + QStringLiteral("/verandel-window"));
+        QVERIFY(other.Listen());
+        QSignalSpy arrived(&other, &TSingleWindow::FilesArrived);
+        QProcess start;
+        Start(start, {dir.filePath("a.amc")}, open);
+        // A start that hands over ends at once; this one stays, with a window of its own.
+        for (int i = 0; i < 50; ++i) {
+            QTest::qWait(100);
+            QCOMPARE(arrived.size(), 0);
+        }
+        QCOMPARE(start.state(), QProcess::Running);
+        start.kill();
+        QVERIFY(start.waitForFinished());
+    }
+};
+
+QTEST_MAIN(TestSingleWindow)
+#include "tst_SingleWindow.moc"
