@@ -10,7 +10,7 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-for tool in update-mime-database update-desktop-database desktop-file-validate /usr/bin/python3; do
+for tool in update-mime-database update-desktop-database desktop-file-validate appstreamcli /usr/bin/python3; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/packages.txt)"
 done
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/verandel-desktop.XXXXXX")
@@ -20,6 +20,13 @@ cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || fail
 share=$tmp/prefix/share
 [[ -f $share/mime/packages/verandel.xml ]] || fail "no share/mime/packages/verandel.xml installed"
 desktop-file-validate "$share/applications/verandel.desktop" || fail "the desktop entry does not validate"
+# The software centres' data, and the desktop entry it launches.
+metainfo=$share/metainfo/org.example.verandel.metainfo.xml
+[[ -f $metainfo ]] || fail "no share/metainfo/org.example.verandel.metainfo.xml installed"
+appstreamcli validate --no-net "$metainfo" >"$tmp/appstream.log" 2>&1 || fail "appstreamcli: $(cat "$tmp/appstream.log")"
+grep -q '<launchable type="desktop-id">verandel.desktop</launchable>' "$metainfo" || fail "the metainfo launches no verandel.desktop"
+[[ -f $share/man/man1/verandel.1 && -f $share/bash-completion/completions/verandel ]] ||
+  fail "the manual page or the bash completion is not installed"
 # What a package's installation runs afterwards.
 update-desktop-database "$share/applications" || fail "update-desktop-database refused the entry"
 update-mime-database "$share/mime" 2>"$tmp/mime.log" || fail "update-mime-database refused the package: $(cat "$tmp/mime.log")"
