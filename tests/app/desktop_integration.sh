@@ -25,7 +25,7 @@ metainfo=$share/metainfo/org.example.verandel.metainfo.xml
 [[ -f $metainfo ]] || fail "no share/metainfo/org.example.verandel.metainfo.xml installed"
 appstreamcli validate --no-net "$metainfo" >"$tmp/appstream.log" 2>&1 || fail "appstreamcli: $(cat "$tmp/appstream.log")"
 grep -q '<launchable type="desktop-id">verandel.desktop</launchable>' "$metainfo" || fail "the metainfo launches no verandel.desktop"
-[[ -f $share/man/man1/verandel.1 && -f $share/bash-completion/completions/verandel ]] ||
+[[ -f $share/man/man1/verandel.1.gz && -f $share/bash-completion/completions/verandel ]] ||
   fail "the manual page or the bash completion is not installed"
 # What a package's installation runs afterwards.
 update-desktop-database "$share/applications" || fail "update-desktop-database refused the entry"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The Debian package as a package manager and a user meet it: CPack makes it from the build,
+# lintian finds no error in it, and the program unpacked from it makes a tag from a real movie,
+# read by the reader that came in the package.
+#   debian_package.sh <build folder> <a movie>
+set -uo pipefail
+build=${1:?usage: debian_package.sh <build folder> <movie>} movie=${2:?}
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in cpack lintian dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/packages.txt)"
+done
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/verandel-deb.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+
+(cd "$build" && cpack -B "$tmp/out") >"$tmp/cpack.log" 2>&1 || fail "cpack: $(tail -20 "$tmp/cpack.log")"
+deb=$(ls "$tmp"/out/verandel_*_*.deb 2>/dev/null | head -1)
+[[ -n $deb ]] || fail "no verandel_<version>_<arch>.deb made: $(tail -5 "$tmp/cpack.log")"
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+lintian --no-tag-display-limit "$deb" >"$tmp/lintian.log" 2>&1
+grep -v 'running with root privileges' "$tmp/lintian.log"
+! grep -q '^E:' "$tmp/lintian.log" || fail "lintian reports errors"
+dpkg-deb -f "$deb" Depends | grep -q libmediainfo || fail "MediaInfoLib is not among the dependencies"
+
+dpkg-deb -x "$deb" "$tmp/root" || fail "the package does not unpack"
+for file in usr/bin/verandel usr/libexec/verandel/verandel-reader usr/share/applications/verandel.desktop \
+  usr/share/metainfo/org.example.verandel.metainfo.xml usr/share/man/man1/verandel.1.gz \
+  usr/share/doc/verandel/copyright; do
+  [[ -e $tmp/root/$file ]] || fail "the package lacks /$file"
+done
+file "$tmp/root/usr/bin/verandel" | grep -q 'not stripped' && fail "the program is not stripped"
+mkdir -p "$tmp/site/pages"
+cp "$movie" "$tmp/site/clip.amc"
+out=$(cd "$tmp/site" && env -u DISPLAY "$tmp/root/usr/bin/verandel" make -p pages --encoding utf-8 clip.amc) ||
+  fail "the unpacked program did not make the tag"
+grep -q 'value="devdl1q"' <<<"$out" || fail "the tag does not say what the movie holds: $out"
+echo "debian package: all checks passed"
