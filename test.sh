@@ -23,7 +23,7 @@ part() {
   return $rc
 }
 
-part "packages" ./scripts/install-deps.sh || exit 1
+part "packages" ./scripts/install-deps.sh scripts/packages.txt scripts/packages-tests.txt || exit 1
 
 # The Windows part in the background: the build at nice 19, so that it takes only what the
 # parts below leave of the cores; then, once the fuzzing and the benchmark smoke run are over
