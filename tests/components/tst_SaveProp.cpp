@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 #include <QVariant>
 #include <QWidget>
@@ -898,7 +899,18 @@ void tst_SaveProp::iniFileName()
     QVERIFY(QCoreApplication::applicationFilePath().endsWith(".exe"));
     QCOMPARE(sp.GetIniFileName(), QCoreApplication::applicationFilePath().chopped(4) + ".ini");
 #else
-    QCOMPARE(sp.GetIniFileName(), QCoreApplication::applicationFilePath() + ".ini");
+    // The user's configuration folder, unless a file lies beside the program (a portable copy).
+    const QString beside = QCoreApplication::applicationFilePath() + ".ini";
+    QFile::remove(beside);
+    QCOMPARE(sp.GetIniFileName(),
+             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/"
+                 + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + ".ini");
+    {
+        QFile portable(beside);
+        QVERIFY(portable.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(sp.GetIniFileName(), beside);
+    QVERIFY(QFile::remove(beside));
 #endif
     sp.FileName = "/somewhere/else.ini";
     QCOMPARE(sp.GetIniFileName(), QString("/somewhere/else.ini"));
