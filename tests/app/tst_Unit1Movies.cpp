@@ -25,15 +25,13 @@ class TestUnit1Movies : public QObject, protected TFormFixture {
     }
 
     // Takes the file in on the page with its open button; the folders point into the site. The
-    // line under the field says the movie is being read until the reader answers, which is
-    // waited for unless Read is false.
+    // reader's answer is waited for unless Read is false.
     void TakeIn(QWidget* page, const QString& path, bool read = true)
     {
         ShowPage(*ui, page);
         for (QLineEdit* edit : {ui->edt_html, ui->edt_ezmovie, ui->edt_html_direct})
             edit->setText(site);
         Choose(page == ui->TS_copy ? ui->bbtn_fileopen : ui->bbtn_OpenMVFile, path);
-        QCOMPARE(Summary(page)->text(), Reading);
         if (read)
             QTRY_VERIFY_WITH_TIMEOUT(Summary(page)->text() != Reading, 2 * TMovieProbe::TimeLimitMs);
     }
@@ -229,7 +227,10 @@ private slots:
         QTimer beat;
         connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
         beat.start(20);
-        TakeIn(ui->TS_copy, movie);
+        TakeIn(ui->TS_copy, movie, false);
+        // The reader takes its time on these: meanwhile the line says so.
+        QCOMPARE(Summary(ui->TS_copy)->text(), Reading);
+        QTRY_VERIFY_WITH_TIMEOUT(Summary(ui->TS_copy)->text() != Reading, 2 * TMovieProbe::TimeLimitMs);
         QCOMPARE(Summary(ui->TS_copy)->text(), summary);
         QVERIFY2(ticks > 5, "the window's events stopped while the movie was read");
         // The next movie is read by a new reader.
