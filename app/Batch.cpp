@@ -61,14 +61,15 @@ TBatchRun PlanBatch(const QList<TBatchRow>& Rows, const TMakeInputs& Window, QCh
         TBatchRun::TStep& step = run.FSteps[r];
         const auto answer = CheckInputs(RowInputs(Rows[r], Window), Separator);
         if (const auto* failure = std::get_if<TRuleFailure>(&answer)) {
-            step.Result = failure->Message;
+            step.Result = OneLine(failure->Message);
             continue;
         }
         step.Plan = std::get<TMakePlan>(answer);
         if (const QString question = MakeQuestion(Rows[r].Movie, Rows[r].Choices); !question.isEmpty()) {
             step.Asks = true;
             // The reason without the question's last line, which asks about the one movie.
-            reasons << NamePart(Rows[r].File) + QStringLiteral(": ") + question.section(QLatin1Char('\n'), 0, -2);
+            step.Asked = question.section(QLatin1Char('\n'), 0, -2);
+            reasons << NamePart(Rows[r].File) + QStringLiteral(": ") + step.Asked;
         }
     }
     if (!reasons.isEmpty())
@@ -90,7 +91,8 @@ void TBatchRun::Decline()
     for (TStep& step : FSteps)
         if (step.Asks && step.Plan) {
             step.Plan.reset();
-            step.Result = QStringLiteral("作成しませんでした");
+            // What was asked, on one line: the row's own reason.
+            step.Result = QStringLiteral("作成しませんでした（確認に「いいえ」）: ") + OneLine(step.Asked);
         }
 }
 

@@ -70,6 +70,7 @@ private:
     struct TStep {
         std::optional<TMakePlan> Plan; // empty where a rule failed or the user said no
         bool Asks = false;
+        QString Asked; // why it was asked about
         QString Result;
         std::optional<std::string> Tag;
     };

@@ -3,14 +3,19 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/BatchModel.h"
 #include "platform/ProbeThread.h"
@@ -37,20 +42,36 @@ TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, TProbeT
     // The cell under the mouse is known, so that its 音声 box lights up as a combo box does.
     FTable->viewport()->setAttribute(Qt::WA_Hover);
     FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A text longer than its column ends in "…" (its tooltip holds it whole), on its one line.
+    FTable->setWordWrap(false);
     FTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    FTable->setAccessibleName(QStringLiteral("ムービーの一覧"));
+    // サイズ and 内容 are told by the line under the list and the file's tooltip, so that the
+    // columns a user edits and 結果 fit the list's width.
+    FTable->setColumnHidden(TBatchModel::cSize, true);
+    FTable->setColumnHidden(TBatchModel::cSummary, true);
+    FTable->setColumnHidden(TBatchModel::cCopyName, FWindow.Page != mmCopy);
     // Columns fit their contents, measured again a moment after the rows change rather than on
-    // every change: with thousands of rows each measure reads them all.
+    // every change: with thousands of rows each measure reads them all. They share the list's
+    // width, which they follow when the list is resized.
     QHeaderView* header = FTable->horizontalHeader();
     header->setResizeContentsPrecision(500);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    FTable->resizeColumnsToContents();
+    header->setStretchLastSection(false);
+    FTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* refit = new QTimer(this);
     refit->setSingleShot(true);
     refit->setInterval(200);
-    connect(refit, &QTimer::timeout, FTable, &QTableView::resizeColumnsToContents);
+    connect(refit, &QTimer::timeout, this, &TBatchForm::MeasureColumns);
     connect(FModel, &QAbstractItemModel::dataChanged, refit, qOverload<>(&QTimer::start));
     connect(FModel, &QAbstractItemModel::rowsRemoved, refit, qOverload<>(&QTimer::start));
-    FTable->setColumnHidden(TBatchModel::cCopyName, FWindow.Page != mmCopy);
+    FTable->viewport()->installEventFilter(this);
+    // Delete does what 削除 does, where the list has the focus (not in a cell being edited).
+    auto* remove = new QShortcut(QKeySequence::Delete, FTable, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this] {
+        if (FRemove->isEnabled())
+            Remove();
+    });
 
     auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
@@ -67,9 +88,28 @@ TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, TProbeT
     FCancel->setEnabled(false);
     FProgress = new QProgressBar(this);
     FProgress->setObjectName(QStringLiteral("pb_copies"));
+    FProgress->setAccessibleName(QStringLiteral("コピーの進み具合"));
     FProgress->setValue(0);
+    // Only while copies run; its place is kept meanwhile, so that nothing moves.
+    QSizePolicy kept = FProgress->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    FProgress->setSizePolicy(kept);
+    FProgress->hide();
     FCurrent = new QLabel(this);
     FCurrent->setObjectName(QStringLiteral("lbl_current"));
+    FDetails = new QLabel(this);
+    FDetails->setObjectName(QStringLiteral("lbl_details"));
+    FDetails->setWordWrap(true);
+    FDetails->setTextFormat(Qt::PlainText);
+    FDetails->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const auto showDetails = [this] {
+        const int row = FTable->currentIndex().row();
+        FDetails->setText(row >= 0 && row < FModel->rowCount() ? FModel->Details(row) : QString());
+    };
+    connect(FTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this, showDetails);
+    connect(FModel, &QAbstractItemModel::dataChanged, this, showDetails);
+    connect(FModel, &QAbstractItemModel::rowsRemoved, this, showDetails);
+    connect(FModel, &QAbstractItemModel::rowsMoved, this, showDetails);
 
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {FUp, FDown, FRemove})
@@ -77,12 +117,26 @@ TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, TProbeT
     buttons->addStretch();
     for (QPushButton* b : {FMake, FCancel, FClose})
         buttons->addWidget(b);
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(FProgress, 1);
+    progress->addWidget(FCurrent, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(FTable);
-    layout->addWidget(FProgress);
-    layout->addWidget(FCurrent);
+    // Two lines of the path and what it holds, so that the list keeps its place when they wrap.
+    FDetails->setMinimumHeight(2 * FDetails->fontMetrics().lineSpacing());
+    FDetails->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(FDetails);
+    layout->addLayout(progress);
     layout->addLayout(buttons);
-    resize(1000, 380);
+    setSizeGripEnabled(true);
+    // The list's own size, on a screen that has the room.
+    QSize size(900, 420);
+    if (const QScreen* screen = Owner ? Owner->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(size);
+    MeasureColumns();
+    if (FModel->rowCount() > 0)
+        FTable->setCurrentIndex(FModel->index(0, TBatchModel::cFile));
 
     connect(FUp, &QPushButton::clicked, this, &TBatchForm::MoveUp);
     connect(FDown, &QPushButton::clicked, this, &TBatchForm::MoveDown);
@@ -97,6 +151,55 @@ TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, TProbeT
 }
 
 TBatchForm::~TBatchForm() = default;
+
+void TBatchForm::MeasureColumns()
+{
+    FTable->resizeColumnsToContents();
+    for (int c = 0; c < TBatchModel::cCount; ++c)
+        FContentWidths[c] = FTable->horizontalHeader()->sectionSize(c);
+    SpreadColumns();
+}
+
+void TBatchForm::SpreadColumns()
+{
+    QHeaderView* header = FTable->horizontalHeader();
+    const int room = FTable->viewport()->width();
+    if (room <= 0)
+        return;
+    // The boxes keep their width; the texts share the rest, the narrow ones whole and the
+    // widest cut to one width where all do not fit; room left over goes to 結果.
+    QList<int> texts;
+    int fixed = 0;
+    for (int c = 0; c < TBatchModel::cCount; ++c) {
+        if (FTable->isColumnHidden(c))
+            continue;
+        if (c == TBatchModel::cVoice || c == TBatchModel::cNoPicture)
+            fixed += FContentWidths[c];
+        else
+            texts << c;
+    }
+    const int share = qMax(0, room - fixed);
+    std::sort(texts.begin(), texts.end(), [this](int a, int b) { return FContentWidths[a] < FContentWidths[b]; });
+    int left = share;
+    QMap<int, int> widths;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const int fair = left / int(texts.size() - i);
+        const int width = qMin(FContentWidths[texts[i]], fair);
+        widths[texts[i]] = width;
+        left -= width;
+    }
+    widths[TBatchModel::cResult] += qMax(0, left);
+    for (int c = 0; c < TBatchModel::cCount; ++c)
+        if (!FTable->isColumnHidden(c))
+            header->resizeSection(c, widths.contains(c) ? widths[c] : FContentWidths[c]);
+}
+
+bool TBatchForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == FTable->viewport() && Event->type() == QEvent::Resize)
+        SpreadColumns();
+    return QDialog::eventFilter(Watched, Event);
+}
 
 void TBatchForm::MoveRow(int From, int To)
 {
@@ -144,6 +247,7 @@ void TBatchForm::ShowResultsSoon()
 
 void TBatchForm::SetRunning(bool Running)
 {
+    FProgress->setVisible(Running);
     for (QPushButton* b : {FUp, FDown, FRemove, FMake, FClose})
         b->setEnabled(!Running);
     FCancel->setEnabled(Running);

@@ -8,6 +8,7 @@
 
 #include "app/Batch.h"
 #include "app/BatchCopier.h"
+#include "app/BatchModel.h"
 
 class QLabel;
 class QProgressBar;
@@ -17,7 +18,6 @@ class QTimer;
 
 namespace verandel {
 
-class TBatchModel;
 class TProbeThread;
 
 // The list of several movies taken in at once: one editable row each (TBatchModel), made all in one
@@ -40,6 +40,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void reject() override;
 
 private slots:
@@ -51,6 +52,9 @@ private slots:
 
 private:
     void MoveRow(int From, int To);
+    // The columns' widths for their contents, then shared out over the list's width.
+    void MeasureColumns();
+    void SpreadColumns();
     // The results of the run, by row.
     void ShowResults();
     // The same once the events at hand are handled: one update of the column for many copies,
@@ -77,6 +81,8 @@ private:
     QPushButton* FClose;
     QProgressBar* FProgress;
     QLabel* FCurrent;
+    QLabel* FDetails; // the current row's path and what it holds
+    int FContentWidths[TBatchModel::cCount] = {};
 
     // One run of MakeAll.
     TBatchRun FRun;

@@ -1,4 +1,5 @@
 #include "app/BatchModel.h"
+#include "app/CopyMessages.h"
 
 namespace verandel {
 
@@ -81,22 +82,32 @@ QVariant TBatchModel::data(const QModelIndex& Index, int Role) const
         return QVariant();
     const TBatchRow& row = FRows[Index.row()];
     const bool text = Role == Qt::DisplayRole || Role == Qt::EditRole;
+    // A text cut to its column shows whole in its tooltip.
+    const bool whole = text || Role == Qt::ToolTipRole;
     switch (Index.column()) {
     case cFile:
-        if (Role == Qt::ToolTipRole)
-            return row.File;
+        // The path, its size and what it holds: what the list shows of the row below it.
+        if (Role == Qt::ToolTipRole || Role == Qt::AccessibleDescriptionRole)
+            return Details(Index.row());
         return text ? QVariant(NamePart(row.File)) : QVariant();
     case cCopyName:
     case cTitle:
     case cStandby:
-        return text ? QVariant(*EditedText(row, Index.column())) : QVariant();
+        return whole ? QVariant(*EditedText(row, Index.column())) : QVariant();
     case cVoice:
         if (Role == Qt::EditRole)
             return int(row.Choices.Voice);
+        // A screen reader names the cell with what it is and what it holds.
+        if (Role == Qt::AccessibleTextRole)
+            return QStringLiteral("音声: ") + VoiceLabel(row.Choices.Voice);
         return Role == Qt::DisplayRole ? QVariant(VoiceLabel(row.Choices.Voice)) : QVariant();
     case cNoPicture:
+        if (Role == Qt::AccessibleTextRole)
+            return row.Choices.NoPicture ? QStringLiteral("映像なし: はい") : QStringLiteral("映像なし: いいえ");
         return Role == Qt::CheckStateRole ? QVariant(row.Choices.NoPicture ? Qt::Checked : Qt::Unchecked) : QVariant();
     case cSize:
+        if (Role == Qt::ToolTipRole && !row.Size.Known)
+            return SizeFailureText(row.File, row.Size);
         if (!text)
             return QVariant();
         return row.Size.Known ? ByteCount(row.Size.Size) : QString::fromUtf16(SizeUnknownText);
@@ -105,9 +116,24 @@ QVariant TBatchModel::data(const QModelIndex& Index, int Role) const
             return QVariant();
         return row.Inspection ? QString::fromUtf16(ReadingMovieText) : MovieSummary(row.Movie);
     case cResult:
-        return text ? QVariant(FResults[Index.row()]) : QVariant();
+        return whole ? QVariant(FResults[Index.row()]) : QVariant();
     }
     return QVariant();
+}
+
+QString TBatchModel::Details(int Row) const
+{
+    const TBatchRow& row = FRows[Row];
+    QString what;
+    if (!row.Size.Known)
+        what = OneLine(SizeFailureText(row.File, row.Size));
+    else if (row.Inspection)
+        what = ByteCount(row.Size.Size) + QStringLiteral(" · ") + QString::fromUtf16(ReadingMovieText);
+    else if (row.Movie.State == msOk)
+        what = MovieSummary(row.Movie); // which ends with the size
+    else
+        what = ByteCount(row.Size.Size) + QStringLiteral(" · ") + MovieSummary(row.Movie);
+    return row.File + QLatin1Char('\n') + what;
 }
 
 bool TBatchModel::setData(const QModelIndex& Index, const QVariant& Value, int Role)

@@ -28,6 +28,9 @@ public:
     void SetMovie(quint64 Ticket, const TMovieInfo& Info);
     // A row's reading still under way; 0 when there is none.
     quint64 Pending() const;
+    // The row's path, then its size and what it holds (or why its size is unknown): the columns
+    // サイズ and 内容 in a text, as the tooltip of its file and the line under the list give them.
+    QString Details(int Row) const;
 
     int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& Parent = QModelIndex()) const override;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <utility>
 
+#include "app/MovieChecks.h"
 #include "platform/NativePath.h"
 #include "platform/Sjis.h"
 #include "tag/LinkPath.h"
@@ -132,13 +133,50 @@ QString ProposedCopyName(const QString& Title, const QDateTime& Now)
 
 TPageSize MeasurePageSize(const QString& Path)
 {
+    const QFileInfo Info(Path);
+    if (!Info.exists())
+        return TPageSize(TSizeFailure::sfMissing);
+    if (Info.isDir())
+        return TPageSize(TSizeFailure::sfFolder);
+    if (!Info.isFile())
+        return TPageSize(TSizeFailure::sfNotRegular);
     QFile File(Path);
-    if (!QFileInfo(Path).isFile() || !File.open(QIODevice::ReadOnly))
-        return {0, false};
+    if (!File.open(QIODevice::ReadOnly))
+        return Info.isReadable() ? TPageSize(TSizeFailure::sfUnreadable, File.errorString())
+                                 : TPageSize(TSizeFailure::sfNoPermission);
     const qint64 Size = File.size();
-    if (Size < 0 || Size > MaxTagSize)
-        return {0, false};
+    if (Size < 0)
+        return TPageSize(TSizeFailure::sfUnreadable, File.errorString());
+    if (Size > MaxTagSize)
+        return TPageSize(TSizeFailure::sfTooLarge);
     return {static_cast<std::int32_t>(Size), true};
+}
+
+QString SizeFailureReason(const QString& Path, const TPageSize& Size)
+{
+    switch (Size.Failure) {
+    case TSizeFailure::sfNone:
+        break;
+    case TSizeFailure::sfMissing:
+        return QStringLiteral("「%1」というファイルはありません。").arg(Path);
+    case TSizeFailure::sfFolder:
+        return QStringLiteral("「%1」はフォルダです。").arg(Path);
+    case TSizeFailure::sfNotRegular:
+        return QStringLiteral("「%1」は普通のファイルではありません。").arg(Path);
+    case TSizeFailure::sfNoPermission:
+        return QStringLiteral("「%1」を読む権限がありません。").arg(Path);
+    case TSizeFailure::sfTooLarge:
+        return QStringLiteral("「%1」は大きすぎます（%2 まで）。").arg(Path, ByteCount(MaxTagSize));
+    case TSizeFailure::sfUnreadable:
+        return QStringLiteral("「%1」を開けません: %2").arg(Path, Size.Detail);
+    }
+    return QString();
+}
+
+QString SizeFailureText(const QString& Path, const TPageSize& Size)
+{
+    const QString Reason = SizeFailureReason(Path, Size);
+    return QString::fromUtf16(SizeUnknownText) + (Reason.isEmpty() ? QString() : QLatin1Char('\n') + Reason);
 }
 
 QString UniqueCopyName(const QString& Proposal, const QSet<QString>& Used)
@@ -186,8 +224,10 @@ std::variant<TRuleFailure, TMakePlan> CheckInputs(const TMakeInputs& In, QChar S
     }
     const TPageSize size = copy ? In.CopySize : In.DirectSize;
     if (!size.Known)
-        return TRuleFailure{TMessageKind::Error, QString::fromUtf16(SizeUnknownText),
-                            copy ? TInputControl::SourceButton : TInputControl::MovieFileButton};
+        return TRuleFailure{
+            TMessageKind::Error,
+            SizeFailureText(copy ? (In.SourcePath.isEmpty() ? In.SourceShown : In.SourcePath) : In.MovieFile, size),
+            copy ? TInputControl::SourceButton : TInputControl::MovieFileButton};
     if (IsBlank(In.Title))
         return Inform(u"データフォルダに保存されるファイル名を入力・選択してください", TInputControl::Title);
     if (IsBlank(In.Standby))

@@ -30,7 +30,9 @@
 #include "platform/DesignFont.h"
 #include "platform/FontFit.h"
 #include "platform/LineEditLimit.h"
+#include "platform/MenuBarKey.h"
 #include "platform/MenuItem.h"
+#include "platform/Notice.h"
 #include "platform/RadioGroup.h"
 #include "platform/ShellCopyFile.h"
 #include "platform/Sjis.h"
@@ -104,10 +106,14 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::op
     ui->gb_type->setFocusPolicy(Qt::NoFocus);
     FitToFont(this);
     // The sound buttons are made after the form's tab order was set.
-    QWidget::setTabOrder(ui->standby_history, ui->rg_voice->Button(0));
+    QWidget::setTabOrder(ui->sb_ssm, ui->rg_voice->Button(0));
     QWidget::setTabOrder(ui->rg_voice->Button(0), ui->rg_voice->Button(1));
     QWidget::setTabOrder(ui->rg_voice->Button(1), ui->rg_voice->Button(2));
     QWidget::setTabOrder(ui->rg_voice->Button(2), ui->cbx_nopic);
+    // 形式 and 音声 are a tab stop each, at the chosen button, which the arrow keys move; a click
+    // on 形式 leaves the focus where it was, as it always did. Only once the order is set: Qt
+    // leaves a button that takes no focus out of it.
+    KeepOneTabStop(*ui->grp_type, false);
 
     ui->filename_history->setAttribute(Qt::WA_InputMethodEnabled, false);
     ui->mem_tag->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -133,6 +139,8 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::op
     }
 
     BuildMenu();
+    OpenMenuBarOnF10(menuBar());
+    WatchChanges();
 
     OpenDialog1.DefaultExt = QStringLiteral("amc");
     OpenDialog1.Filter = QStringLiteral("ezmovieファイル(*.amc)");
@@ -219,24 +227,25 @@ QList<std::pair<QComboBox*, QString>> TMainForm::HistorySections() const
 
 void TMainForm::BuildMenu()
 {
+    // The captions carry the mnemonics a Japanese Windows program shows: Alt+F opens ファイル(F).
     auto item = [this](const char* name, const QString& caption) {
         auto* a = new TMenuItem(caption, this);
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    File1 = item("File1", QStringLiteral("ファイル"));
-    Close1 = item("Close1", QStringLiteral("閉じる"));
-    N1 = item("N1", QStringLiteral("設定"));
-    MI_AlwaysTop = item("MI_AlwaysTop", QStringLiteral("常に前面に表示"));
-    MI_LowerCase = item("MI_LowerCase", QStringLiteral("半角英数文字を小文字に変換"));
-    MI_HisCount = item("MI_HisCount", QStringLiteral("入力項目の履歴数"));
-    HisCount0 = item("HisCount0", QStringLiteral("なし"));
-    HisCount5 = item("HisCount5", QStringLiteral("5"));
-    HisCount10 = item("HisCount10", QStringLiteral("10"));
-    HisCount20 = item("HisCount20", QStringLiteral("20"));
+    File1 = item("File1", QStringLiteral("ファイル(&F)"));
+    Close1 = item("Close1", QStringLiteral("閉じる(&C)"));
+    N1 = item("N1", QStringLiteral("設定(&S)"));
+    MI_AlwaysTop = item("MI_AlwaysTop", QStringLiteral("常に前面に表示(&T)"));
+    MI_LowerCase = item("MI_LowerCase", QStringLiteral("半角英数文字を小文字に変換(&L)"));
+    MI_HisCount = item("MI_HisCount", QStringLiteral("入力項目の履歴数(&H)"));
+    HisCount0 = item("HisCount0", QStringLiteral("なし(&N)"));
+    HisCount5 = item("HisCount5", QStringLiteral("&5"));
+    HisCount10 = item("HisCount10", QStringLiteral("&10"));
+    HisCount20 = item("HisCount20", QStringLiteral("&20"));
     N2 = item("N2", QString());
     N2->setSeparator(true);
-    MI_About = item("MI_About", QStringLiteral("このソフトについて"));
+    MI_About = item("MI_About", QStringLiteral("このソフトについて(&A)"));
 
     Close1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     MI_AlwaysTop->setCheckable(true);
@@ -477,6 +486,7 @@ void TMainForm::bbtn_makeClick()
     if (const QString question = MakeQuestion(FMovie[plan.Request.Mode], Choices());
         !question.isEmpty() && !AskYesNo(this, QString::fromUtf16(QuestionCaption), question))
         return;
+    std::optional<TCopyResult::TOutcome> copied;
     if (plan.Copy) {
         const TCopyResult copy = CopyAside(plan);
         if (copy.Outcome == TCopyResult::Failed || copy.Outcome == TCopyResult::SourceChanged)
@@ -485,10 +495,47 @@ void TMainForm::bbtn_makeClick()
         // other failures, or a kept file, the tag is made all the same.
         if (copy.Outcome == TCopyResult::SourceChanged)
             return;
+        copied = copy.Outcome;
     }
     const QString tag = FromSjis(ComposeTagText(plan.Request));
     ui->mem_tag->setPlainText(tag);
     QGuiApplication::clipboard()->setText(tag);
+    SayMade(copied, NamePart(plan.Destination));
+}
+
+void TMainForm::SayMade(std::optional<TCopyResult::TOutcome> Copied, const QString& CopyName)
+{
+    const QString onClipboard = QStringLiteral("タグをクリップボードにコピーしました");
+    QString before, after;
+    if (Copied == TCopyResult::Done)
+        after = QStringLiteral(" を作成し、");
+    else if (Copied == TCopyResult::Declined)
+        after = QStringLiteral(" は元のまま、");
+    else if (Copied == TCopyResult::Failed)
+        before = QStringLiteral("コピーできませんでした。");
+    if (after.isEmpty()) {
+        ui->lbl_made->Say(before + onClipboard);
+        return;
+    }
+    // The copy's name gives way in its middle when the line is short of room.
+    const QFontMetrics metrics = ui->lbl_made->fontMetrics();
+    const int room = ui->lbl_made->width() - metrics.horizontalAdvance(after + onClipboard) - 2;
+    const QString name = metrics.elidedText(CopyName, Qt::ElideMiddle, qMax(room, 0));
+    ui->lbl_made->Say(name + after + onClipboard, CopyName + after + onClipboard);
+}
+
+void TMainForm::WatchChanges()
+{
+    // What the last make said holds until any of its inputs changes.
+    const auto clear = [this] { ui->lbl_made->Clear(); };
+    for (QLineEdit* e : {ui->edt_orgfile, ui->edt_html, ui->edt_ezmovie, ui->edt_html_direct, ui->edt_ezmovie_direct})
+        connect(e, &QLineEdit::textChanged, this, clear);
+    for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history})
+        connect(box, &QComboBox::editTextChanged, this, clear);
+    connect(ui->pgc_page, &QTabWidget::currentChanged, this, clear);
+    connect(ui->rg_type, &TRadioGroup::ItemIndexChanged, this, clear);
+    connect(ui->rg_voice, &TRadioGroup::ItemIndexChanged, this, clear);
+    connect(ui->cbx_nopic, &QCheckBox::toggled, this, clear);
 }
 
 void TMainForm::TakeInProposals(const QString& path, bool proposeCopyName)
@@ -504,7 +551,7 @@ void TMainForm::MeasureSize(TMakeMode page, const QString& path)
 {
     FFileSize[page] = MeasurePageSize(path);
     if (!FFileSize[page].Known)
-        ShowMessage(this, mtError, QString::fromUtf16(ErrorCaption), QString::fromUtf16(SizeUnknownText));
+        ShowMessage(this, mtError, QString::fromUtf16(ErrorCaption), SizeFailureText(path, FFileSize[page]));
 }
 
 TMovieChoices TMainForm::Choices() const
@@ -586,6 +633,8 @@ void TMainForm::TakeInBatch(const QStringList& files)
             AddHistory(ui->dltitle_history, row.Title);
             AddHistory(ui->standby_history, row.Standby);
         }
+        // Said once the boxes hold what they take from the list.
+        ui->lbl_made->Say(QStringLiteral("タグ %1 件をクリップボードにコピーしました").arg(tags.size()));
     };
     batch.exec();
 }
@@ -761,9 +810,10 @@ void TMainForm::filename_historyChange(QObject* Sender)
 
 void TMainForm::dltitle_historyChange(QObject* Sender)
 {
-    // The standby text follows the title as completed, so that both boxes show the same text.
-    filename_historyChange(Sender);
+    // The standby text takes the title as typed, before completion extends the title; the
+    // standby box's own completion does not run on it.
     ui->standby_history->setEditText(ui->dltitle_history->currentText());
+    filename_historyChange(Sender);
 }
 
 void TMainForm::filename_historyExit(QObject* Sender)

@@ -100,6 +100,11 @@ private:
     void InspectMovie(TMakeMode page, const QString& path);
     void MovieInspected(quint64 ticket, const QString& path, const TMovieInfo& info);
     void ShowSummary(TMakeMode page, const QString& text);
+    // The line that says what the make did: the copy (Copied, when the page copies) and the tag on
+    // the clipboard.
+    void SayMade(std::optional<TCopyResult::TOutcome> Copied, const QString& CopyName);
+    // Any change of an input clears that line.
+    void WatchChanges();
     TCopyResult CopyAside(const TMakePlan& plan);
     TMovieChoices Choices() const;
     QComboBox* HistoryBox(QObject* sender) const;

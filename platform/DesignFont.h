@@ -1,10 +1,19 @@
 #pragma once
 #include <QFont>
+#include <QStringList>
+#include <functional>
 
 namespace verandel {
 
 // The forms' font, "ＭＳ Ｐゴシック" at the given pixel size. Where the system lacks it, Qt
-// substitutes an installed Japanese proportional gothic of similar metrics.
+// substitutes an installed Japanese proportional gothic of similar metrics; where it has none
+// of those either, the system's own interface font stands in.
 QFont DesignFont(int pixelSize = 12);
+
+// The design's family, then the installed fonts that stand in for it, in the order they are tried.
+QStringList DesignFamilies();
+// The first of Families that Installed knows, or System when it knows none of them.
+QString ChooseFamily(const QStringList& Families, const std::function<bool(const QString&)>& Installed,
+                     const QString& System);
 
 } // namespace verandel

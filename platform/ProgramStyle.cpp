@@ -1,4 +1,5 @@
 #include "platform/ProgramStyle.h"
+#include "platform/DesignFont.h"
 
 #include <QApplication>
 
@@ -7,6 +8,8 @@ namespace verandel {
 void UseProgramStyle()
 {
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // Without a class name this also drops the fonts a platform theme gives some classes of its own.
+    QApplication::setFont(DesignFont(12));
 }
 
 } // namespace verandel

@@ -5,9 +5,32 @@
 
 namespace verandel {
 
+namespace {
+
+void SetTabStop(QButtonGroup& Group, bool ClickFocus = true)
+{
+    const QList<QAbstractButton*> buttons = Group.buttons();
+    if (buttons.isEmpty())
+        return;
+    QAbstractButton* stop = Group.checkedButton() ? Group.checkedButton() : buttons.constFirst();
+    // The arrow keys move the focus to the others all the same.
+    const Qt::FocusPolicy click = ClickFocus ? Qt::ClickFocus : Qt::NoFocus;
+    for (QAbstractButton* b : buttons)
+        b->setFocusPolicy(b == stop ? Qt::FocusPolicy(Qt::TabFocus | click) : click);
+}
+
+} // namespace
+
+void KeepOneTabStop(QButtonGroup& Group, bool ClickFocus)
+{
+    SetTabStop(Group, ClickFocus);
+    QObject::connect(&Group, &QButtonGroup::idToggled, &Group, [&Group, ClickFocus] { SetTabStop(Group, ClickFocus); });
+}
+
 TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent)
 {
     FGroup.setExclusive(true);
+    KeepOneTabStop(FGroup);
     connect(&FGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked)
             emit ItemIndexChanged(id);
@@ -26,6 +49,7 @@ void TRadioGroup::SetItems(const QStringList& items)
         FGroup.addButton(b, i);
         b->show();
     }
+    SetTabStop(FGroup);
     Arrange();
 }
 
@@ -42,6 +66,7 @@ void TRadioGroup::SetItemIndex(int index)
         FGroup.setExclusive(false);
         c->setChecked(false);
         FGroup.setExclusive(true);
+        SetTabStop(FGroup);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -72,13 +73,21 @@ inline void ClickOn(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QP
     QTest::mouseClick(window->windowHandle(), button, Qt::NoModifier, widget->mapTo(window, at));
 }
 
+// A menu item's caption as a user reads it: without its mnemonic, "設定" of "設定(&S)".
+inline QString Caption(const QAction* action)
+{
+    QString text = action->text();
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)$"));
+    return text.remove(mnemonic).remove(QLatin1Char('&'));
+}
+
 // Opens a menu of the window's menu bar with the mouse and clicks the item of that caption.
 inline void ChooseMenu(QMainWindow* window, const QStringList& path)
 {
     QMenuBar* bar = window->menuBar();
     QAction* title = nullptr;
     for (QAction* a : bar->actions())
-        if (a->text() == path.at(0))
+        if (Caption(a) == path.at(0))
             title = a;
     QVERIFY(title && title->menu());
     ClickOn(bar, Qt::LeftButton, bar->actionGeometry(title).center());
@@ -87,7 +96,7 @@ inline void ChooseMenu(QMainWindow* window, const QStringList& path)
     for (qsizetype i = 1; i < path.size(); ++i) {
         QAction* item = nullptr;
         for (QAction* a : menu->actions())
-            if (a->text() == path.at(i))
+            if (Caption(a) == path.at(i))
                 item = a;
         QVERIFY(item);
         const QPoint at = menu->actionGeometry(item).center();

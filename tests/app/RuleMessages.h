@@ -18,5 +18,23 @@ inline const QString NeitherPictureNorSound = QStringLiteral("「映像=なし�
 inline const QString NotSjis = QStringLiteral("Shift_JISで表せない文字が含まれています");
 inline const QString OtherDrive = QStringLiteral("htmlディレクトリとezMovieの置き場所を同じドライブにしてください");
 inline const QString SizeUnknown = QStringLiteral("ファイルサイズの取得に失敗しました");
+// The second line of SizeUnknown's message: the file and why its size is unknown.
+inline QString NoSuchFile(const QString& path)
+{
+    return QStringLiteral("「%1」というファイルはありません。").arg(path);
+}
+inline QString IsAFolder(const QString& path)
+{
+    return QStringLiteral("「%1」はフォルダです。").arg(path);
+}
+// The message of a size that could not be measured, in a box (two lines) or on one line.
+inline QString SizeUnknownBox(const QString& reason)
+{
+    return SizeUnknown + QLatin1Char('\n') + reason;
+}
+inline QString SizeUnknownLine(const QString& reason)
+{
+    return SizeUnknown + QLatin1Char(' ') + reason;
+}
 
 } // namespace verandel::test

@@ -1,5 +1,6 @@
 // Several movies at once: the batch list opened by a drop or the open dialog, driven with the
 // mouse and keys as a user drives it, against real files in a temporary site.
+#include <QAccessible>
 #include <QDirIterator>
 #include <QHeaderView>
 #include <QLabel>
@@ -252,12 +253,68 @@ private slots:
     {
         VERANDEL_NEED_MOVIE_READER("makeAllWithAFailingRow", "reorderRemoveAndOpenDialog", "tagsEqualOneByOne",
                                    "overwriteToAll", "cancelKeepsFinishedCopies", "closeWaitsForTheCopy",
-                                   "oneMovieAsBefore", "cancelStopsWithinOneFile");
+                                   "oneMovieAsBefore", "cancelStopsWithinOneFile", "keysAndNames");
         const QByteArray test = QTest::currentTestFunction();
         OpenForm(test == "movieQuestionsAskedOnce" || test == "hostileMovieInTheList" || test == "aThousandMovies");
         SetFolders();
     }
     void cleanup() { CloseForm(); }
+
+    // What a keyboard and a screen reader find in the list: Delete does what 削除 does, the
+    // cells of choices have names, the bar of the copies shows only while they run, and the line
+    // under the list tells the current row's path and what it holds.
+    void keysAndNames()
+    {
+        const QStringList files =
+            WriteMovies({QStringLiteral("a.amc"), QStringLiteral("b.amc"), QStringLiteral("c.amc")});
+        WithBatch(files, [&](const TBatch& b) {
+            auto* progress = b.Get<QProgressBar>("pb_copies");
+            QVERIFY(progress->isHidden());
+            QCOMPARE(QAccessible::queryAccessibleInterface(progress)->text(QAccessible::Name),
+                     QStringLiteral("コピーの進み具合"));
+            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(b.Table);
+            QVERIFY(table && table->tableInterface());
+            QCOMPARE(table->text(QAccessible::Name), QStringLiteral("ムービーの一覧"));
+            // The cells as a screen reader finds them, by their columns' captions.
+            QMap<QString, QAccessibleInterface*> cells;
+            QAccessibleTableInterface* grid = table->tableInterface();
+            for (int c = 0; c < grid->columnCount(); ++c) {
+                QAccessibleInterface* cell = grid->cellAt(0, c);
+                QVERIFY(cell && cell->tableCellInterface());
+                const QList<QAccessibleInterface*> headers = cell->tableCellInterface()->columnHeaderCells();
+                QVERIFY(!headers.isEmpty());
+                cells[headers.constFirst()->text(QAccessible::Name)] = cell;
+            }
+            QVERIFY(cells.contains(QStringLiteral("音声")) && cells.contains(QStringLiteral("映像なし")));
+            QCOMPARE(cells[QStringLiteral("音声")]->text(QAccessible::Name), QStringLiteral("音声: QCELP"));
+            QCOMPARE(cells[QStringLiteral("映像なし")]->text(QAccessible::Name), QStringLiteral("映像なし: いいえ"));
+            QVERIFY(cells[QStringLiteral("映像なし")]->state().checkable);
+            // Space on the current cell ticks it; the name says so.
+            const int noPicture = cells[QStringLiteral("映像なし")]->tableCellInterface()->columnIndex();
+            ClickOn(b.Table->viewport(), Qt::LeftButton, b.CellCentre(0, QStringLiteral("映像なし")));
+            PressKey(b.Form, Qt::Key_Space);
+            QCOMPARE(b.Data(0, QStringLiteral("映像なし"), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+            QCOMPARE(grid->cellAt(0, noPicture)->text(QAccessible::Name), QStringLiteral("映像なし: はい"));
+            QVERIFY(grid->cellAt(0, noPicture)->state().checked);
+
+            // Delete removes the current row; in a cell being edited it deletes a character.
+            b.ClickRow(1);
+            auto* details = b.Get<QLabel>("lbl_details");
+            QVERIFY(details->text().startsWith(files[1] + QLatin1Char('\n')));
+            PressKey(b.Form, Qt::Key_Delete);
+            QCOMPARE(b.ColumnTexts(QStringLiteral("ファイル")), QStringList({"a.amc", "c.amc"}));
+            QCOMPARE(b.Table->currentIndex().row(), 1);
+            QVERIFY(details->text().startsWith(files[2] + QLatin1Char('\n')));
+            ClickOn(b.Table->viewport(), Qt::LeftButton, b.CellCentre(0, QStringLiteral("保存されるファイル名")));
+            PressKey(b.Form, Qt::Key_F2);
+            PressKey(b.Form, Qt::Key_Home);
+            PressKey(b.Form, Qt::Key_Delete);
+            PressKey(b.Form, Qt::Key_Return);
+            QCOMPARE(b.ColumnTexts(QStringLiteral("保存されるファイル名")), QStringList({"", "c"}));
+            QCOMPARE(b.Table->model()->rowCount(), 2);
+            ClickOn(b.Close);
+        });
+    }
 
     void makeAllWithAFailingRow()
     {
@@ -265,7 +322,9 @@ private slots:
             WriteMovies({QStringLiteral("One.amc"), QStringLiteral("two.amc"), QStringLiteral("three.amc")});
         WithBatch(files, [&](const TBatch& b) {
             QCOMPARE(b.ColumnTexts(QStringLiteral("ファイル")), QStringList({"One.amc", "two.amc", "three.amc"}));
-            QCOMPARE(b.Data(0, QStringLiteral("ファイル"), Qt::ToolTipRole).toString(), files[0]);
+            // The whole path first in the file's tooltip, then its size and what it holds.
+            QCOMPARE(b.Data(0, QStringLiteral("ファイル"), Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 0, 0),
+                     files[0]);
             QCOMPARE(b.ColumnTexts(QStringLiteral("コピー後ファイル名")),
                      QStringList({"one.amc", "two.amc", "three.amc"}));
             QCOMPARE(b.ColumnTexts(QStringLiteral("保存されるファイル名")), QStringList({"one", "two", "three"}));
@@ -501,8 +560,12 @@ private slots:
             QCOMPARE(box->currentText(), QStringLiteral("なし"));
             QCOMPARE(voice(3), QStringLiteral("なし"));
             b.MakeAllAndWait();
-            QCOMPARE(b.ColumnTexts(QStringLiteral("結果")),
-                     QStringList({"作成しました", "作成しました", "作成しませんでした", "作成しませんでした"}));
+            const QString no = QStringLiteral("作成しませんでした（確認に「いいえ」）: ");
+            QCOMPARE(
+                b.ColumnTexts(QStringLiteral("結果")),
+                QStringList(
+                    {"作成しました", "作成しました", no + QStringLiteral("動画ファイルではありません。"),
+                     no + QStringLiteral("選択が動画の内容と違います: 「音声」はなしですが、動画の音声はMP3です。")}));
             ClickOn(b.Close);
         });
         const auto records = DialogSeam::TakeRecords();
@@ -599,11 +662,15 @@ private slots:
         WithBatch(files, [&](const TBatch& b) {
             QTRY_VERIFY_WITH_TIMEOUT(b.ContentsRead(), 60000);
             auto* progress = b.Get<QProgressBar>("pb_copies");
+            // The bar only while the copies run: no "0%" before them.
+            QVERIFY(progress->isHidden());
             ClickOn(b.MakeAll);
             QTRY_VERIFY(progress->value() >= 1);
+            QVERIFY(progress->isVisible());
             seen = progress->value();
             ClickOn(b.Cancel);
             QTRY_VERIFY_WITH_TIMEOUT(!b.Form->Running(), 60000);
+            QVERIFY(progress->isHidden());
             ClickOn(b.Close);
         });
         QVERIFY(seen >= 1);

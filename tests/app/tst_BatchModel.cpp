@@ -114,7 +114,7 @@ private slots:
     void columns()
     {
         QList<TBatchRow> rows = Rows(2);
-        rows[1].Size.Known = false;
+        rows[1].Size = TPageSize(TSizeFailure::sfMissing);
         rows[1].Choices.NoPicture = true;
         TBatchModel model(rows);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -132,8 +132,21 @@ private slots:
         QCOMPARE(model.headerData(1, Qt::Vertical).toInt(), 2);
         auto at = [&](int row, int column, int role = Qt::DisplayRole) { return model.index(row, column).data(role); };
         QCOMPARE(at(1, C::cFile).toString(), QStringLiteral("clip1.amc"));
-        QCOMPARE(at(1, C::cFile, Qt::ToolTipRole).toString(),
-                 QDir::toNativeSeparators(QStringLiteral("/camera/clip1.amc")));
+        // The file's tooltip: its path, then what the hidden columns サイズ and 内容 hold.
+        const QString clip1 = QDir::toNativeSeparators(QStringLiteral("/camera/clip1.amc"));
+        const QString clip0 = QDir::toNativeSeparators(QStringLiteral("/camera/clip0.amc"));
+        QCOMPARE(
+            at(1, C::cFile, Qt::ToolTipRole).toString(),
+            clip1
+                + QStringLiteral("\nファイルサイズの取得に失敗しました 「%1」というファイルはありません。").arg(clip1));
+        QCOMPARE(at(1, C::cSize, Qt::ToolTipRole).toString(),
+                 QStringLiteral("ファイルサイズの取得に失敗しました\n「%1」というファイルはありません。").arg(clip1));
+        QCOMPARE(at(0, C::cFile, Qt::ToolTipRole).toString(),
+                 clip0 + QStringLiteral("\n1,000 byte · ") + MovieSummary(rows[0].Movie));
+        // A screen reader's names of the cells without a text of their own, or only a choice's.
+        QCOMPARE(at(1, C::cNoPicture, Qt::AccessibleTextRole).toString(), QStringLiteral("映像なし: はい"));
+        QCOMPARE(at(0, C::cNoPicture, Qt::AccessibleTextRole).toString(), QStringLiteral("映像なし: いいえ"));
+        QCOMPARE(at(1, C::cVoice, Qt::AccessibleTextRole).toString(), QStringLiteral("音声: MP3"));
         QCOMPARE(at(0, C::cSize).toString(), QStringLiteral("1,000 byte"));
         QCOMPARE(at(1, C::cSize).toString(), QStringLiteral("ファイルサイズの取得に失敗しました"));
         QCOMPARE(at(1, C::cVoice).toString(), QStringLiteral("MP3"));

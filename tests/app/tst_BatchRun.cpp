@@ -133,9 +133,16 @@ private slots:
                                 "「音声」はQCELPですが、動画の音声はMP3です。\n"
                                 "これらもタグを作成しますか？"));
         run.Decline();
-        QCOMPARE(run.Results(), QStringList({"作成しませんでした", "", "作成しませんでした"}));
+        // Each row declined says what it was asked about.
+        const QString notMade = QStringLiteral("作成しませんでした（確認に「いいえ」）: 動画ファイルではありません。");
+        const QString otherSound = QStringLiteral("作成しませんでした（確認に「いいえ」）: 選択が動画の内容と違います: "
+                                                  "「音声」はQCELPですが、動画の音声はMP3です。");
+        QCOMPARE(run.Results(), QStringList({notMade, "", otherSound}));
         run.Start();
-        QCOMPARE(run.Results(), QStringList({"作成しませんでした", "作成しました", "作成しませんでした"}));
+        QCOMPARE(run.Results(), QStringList({notMade, "作成しました", otherSound}));
+        QCOMPARE(run.Summary(),
+                 QStringLiteral("1 件のタグを作成しました。\n作成しなかった行:\na.amc: ") + notMade
+                     + QStringLiteral("\nc.amc: ") + otherSound);
         QCOMPARE(run.Tags(), QList<std::string>({AloneTag(rows[1], mmDirect)}));
         // Said yes to, they are made as the others.
         TBatchRun yes = PlanBatch(rows, Window(mmDirect), Slash);

@@ -185,8 +185,15 @@ private slots:
         QTest::addColumn<bool>("inspects");
         const QStringList given{"--sound", "qcelp", "--picture", "yes"};
         const QStringList copy{"-c", "site/movies"};
-        QTest::newRow("missing file") << "src/missing.amc" << copy + given << SizeUnknown << false;
-        QTest::newRow("a folder") << "src/folder.amc" << given << SizeUnknown << false;
+        // The file as the window would hold it, named below the first line (here after it).
+        QTest::newRow("missing file") << "src/missing.amc" << copy + given
+                                      << SizeUnknownLine(NoSuchFile(
+                                             QDir::toNativeSeparators(root + QStringLiteral("/src/missing.amc"))))
+                                      << false;
+        QTest::newRow("a folder") << "src/folder.amc" << given
+                                  << SizeUnknownLine(
+                                         IsAFolder(QDir::toNativeSeparators(root + QStringLiteral("/src/folder.amc"))))
+                                  << false;
         QTest::newRow("too large to stream")
             << "src/big.amc" << copy + given + QStringList{"--stream", "--force"} << StreamTooLarge << false;
         QTest::newRow("neither picture nor sound")
@@ -319,7 +326,10 @@ private slots:
 
         const TCommandRun run = Make(given + QStringList{first, "src/missing.amc", "--force", last});
         QCOMPARE(run.Exit, 1);
-        QCOMPARE(run.Err, QStringLiteral("src/missing.amc: ") + SizeUnknown + QLatin1Char('\n') + Summary(2, 1));
+        QCOMPARE(run.Err,
+                 QStringLiteral("src/missing.amc: ")
+                     + SizeUnknownLine(NoSuchFile(QDir::toNativeSeparators(root + QStringLiteral("/src/missing.amc"))))
+                     + QLatin1Char('\n') + Summary(2, 1));
         QCOMPARE(run.Out, one.Out + other.Out);
         QCOMPARE(CopyFolderFiles(), (QStringList{"first.amc", "last.amc"}));
         QCOMPARE(ReadFile(movies + QStringLiteral("/last.amc")), ReadFile(MovieFixture("video-only.amc")));
@@ -569,8 +579,10 @@ private slots:
         const QByteArray erase = "\x1b[K";
         QCOMPARE(several.Out,
                  "\r0/3 one.amc" + erase + "\r1/3 two.amc" + erase + "\r2/3 missing.amc" + erase + "\r" + erase
-                     + "src/missing.amc: " + SizeUnknown.toUtf8() + "\r\n\r" + erase
-                     + Summary(2, 1).toUtf8().replace("\n", "\r\n"));
+                     + "src/missing.amc: "
+                     + SizeUnknownLine(NoSuchFile(QDir::toNativeSeparators(root + QStringLiteral("/src/missing.amc"))))
+                           .toUtf8()
+                     + "\r\n\r" + erase + Summary(2, 1).toUtf8().replace("\n", "\r\n"));
         QCOMPARE(Tags(ReadFile(root + QStringLiteral("/tags.txt"))).size(), 2);
         const TCommandRun single = onTerminal(one);
         QCOMPARE(single.Out, QByteArray());

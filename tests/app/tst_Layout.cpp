@@ -1,13 +1,27 @@
 // The forms at their design size with the installed Japanese gothic: nothing overlaps, no text
 // is cut, the group boxes hold their children below the title.
+#include "app/BatchForm.h"
+#include "app/BatchModel.h"
 #include "app/Unit1.h"
-#include "platform/ProgramStyle.h"
 #include "app/Unit2.h"
+#include "platform/DesignFont.h"
+#include "platform/Dialogs.h"
+#include "platform/ProbeThread.h"
+#include "platform/ProgramStyle.h"
+#include "tests/NextModal.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTableView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +32,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using namespace verandel;
@@ -108,6 +123,15 @@ QString TextFault(QWidget* w)
     const QFontMetrics fm = w->fontMetrics();
     const auto cut = [&](const QString& what) { return QStringLiteral("%1: %2").arg(Name(w), what); };
     if (auto* label = qobject_cast<QLabel*>(w)) {
+        // A label that wraps needs the height of its lines at its width.
+        if (label->wordWrap() && !label->text().isEmpty()) {
+            const int needed = label->heightForWidth(label->width());
+            return needed <= label->height() ? QString()
+                                             : cut(QStringLiteral("'%1' needs %2 px of height, has %3")
+                                                       .arg(label->text())
+                                                       .arg(needed)
+                                                       .arg(label->height()));
+        }
         return HintFault(w, label->text());
     } else if (qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
         // The style's room for the content against the text and icon it holds.
@@ -164,6 +188,22 @@ QStringList TextFaults(QWidget* root)
     return faults;
 }
 
+// Every widget shown of the window is in the design's font, as the window itself is: the family
+// the design font resolves to, never a fixed-pitch one.
+QStringList FontFaults(QWidget* root)
+{
+    QStringList faults;
+    const QFontInfo design(DesignFont(12));
+    for (QWidget* w : QList<QWidget*>{root} + ShownWidgets(root)) {
+        const QFontInfo used(w->font());
+        if (used.family() != design.family() || used.fixedPitch())
+            faults << QStringLiteral("%1: %2%3")
+                          .arg(Name(w), used.family(),
+                               used.fixedPitch() ? QStringLiteral(" (fixed pitch)") : QString());
+    }
+    return faults;
+}
+
 template <class T>
 T* Find(QWidget* root, const char* name)
 {
@@ -187,6 +227,19 @@ class tst_Layout : public QObject {
         if (!QTest::qWaitForWindowExposed(form.get()))
             qFatal("the main window was not shown");
         return form;
+    }
+
+    // Checks the next dialog once it shows, then closes it (also after a failed check); Checked
+    // says the check ran.
+    void CheckNextDialog(bool& Checked, const std::function<void(QWidget*)>& check)
+    {
+        test::OnNextModal(this, [&Checked, check](QWidget* modal) {
+            const auto close = qScopeGuard([&] {
+                Checked = true;
+                static_cast<QDialog*>(modal)->done(QDialog::Rejected);
+            });
+            check(modal);
+        });
     }
 
 private slots:
@@ -232,6 +285,163 @@ private slots:
         QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QLatin1Char('\n'))));
         const QStringList cut = TextFaults(&about);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // The design font is a proportional Japanese gothic, and the whole program's font.
+    void oneFont()
+    {
+        const QFontInfo design(DesignFont(12));
+        QVERIFY2(!design.fixedPitch(), qPrintable(design.family()));
+        QCOMPARE(design.pixelSize(), 12);
+        QCOMPARE(QFontInfo(QApplication::font()).family(), design.family());
+        auto form = ShownForm();
+        const QStringList faults = FontFaults(form.get());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // The family is the design's where any of its stand-ins is installed, else the system's.
+        const QStringList families = DesignFamilies();
+        QCOMPARE(families.constFirst(), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(ChooseFamily(
+                     families, [](const QString& f) { return f == QLatin1String("IPAPGothic"); },
+                     QStringLiteral("System UI")),
+                 QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(ChooseFamily(
+                     families, [](const QString&) { return false; }, QStringLiteral("System UI")),
+                 QStringLiteral("System UI"));
+    }
+
+    // The boxes the program shows: the design's font, nothing cut or overlapping.
+    void messageBoxes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("error") << "error";
+        QTest::newRow("question") << "question";
+        QTest::newRow("question to all") << "all";
+    }
+    void messageBoxes()
+    {
+        QFETCH(QString, kind);
+        auto form = ShownForm();
+        bool checked = false;
+        CheckNextDialog(checked, [&](QWidget* modal) {
+            QVERIFY(qobject_cast<QMessageBox*>(modal));
+            const QStringList fonts = FontFaults(modal);
+            QVERIFY2(fonts.isEmpty(), qPrintable(fonts.join(QLatin1Char('\n'))));
+            const QStringList cut = TextFaults(modal);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+            // "html" in the message, as the proportional font draws it: narrower than in a fixed pitch.
+            auto* label = modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label && label->text().contains(QLatin1String("html")));
+            const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            QVERIFY(QFontInfo(label->font()).family() != QFontInfo(fixed).family());
+        });
+        const QString text = QStringLiteral("htmlディレクトリとezMovieの置き場所を同じドライブにしてください");
+        if (kind == QLatin1String("error"))
+            ShowMessage(form.get(), mtError, QStringLiteral("エラー"), text);
+        else if (kind == QLatin1String("question"))
+            AskYesNo(form.get(), QStringLiteral("確認"), text);
+        else
+            AskYesNoToAll(form.get(), QStringLiteral("ファイルの上書き確認"), text);
+        QVERIFY(checked);
+    }
+
+    // Qt's file dialog, as the open buttons show it: the design's font too.
+    void fileDialog()
+    {
+        auto form = ShownForm();
+        bool checked = false;
+        CheckNextDialog(checked, [&](QWidget* modal) {
+            QVERIFY(qobject_cast<QFileDialog*>(modal));
+            const QStringList fonts = FontFaults(modal);
+            QVERIFY2(fonts.isEmpty(), qPrintable(fonts.join(QLatin1Char('\n'))));
+        });
+        TOpenDialog dialog;
+        dialog.Filter = QStringLiteral("ezmovieファイル(*.amc)");
+        dialog.InitialDir = Dir.path();
+        QVERIFY(!dialog.Execute(form.get()));
+        QVERIFY(checked);
+    }
+
+    // The list of several movies at its own size: the design's font, every column a user edits and
+    // 結果 within the list's width, without a sideways scroll; resized, the columns follow.
+    void batchList()
+    {
+        QList<TBatchRow> rows;
+        for (const char* name : {"first clip.amc", "second.amc", "a movie with a longer name.amc"}) {
+            TBatchRow row;
+            row.File = Dir.filePath(QString::fromUtf8(name));
+            row.CopyName = QString::fromUtf8(name);
+            row.Title = QStringLiteral("ダウンロードの題 ") + QString::fromUtf8(name);
+            row.Standby = QStringLiteral("携帯に出るメッセージ ") + QString::fromUtf8(name);
+            row.Size = {20104, true};
+            rows << row;
+        }
+        TMakeInputs window;
+        TProbeThread probes{QStringList()};
+        QWidget owner;
+        TBatchForm list(rows, window, probes, &owner);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        auto* table = Find<QTableView>(&list, "tbl_movies");
+        auto* model = qobject_cast<TBatchModel*>(table->model());
+        QVERIFY(model);
+        // A long result, as a rule's message is.
+        model->SetResults({QStringLiteral("作成しました"), QString(),
+                           QStringLiteral("ショートストリーミングでは140kより大きいファイルは設定できません")});
+
+        const QStringList fonts = FontFaults(&list);
+        QVERIFY2(fonts.isEmpty(), qPrintable(fonts.join(QLatin1Char('\n'))));
+        const QStringList cut = TextFaults(&list);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+
+        const auto inView = [&] {
+            QStringList faults;
+            QHeaderView* header = table->horizontalHeader();
+            for (const int c : {TBatchModel::cFile, TBatchModel::cCopyName, TBatchModel::cTitle, TBatchModel::cStandby,
+                                TBatchModel::cVoice, TBatchModel::cNoPicture, TBatchModel::cResult}) {
+                const QString caption = model->headerData(c, Qt::Horizontal).toString();
+                const int left = header->sectionViewportPosition(c);
+                if (table->isColumnHidden(c) || left < 0 || left + header->sectionSize(c) > table->viewport()->width())
+                    faults << QStringLiteral("%1 at %2+%3 of %4")
+                                  .arg(caption)
+                                  .arg(left)
+                                  .arg(header->sectionSize(c))
+                                  .arg(table->viewport()->width());
+                else if (header->sectionSize(c) < qMin(header->sectionSizeHint(c), 40))
+                    faults << QStringLiteral("%1 only %2 px").arg(caption).arg(header->sectionSize(c));
+            }
+            // The boxes keep their width.
+            if (header->sectionSize(TBatchModel::cVoice)
+                < static_cast<QAbstractItemView*>(table)->sizeHintForColumn(TBatchModel::cVoice))
+                faults << QStringLiteral("音声 narrower than its box");
+            if (table->horizontalScrollBar()->maximum() > 0)
+                faults << QStringLiteral("a sideways scroll of %1 px").arg(table->horizontalScrollBar()->maximum());
+            return faults;
+        };
+        QTRY_VERIFY2(inView().isEmpty(), qPrintable(inView().join(QLatin1Char('\n'))));
+        // A short result shows whole at this size.
+        QHeaderView* header = table->horizontalHeader();
+        QTRY_VERIFY(header->sectionSize(TBatchModel::cResult)
+                    >= table->fontMetrics().horizontalAdvance(QStringLiteral("作成しました")));
+        QVERIFY2(inView().isEmpty(), qPrintable(inView().join(QLatin1Char('\n'))));
+
+        // Narrower and wider: the columns follow the list.
+        for (const int width : {620, 1100}) {
+            list.resize(width, list.height());
+            QTRY_COMPARE(list.width(), width);
+            QTRY_VERIFY2(inView().isEmpty(),
+                         qPrintable(QString::number(width) + QLatin1Char(' ') + inView().join(QLatin1Char('\n'))));
+            int used = 0;
+            for (int c = 0; c < TBatchModel::cCount; ++c)
+                if (!table->isColumnHidden(c))
+                    used += header->sectionSize(c);
+            QVERIFY2(qAbs(used - table->viewport()->width()) <= 1,
+                     qPrintable(QStringLiteral("%1 of %2").arg(used).arg(table->viewport()->width())));
+        }
+        // サイズ and 内容 are in the line under the list, for the current row.
+        auto* details = Find<QLabel>(&list, "lbl_details");
+        QVERIFY(details->isVisible());
+        QVERIFY(details->text().startsWith(rows[0].File + QLatin1Char('\n')));
+        QVERIFY(details->text().contains(QStringLiteral("20,104 byte")));
     }
 
     // The rows of a history box's list leave room above and below their text.

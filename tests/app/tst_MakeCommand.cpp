@@ -1,5 +1,12 @@
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "app/MakeCommand.h"
 #include "tests/app/RuleMessages.h"
@@ -99,6 +106,15 @@ private slots:
         QTest::newRow("direct file outside CP932")
             << mmDirect << TChange([](TMakeInputs& i) { i.MovieFile = QStringLiteral("/tmp/é.amc"); }) << info
             << NotSjis << TInputControl::MovieFileButton;
+        // The reason below the first line, naming the file as chosen.
+        QTest::newRow("copy page source is a folder")
+            << mmCopy << TChange([](TMakeInputs& i) { i.CopySize = TPageSize(TSizeFailure::sfFolder); })
+            << TMessageKind::Error << SizeUnknownBox(IsAFolder(QStringLiteral("/home/u/Videos/Clip01.amc")))
+            << TInputControl::SourceButton;
+        QTest::newRow("direct page movie missing")
+            << mmDirect << TChange([](TMakeInputs& i) { i.DirectSize = TPageSize(TSizeFailure::sfMissing); })
+            << TMessageKind::Error << SizeUnknownBox(NoSuchFile(QStringLiteral("/srv/www/My Clips/Clip 2.amc")))
+            << TInputControl::MovieFileButton;
         QTest::newRow("other drive") << mmDirect << TChange([](TMakeInputs& i) {
             i.HtmlDirDirect = QStringLiteral("C:\\web\\");
             i.MovieFile = QStringLiteral("D:\\clip.amc");
@@ -273,6 +289,65 @@ private slots:
         QFETCH(QString, out);
         QCOMPARE(StripTrailingDelimiter(QDir::toNativeSeparators(in)), QDir::toNativeSeparators(out));
     }
+    // A file whose size cannot be measured says why: missing, a folder, no regular file, not
+    // readable, too large for the tag.
+    void measureFailures()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString good = QDir::toNativeSeparators(dir.filePath(QStringLiteral("good.amc")));
+        QFile file(good);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("12345") == 5);
+        file.close();
+        QCOMPARE(MeasurePageSize(good).Size, 5);
+        QVERIFY(MeasurePageSize(good).Known);
+        QCOMPARE(MeasurePageSize(good).Failure, TSizeFailure::sfNone);
+        QVERIFY(SizeFailureReason(good, MeasurePageSize(good)).isEmpty());
+
+        const QString missing = QDir::toNativeSeparators(dir.filePath(QStringLiteral("nothere.amc")));
+        QCOMPARE(MeasurePageSize(missing).Failure, TSizeFailure::sfMissing);
+        QVERIFY(!MeasurePageSize(missing).Known);
+        QCOMPARE(SizeFailureText(missing, MeasurePageSize(missing)), SizeUnknownBox(NoSuchFile(missing)));
+
+        const QString folder = QDir::toNativeSeparators(dir.filePath(QStringLiteral("folder.amc")));
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(MeasurePageSize(folder).Failure, TSizeFailure::sfFolder);
+        QCOMPARE(SizeFailureText(folder, MeasurePageSize(folder)), SizeUnknownBox(IsAFolder(folder)));
+
+#ifdef Q_OS_UNIX
+        const QString fifo = dir.filePath(QStringLiteral("pipe.amc"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(MeasurePageSize(fifo).Failure, TSizeFailure::sfNotRegular);
+        QCOMPARE(SizeFailureReason(fifo, MeasurePageSize(fifo)),
+                 QStringLiteral("「%1」は普通のファイルではありません。").arg(fifo));
+        // Root reads any file: only another user meets the permission.
+        if (::geteuid() != 0) {
+            QVERIFY(QFile::setPermissions(good, QFileDevice::WriteOwner));
+            QCOMPARE(MeasurePageSize(good).Failure, TSizeFailure::sfNoPermission);
+            QCOMPARE(SizeFailureReason(good, MeasurePageSize(good)),
+                     QStringLiteral("「%1」を読む権限がありません。").arg(good));
+        }
+#endif
+        // The other reasons, as the system words them.
+        QCOMPARE(SizeFailureReason(good, TPageSize(TSizeFailure::sfNoPermission)),
+                 QStringLiteral("「%1」を読む権限がありません。").arg(good));
+        QCOMPARE(SizeFailureReason(good, TPageSize(TSizeFailure::sfUnreadable, QStringLiteral("Device busy"))),
+                 QStringLiteral("「%1」を開けません: Device busy").arg(good));
+#ifdef Q_OS_UNIX
+        // More bytes than the tag can state: a sparse file of 2^31 bytes.
+        const QString large = QDir::toNativeSeparators(dir.filePath(QStringLiteral("large.amc")));
+        QFile big(large);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        if (!big.resize(qint64(1) << 31))
+            QSKIP("no file of 2 GiB here");
+        big.close();
+        QCOMPARE(MeasurePageSize(large).Failure, TSizeFailure::sfTooLarge);
+        QCOMPARE(SizeFailureReason(large, MeasurePageSize(large)),
+                 QStringLiteral("「%1」は大きすぎます（2,147,483,647 byte まで）。").arg(large));
+        QFile::remove(large);
+#endif
+    }
+
     void lowerCaseRule()
     {
         QCOMPARE(LowerCaseRule(QStringLiteral("C:\\Movies\\Clip01.AMC")), QStringLiteral("c:\\movies\\clip01.amc"));

@@ -130,8 +130,11 @@ private slots:
                                                         << "bbtn_diropenhtml";
         QTest::newRow("html folder button skips the movie field") << "bbtn_diropenhtml"
                                                                   << "bbtn_diropenmovie";
-        QTest::newRow("standby skips the hidden kind and the speed buttons") << "standby_history"
-                                                                             << "";
+        // The hidden kind is skipped; the speed buttons are a tab stop, at the one that is down.
+        QTest::newRow("standby to the speed button that is down") << "standby_history"
+                                                                  << "sb_dl";
+        QTest::newRow("the speed buttons to the sound chosen") << "sb_dl"
+                                                               << "";
         QTest::newRow("memo moves on") << "mem_tag"
                                        << "bbtn_close";
         QTest::newRow("make button to the memo") << "bbtn_make"
@@ -149,8 +152,8 @@ private slots:
         QWidget* now = QApplication::focusWidget();
         QVERIFY(now);
         if (to.isEmpty()) {
-            // the first radio button of the sound group
-            QCOMPARE(now->parentWidget(), static_cast<QWidget*>(ui->rg_voice));
+            // the chosen radio button of the sound group
+            QCOMPARE(now, static_cast<QWidget*>(ui->rg_voice->Button(0)));
         } else {
             QCOMPARE(now->objectName(), to);
         }
@@ -243,7 +246,11 @@ private slots:
             << true << "stream:140001" << info << StreamTooLarge << "bbtn_make";
         QTest::newRow("neither picture nor sound")
             << true << "nopicnovoice" << info << NeitherPictureNorSound << "rg_voice";
-        QTest::newRow("size unknown: an error") << true << "vanished" << int(mtError) << SizeUnknown << "bbtn_fileopen";
+        QTest::newRow("size unknown: an error") << true << "vanished" << int(mtError)
+                                                << SizeUnknown + QLatin1Char('\n')
+                + QStringLiteral("「%1」というファイルはありません。")
+                      .arg(Native(dir.filePath(QStringLiteral("src/gone.amc"))))
+                                                << "bbtn_fileopen";
     }
     void ruleShownInTheWindow()
     {

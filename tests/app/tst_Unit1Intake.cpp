@@ -102,22 +102,29 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("selected");
+        // The title box's text before each completion, which the standby box takes: after E
+        // completed to exact, the X typed over its selection leaves eX.
+        QTest::addColumn<QString>("standby");
         QTest::newRow("copy name") << "filename_history"
                                    << "clip01.amc"
                                    << "cl"
-                                   << "ip01.amc";
+                                   << "ip01.amc"
+                                   << "";
         QTest::newRow("title") << "dltitle_history"
                                << "clip01.amc"
                                << "cl"
-                               << "ip01.amc";
+                               << "ip01.amc"
+                               << "cl";
         QTest::newRow("standby") << "standby_history"
                                  << "clip01.amc"
                                  << "cl"
-                                 << "ip01.amc";
+                                 << "ip01.amc"
+                                 << "";
         QTest::newRow("title, other letter case") << "dltitle_history"
                                                   << "exact"
                                                   << "EX"
-                                                  << "act";
+                                                  << "act"
+                                                  << "eX";
     }
     void completionByKeyboard()
     {
@@ -125,6 +132,7 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, typed);
         QFETCH(QString, selected);
+        QFETCH(QString, standby);
         auto* combo = form->findChild<QComboBox*>(box);
         QVERIFY(combo);
         SetItems(combo, {entry});
@@ -133,10 +141,9 @@ private slots:
         TypeKeys(form.get(), typed);
         QCOMPARE(combo->currentText(), entry);
         QCOMPARE(combo->lineEdit()->selectedText(), selected);
-        if (box == QLatin1String("dltitle_history")) {
-            auto* standby = form->findChild<QComboBox*>(QStringLiteral("standby_history"));
-            QCOMPARE(standby->currentText(), entry);
-        }
+        // The standby text mirrors the title as typed, not as completed.
+        if (box == QLatin1String("dltitle_history"))
+            QCOMPARE(form->findChild<QComboBox*>(QStringLiteral("standby_history"))->currentText(), standby);
     }
 
     void completionStopsAfterDeletingKeys()
@@ -164,9 +171,15 @@ private slots:
         SetItems(title, {QStringLiteral("abc")});
         SetItems(standby, {QStringLiteral("abz")});
         ClickOn(title);
-        TypeKeys(form.get(), QStringLiteral("ab"));
+        // Each key sets the standby box to the title as typed at once; completion then extends
+        // the title alone, and the standby box's own list (abz) completes nothing.
+        TypeKeys(form.get(), QStringLiteral("a"));
         QCOMPARE(title->currentText(), QStringLiteral("abc"));
-        QCOMPARE(standby->currentText(), QStringLiteral("abc"));
+        QCOMPARE(standby->currentText(), QStringLiteral("a"));
+        TypeKeys(form.get(), QStringLiteral("b"));
+        QCOMPARE(title->currentText(), QStringLiteral("abc"));
+        QCOMPARE(title->lineEdit()->selectedText(), QStringLiteral("c"));
+        QCOMPARE(standby->currentText(), QStringLiteral("ab"));
         PressKey(form.get(), Qt::Key_Backspace);
         QCOMPARE(title->currentText(), QStringLiteral("ab"));
         QCOMPARE(standby->currentText(), QStringLiteral("ab"));
@@ -410,14 +423,18 @@ private slots:
         auto records = DialogSeam::TakeRecords();
         QCOMPARE(records.size(), 2);
         QCOMPARE(records[1].Caption, QStringLiteral("エラー"));
-        QCOMPARE(records[1].Text, QStringLiteral("ファイルサイズの取得に失敗しました"));
+        // The first line as the design has it, the file and the reason below it.
+        const QString message = QStringLiteral("ファイルサイズの取得に失敗しました\n")
+            + (folder ? QStringLiteral("「%1」はフォルダです。") : QStringLiteral("「%1」というファイルはありません。"))
+                  .arg(path);
+        QCOMPARE(records[1].Text, message);
         QVERIFY(!ui->edt_orgfile->text().isEmpty());
 
         ui->bbtn_make->setFocus();
         ClickOn(ui->bbtn_make);
         records = DialogSeam::TakeRecords();
         QCOMPARE(records.size(), 1);
-        QCOMPARE(records[0].Text, QStringLiteral("ファイルサイズの取得に失敗しました"));
+        QCOMPARE(records[0].Text, message);
         QCOMPARE(QApplication::focusWidget(), ui->bbtn_fileopen);
 
         // A good file on that page mends it.

@@ -300,12 +300,44 @@ press_make_and_read_clipboard() {
   wait_for 20 clipboard_has_tag || die "no tag on the clipboard: $(cat "$tmp/clip" 2>/dev/null)"
 }
 
-# Opens a menu of the menu bar and clicks one of its items, as the screen shows them.
-menu_item() {
+# A showing menu item of that name (a caption with its mnemonic reads "設定(S)").
+menu_showing() { a11y_dump && a11y_states "menu item" "$1" | grep -q showing; }
+
+# menu_keys <menu letter> <menu name> <item letter> <item name>: opens a menu of the menu bar with
+# Alt and its letter, checks that its item shows, and chooses it with the item's letter.
+menu_keys() {
+  xdotool key "alt+$1"
+  wait_for 10 menu_showing "$4" || die "Alt+$1 did not open the menu $2 with '$4'"
+  pass "menu: Alt+$1 opens $2"
+  xdotool key "$3"
+}
+
+# The notification that says what the last make did (empty when none shows).
+notice_text() {
+  awk -F'\t' '$2 == "notification" && $4 ~ /showing/ { print $3; exit }' "$tmp/a11y"
+}
+expect_notice() {
+  local said
   a11y_dump
-  a11y_click "menu item" "$1"
+  said=$(notice_text)
+  if [[ $said == "$2" ]]; then
+    pass "$1: a screen reader is told '$said'"
+  else
+    fail "$1: the notification reads '$said', expected '$2'"
+  fi
+}
+
+# Saves the screen where the screen reader places the top-level window named $1, as $2.png.
+shoot_window() {
+  [[ -n ${VERANDEL_E2E_SCREENSHOTS:-} ]] || return 0
+  xdotool mousemove 0 0
+  sleep 1
   a11y_dump
-  a11y_click "menu item" "$2"
+  local bx by bw bh
+  IFS=, read -r bx by bw bh < <(a11y_window "$1" | head -1 | cut -f6)
+  [[ -n $bw ]] || { fail "no window '$1' to take a picture of"; return; }
+  mkdir -p "$VERANDEL_E2E_SCREENSHOTS"
+  import -window root -crop "${bw}x${bh}+${bx}+${by}" "$VERANDEL_E2E_SCREENSHOTS/$2.png" || fail "no screenshot $2"
 }
 
 quit_with_ctrl_q() {
@@ -390,6 +422,7 @@ type_into 227 $((menu + 186)) "$title1" # the title; the standby text follows it
 press_make_and_read_clipboard
 expected_tag ../movies/clip01.amc no "$title1_tag" 20,104 "$title1_tag" 20104 devdl1q >"$tmp/expected"
 compare_tag "copy page"
+expect_notice "copy page: the confirmation" "clip01.amc を作成し、タグをクリップボードにコピーしました"
 lower=$tmp/camera/clip01.amc
 expect_text "open dialog: the read-only source field reads the lower-cased path" text コピー元ファイル "${lower,,}"
 shoot main-window
@@ -404,6 +437,7 @@ press_make
 wait_for 20 dialog_open || die "no question before replacing clip01.amc"
 a11y_dump
 question=$(a11y_window ファイルの上書き確認 | awk -F'\t' '$2 == "label" && $3 ~ /clip01\.amc/ { print $3 }')
+shoot_window ファイルの上書き確認 message-box
 if [[ $question == *"$tmp/site/movies/clip01.amc"*置き換えますか* ]]; then
   pass "question: the overwrite question reads '$question'"
 else
@@ -413,6 +447,7 @@ a11y_click "push button" はい
 wait_for 10 dialog_gone || die "the question did not close on はい"
 refocus_main
 wait_for 20 clipboard_has_tag || fail "no tag on the clipboard after replacing"
+expect_notice "replaced copy: the confirmation" "clip01.amc を作成し、タグをクリップボードにコピーしました"
 cmp -s "$movies/video-qcelp.amc" "$tmp/site/movies/clip01.amc" || fail "the replaced copy is not whole"
 leftovers=$(find "$tmp/site/movies" -maxdepth 1 -type f ! -name clip01.amc)
 [[ -z $leftovers ]] || fail "stray files in the movie folder: $leftovers"
@@ -440,9 +475,21 @@ complete "standby text" 227 $((menu + 224)) cl clip01 ip01 ダウンロードリ
 type_into 227 $((menu + 186)) exact
 xdotool key Tab
 complete "title" 227 $((menu + 186)) ex exact act データフォルダに保存されるファイル名
+# The standby box takes the title as typed; completion extends the title alone.
 standby=$(combo_text ダウンロードリンクに表示されるメッセージ)
-[[ $standby == exact ]] && pass "title: the standby text follows the completed title" ||
-  fail "title: the standby text is '$standby' after the title completed to 'exact'"
+[[ $standby == ex ]] && pass "title: the standby text is 'ex' as typed while the title completed to 'exact'" ||
+  fail "title: the standby text is '$standby' after 'ex' was typed into the title"
+# F10 opens the menu bar at ファイル, F10 leaves it.
+xdotool key F10
+if wait_for 10 menu_showing "閉じる(C)"; then
+  pass "menu: F10 opens ファイル(F)"
+else
+  fail "menu: F10 did not open the menu bar"
+fi
+xdotool key F10
+menu_gone() { a11y_dump && ! a11y_states "menu item" "閉じる(C)" | grep -q showing; }
+wait_for 10 menu_gone || fail "menu: F10 did not leave the menu bar"
+refocus_main
 click 122 $((menu + 13)) # the tab "直接作成"
 # An information box: make without a movie names what is missing.
 press_make
@@ -461,7 +508,28 @@ a11y_dump
   fail "information: the focus did not go to the movie's open button"
 check_names "direct page"
 type_into_dialog $((page_x + 431)) $((page_y + 84)) "$tmp/site/movies/My Clips/Clip 2.amc" "open dialog"
-click 89 $((menu + 293)) # ショートストリーミング
+# 形式 with the keyboard: from the standby box, Tab reaches the kind chosen, a radio button to a
+# screen reader; Down chooses short streaming.
+click 227 $((menu + 224))
+xdotool key Tab
+sleep 0.3
+a11y_dump
+kind_states() { a11y_states "radio button" "$1"; }
+if [[ $(kind_states ダウンロード) == *checked* && $(kind_states ダウンロード) == *focused* &&
+  $(kind_states ショートストリーミング) != *checked* ]]; then
+  pass "形式: Tab lands on the radio button ダウンロード, checked"
+else
+  fail "形式: after Tab, ダウンロード is '$(kind_states ダウンロード)', ショートストリーミング '$(kind_states ショートストリーミング)'"
+fi
+xdotool key Down
+sleep 0.3
+a11y_dump
+if [[ $(kind_states ショートストリーミング) == *checked* && $(kind_states ショートストリーミング) == *focused* &&
+  $(kind_states ダウンロード) != *checked* ]]; then
+  pass "形式: Down chooses ショートストリーミング"
+else
+  fail "形式: after Down, ショートストリーミング is '$(kind_states ショートストリーミング)', ダウンロード '$(kind_states ダウンロード)'"
+fi
 # The movie has no picture: 映像なし is ticked from the file itself, and the line under the
 # field says what the file holds.
 a11y_dump
@@ -480,7 +548,7 @@ direct_page_view() {
   a11y_states "push button" ezMovieファイルを選択 | tr ',' '\n' | grep -x showing
 }
 direct_page_view >"$tmp/view.before"
-menu_item 設定 常に前面に表示
+menu_keys s "設定(S)" t "常に前面に表示(T)"
 sleep 1
 find_main 30 || die "the main window is gone after 常に前面に表示"
 refocus_main
@@ -493,11 +561,12 @@ fi
 press_make_and_read_clipboard
 expected_tag '../movies/My%20Clips/Clip%202.amc' yes "$standby2" 4,059 'Clip 2' 4059 devdl2bq >"$tmp/expected"
 compare_tag "direct page"
+expect_notice "direct page: the confirmation" "タグをクリップボードにコピーしました"
 shoot direct-page
 [[ $(find "$tmp/site" -type f | wc -l) -eq 2 ]] || fail "the direct page changed the site: $(find "$tmp/site" -type f)"
 
 # The About box, opened from the menu: its texts read back whole; Enter closes it.
-menu_item 設定 このソフトについて
+menu_keys s "設定(S)" a "このソフトについて(A)"
 wait_for 20 dialog_open || die "the About box did not appear"
 a11y_dump
 about=$(a11y_window このソフトについて | awk -F'\t' '$2 == "label" && $3 != "" { print $3 }')
@@ -521,11 +590,13 @@ check_section dltitle_history "Items0=Clip 2
 Items1=exact
 Items2=$title1
 Items3=clip01"
+# "ex", the standby text as typed into the title, went into its list when the title box was left.
 check_section standby_history "Items0=$standby2
 Items1=Clip 2
-Items2=exact
-Items3=$title1
-Items4=clip01"
+Items2=ex
+Items3=exact
+Items4=$title1
+Items5=clip01"
 
 # --- Case 3: opened with a movie, as a file manager's "Open with" starts it ----------------
 echo "== opened with a movie =="
@@ -578,14 +649,6 @@ a11y_dump
 for name in one.amc two.amc three.amc; do
   grep -qF "$name" <(a11y_window 複数のムービー) || fail "the list has no row for $name"
 done
-# The picture of the list for the README: the screen where the screen reader places the window.
-if [[ -n ${VERANDEL_E2E_SCREENSHOTS:-} ]]; then
-  xdotool mousemove 0 0
-  sleep 1
-  IFS=, read -r bx by bw bh < <(a11y_window 複数のムービー | head -1 | cut -f6)
-  import -window root -crop "${bw}x${bh}+${bx}+${by}" "$VERANDEL_E2E_SCREENSHOTS/batch-list.png" ||
-    fail "no screenshot batch-list"
-fi
 clear_clipboard
 a11y_click "push button" すべて作成 複数のムービー
 summary_open() { a11y_dump && a11y_window 情報 | grep -q 'タグを作成しました'; }
@@ -598,6 +661,21 @@ fi
 xdotool key Return
 summary_gone() { a11y_dump && ! a11y_window 情報 | grep -q .; }
 wait_for 10 summary_gone || die "the summary did not close on Enter"
+# 結果 of each row, read where the list shows it at its own size: a cell on the screen, within
+# the list's width, without a sideways scroll.
+a11y_dump
+results=$(a11y_window 複数のムービー | awk -F'\t' '
+  $2 == "table" && $3 == "ムービーの一覧" { split($6, t, ","); next }
+  $2 == "table cell" && $3 == "作成しました" && $4 ~ /showing/ {
+    split($6, c, ","); if (c[1] >= t[1] && c[1] + c[3] <= t[1] + t[3]) n++ }
+  END { print n + 0 }')
+if [[ $results == 3 ]]; then
+  pass "several movies: 結果 reads '作成しました' in each of the 3 rows, on the screen"
+else
+  fail "several movies: $results of 3 rows show 結果 '作成しました' within the list: $(a11y_window 複数のムービー | grep 'table')"
+fi
+# The picture of the list for the README, with its results.
+shoot_window 複数のムービー batch-list
 a11y_click "push button" 閉じる 複数のムービー
 wait_for 10 dialog_gone || die "the list did not close on 閉じる"
 refocus_main
@@ -608,6 +686,7 @@ for name in one two three; do
   cmp -s "$movies/video-qcelp.amc" "$tmp/site/movies/$name.amc" || fail "$name.amc was not copied whole into the site"
 done
 compare_tag "several movies"
+expect_notice "several movies: the confirmation" "タグ 3 件をクリップボードにコピーしました"
 quit_with_ctrl_q
 check_section dltitle_history "Items0=three
 Items1=two

@@ -207,8 +207,9 @@ fi
 run_make -p "$pages" --sound qcelp --picture yes "${movies}none.amc"
 status=$?
 message=$(iconv -f CP932 -t UTF-8 <"$tmp/make.err")
-if [[ $status == 1 && $message == "${movies}none.amc: ファイルサイズの取得に失敗しました"$'\r' && ! -s $tmp/make.out ]]; then
-  pass "verandel make: a missing movie fails with its message, exit status 1"
+# The message names the file and the reason after its first line.
+if [[ $status == 1 && $message == "${movies}none.amc: ファイルサイズの取得に失敗しました 「${movies}none.amc」というファイルはありません。"$'\r' && ! -s $tmp/make.out ]]; then
+  pass "verandel make: a missing movie fails with its message and the reason, exit status 1"
 else
   fail "verandel make: for a missing movie exit status $status, message '$message'"
 fi

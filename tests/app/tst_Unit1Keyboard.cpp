@@ -1,0 +1,341 @@
+// The main window as a keyboard user and a screen reader find it: the tab stops, 形式 and 音声
+// chosen with the arrow keys, the menus opened with their mnemonics and F10, and the line that
+// says what a make did. Keys go to the window as the window system delivers them.
+#include "AppTestSupport.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QRadioButton>
+
+#include "platform/Notice.h"
+
+using namespace verandel;
+using namespace verandel::test;
+
+namespace {
+
+QAccessibleInterface* Accessible(QObject* object)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+    if (!face)
+        qFatal("no accessible interface for %s", qPrintable(object->objectName()));
+    return face;
+}
+
+// What a screen reader is told of a button of a group: its role, its name, checked or not.
+QString Reading(QObject* button)
+{
+    QAccessibleInterface* face = Accessible(button);
+    const QAccessible::State state = face->state();
+    QString role = face->role() == QAccessible::RadioButton ? QStringLiteral("radio button")
+        : face->role() == QAccessible::CheckBox             ? QStringLiteral("check box")
+                                                            : QString::number(face->role());
+    return QStringLiteral("%1 %2%3%4")
+        .arg(role, face->text(QAccessible::Name), state.checked ? QStringLiteral(" checked") : QString(),
+             state.focused ? QStringLiteral(" focused") : QString());
+}
+
+} // namespace
+
+class TestUnit1Keyboard : public QObject, protected TFormFixture {
+    Q_OBJECT
+
+    QString html, movies, source;
+
+    QWidget* Focus() const { return QApplication::focusWidget(); }
+
+    // The copy page ready to make: a movie taken in, both folders chosen.
+    void FillCopyPage(const QString& name = QStringLiteral("Clip01.amc"))
+    {
+        source = WriteFile(dir.filePath(QStringLiteral("src/") + name), QByteArray(1234, 'x'));
+        Choose(ui->bbtn_fileopen, source);
+        ui->edt_html->setText(html);
+        ui->edt_ezmovie->setText(movies);
+        DialogSeam::TakeRecords();
+    }
+
+    QMenu* OpenMenu() const { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+private slots:
+    void initTestCase()
+    {
+        InitAppTests();
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("src"))));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("site/html"))));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("site/movie"))));
+        html = Native(dir.filePath(QStringLiteral("site/html/")));
+        movies = Native(dir.filePath(QStringLiteral("site/movie/")));
+    }
+
+    void init() { OpenForm(); }
+
+    void cleanup()
+    {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        CloseForm();
+        QDir(movies).removeRecursively();
+        QDir().mkpath(movies);
+    }
+
+    // Tab goes round the window once; 形式 and 音声 are one stop each, at the chosen button.
+    void tabGoesRoundOnce()
+    {
+        ClickOn(ui->dltitle_history);
+        QWidget* start = Focus();
+        QList<QWidget*> stops;
+        for (int i = 0; i < 30; ++i) {
+            PressKey(form.get(), Qt::Key_Tab);
+            if (Focus() == start)
+                break;
+            stops << Focus();
+        }
+        QCOMPARE(Focus(), start);
+        QStringList names;
+        for (QWidget* w : stops)
+            names << (w == ui->pgc_page->tabBar()     ? QStringLiteral("pgc_page")
+                          : w->objectName().isEmpty() ? w->parentWidget()->objectName() + QLatin1Char('.')
+                              + static_cast<QAbstractButton*>(w)->text()
+                                                      : w->objectName());
+        QCOMPARE(names,
+                 QStringList({"standby_history", "sb_dl", "rg_voice.QCELP", "cbx_nopic", "bbtn_make", "mem_tag",
+                              "bbtn_close", "pgc_page", "bbtn_fileopen", "filename_history", "bbtn_diropenhtml",
+                              "bbtn_diropenmovie"}));
+    }
+
+    // 形式: Tab lands on the button that is down, the arrow keys choose the other, and a screen
+    // reader reads a pair of radio buttons.
+    void kindWithArrowKeys()
+    {
+        QCOMPARE(Reading(ui->sb_dl), QStringLiteral("radio button ダウンロード checked"));
+        QCOMPARE(Reading(ui->sb_ssm), QStringLiteral("radio button ショートストリーミング"));
+        ClickOn(ui->standby_history);
+        PressKey(form.get(), Qt::Key_Tab);
+        QCOMPARE(Focus(), static_cast<QWidget*>(ui->sb_dl));
+        PressKey(form.get(), Qt::Key_Down);
+        QCOMPARE(Focus(), static_cast<QWidget*>(ui->sb_ssm));
+        QVERIFY(ui->sb_ssm->isChecked() && !ui->sb_dl->isChecked());
+        QCOMPARE(ui->rg_type->ItemIndex(), 1);
+        QCOMPARE(Reading(ui->sb_ssm), QStringLiteral("radio button ショートストリーミング checked focused"));
+        QCOMPARE(Reading(ui->sb_dl), QStringLiteral("radio button ダウンロード"));
+        QVERIFY(Accessible(ui->sb_ssm)->state().focusable);
+        // Down again stays: exactly one is down, and Tab leaves the pair.
+        PressKey(form.get(), Qt::Key_Down);
+        QCOMPARE(ui->rg_type->ItemIndex(), 1);
+        PressKey(form.get(), Qt::Key_Tab);
+        QCOMPARE(Focus(), static_cast<QWidget*>(ui->rg_voice->Button(0)));
+        // Back into the pair: the chosen one again.
+        PressKey(form.get(), Qt::Key_Backtab);
+        QCOMPARE(Focus(), static_cast<QWidget*>(ui->sb_ssm));
+        PressKey(form.get(), Qt::Key_Up);
+        QCOMPARE(ui->rg_type->ItemIndex(), 0);
+        QVERIFY(ui->sb_dl->isChecked() && !ui->sb_ssm->isChecked());
+        // Space on the chosen one keeps it down.
+        PressKey(form.get(), Qt::Key_Space);
+        QVERIFY(ui->sb_dl->isChecked() && !ui->sb_ssm->isChecked());
+    }
+
+    // A click on 形式 chooses and leaves the focus where it was, as the speed buttons always did.
+    void kindClickKeepsTheFocus()
+    {
+        ClickOn(ui->dltitle_history);
+        QWidget* typing = Focus();
+        ClickOn(ui->sb_ssm);
+        QCOMPARE(ui->rg_type->ItemIndex(), 1);
+        QCOMPARE(Focus(), typing);
+        // Tab from the title's neighbour still lands on the kind chosen.
+        PressKey(form.get(), Qt::Key_Tab);
+        PressKey(form.get(), Qt::Key_Tab);
+        QCOMPARE(Focus(), static_cast<QWidget*>(ui->sb_ssm));
+    }
+
+    // A screen reader can choose through the button's own action, as a user's click does.
+    void kindByTheScreenReadersAction()
+    {
+        QAccessibleActionInterface* action = Accessible(ui->sb_ssm)->actionInterface();
+        QVERIFY(action);
+        QVERIFY(action->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        action->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(ui->rg_type->ItemIndex(), 1);
+    }
+
+    // The chosen one looks chosen: the colours of a selection, not the face of the other.
+    void chosenKindIsPlain()
+    {
+        const QImage down = ui->sb_dl->grab().toImage();
+        const QImage up = ui->sb_ssm->grab().toImage();
+        const QPoint inside(4, down.height() / 2);
+        const auto distance = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+        };
+        const QColor highlight = ui->sb_dl->palette().color(QPalette::Active, QPalette::Highlight);
+        const QColor face = ui->sb_dl->palette().color(QPalette::Active, QPalette::Button);
+        QVERIFY(distance(down.pixelColor(inside), highlight) < distance(down.pixelColor(inside), face));
+        QVERIFY(distance(up.pixelColor(inside), face) < distance(up.pixelColor(inside), highlight));
+        QVERIFY(distance(up.pixelColor(inside), down.pixelColor(inside)) > 120);
+    }
+
+    // 音声: Tab lands on the chosen sound, whether the user or a movie chose it.
+    void soundTabLandsOnTheChoice()
+    {
+        ClickOn(ui->rg_voice->Button(1));
+        QCOMPARE(ui->rg_voice->ItemIndex(), 1);
+        ClickOn(ui->standby_history);
+        PressKey(form.get(), Qt::Key_Tab);
+        PressKey(form.get(), Qt::Key_Tab);
+        QCOMPARE(Focus(), static_cast<QWidget*>(ui->rg_voice->Button(1)));
+        PressKey(form.get(), Qt::Key_Down);
+        QCOMPARE(ui->rg_voice->ItemIndex(), 2);
+        QCOMPARE(Focus(), static_cast<QWidget*>(ui->rg_voice->Button(2)));
+        // Set by the program, as a movie's sound sets it.
+        ClickOn(ui->standby_history);
+        ui->rg_voice->SetItemIndex(0);
+        PressKey(form.get(), Qt::Key_Tab);
+        PressKey(form.get(), Qt::Key_Tab);
+        QCOMPARE(Focus(), static_cast<QWidget*>(ui->rg_voice->Button(0)));
+        QCOMPARE(Reading(ui->rg_voice->Button(0)), QStringLiteral("radio button QCELP checked focused"));
+    }
+
+    // Alt and a menu's letter open it; a letter in it chooses its item; the captions carry the
+    // letters a Japanese Windows program shows, each once in its menu.
+    void menuMnemonics()
+    {
+        QStringList captions;
+        for (QAction* menu : form->menuBar()->actions()) {
+            captions << menu->text();
+            QSet<QChar> letters;
+            for (QAction* item : menu->menu()->actions()) {
+                if (item->isSeparator())
+                    continue;
+                captions << item->text();
+                const QKeySequence key = QKeySequence::mnemonic(item->text());
+                QVERIFY2(!key.isEmpty(), qPrintable(item->text()));
+                const QChar letter = item->text().at(item->text().indexOf(QLatin1Char('&')) + 1);
+                QVERIFY2(!letters.contains(letter), qPrintable(item->text()));
+                letters.insert(letter);
+            }
+        }
+        QCOMPARE(captions,
+                 QStringList({"ファイル(&F)", "閉じる(&C)", "設定(&S)", "常に前面に表示(&T)",
+                              "半角英数文字を小文字に変換(&L)", "入力項目の履歴数(&H)", "このソフトについて(&A)"}));
+        QStringList counts;
+        for (QAction* item : ui->MI_HisCount->menu()->actions())
+            counts << item->text();
+        QCOMPARE(counts, QStringList({"なし(&N)", "&5", "&10", "&20"}));
+
+        ClickOn(ui->dltitle_history);
+        PressKey(form.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(OpenMenu());
+        QVERIFY(OpenMenu()->actions().contains(ui->Close1));
+        PressKey(OpenMenu(), Qt::Key_Escape);
+        QTRY_VERIFY(!OpenMenu());
+
+        // Alt+S, then L: the lower-case rule off.
+        QVERIFY(ui->MI_LowerCase->isChecked());
+        PressKey(form.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(OpenMenu() && OpenMenu()->actions().contains(ui->MI_LowerCase));
+        PressKey(OpenMenu(), Qt::Key_L);
+        QTRY_VERIFY(!OpenMenu());
+        QVERIFY(!ui->MI_LowerCase->isChecked());
+        // Alt+S, H, 2: twenty entries of history.
+        PressKey(form.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(OpenMenu());
+        PressKey(OpenMenu(), Qt::Key_H);
+        QTRY_VERIFY(OpenMenu() && OpenMenu()->actions().contains(ui->HisCount20));
+        PressKey(OpenMenu(), Qt::Key_2);
+        QTRY_VERIFY(!OpenMenu());
+        QVERIFY(ui->HisCount20->isChecked());
+        QCOMPARE(form->HistoryLimit(), 20);
+        // Alt+F, C: the window closes.
+        PressKey(form.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(OpenMenu());
+        PressKey(OpenMenu(), Qt::Key_C);
+        QTRY_VERIFY(!form->isVisible());
+    }
+
+    // F10 opens the menu bar at ファイル with its first item, the arrows move along it, and F10
+    // leaves it again.
+    void f10OpensTheMenuBar()
+    {
+        ClickOn(ui->standby_history);
+        PressKey(form.get(), Qt::Key_F10);
+        QTRY_VERIFY(OpenMenu());
+        QVERIFY(OpenMenu()->actions().contains(ui->Close1));
+        QCOMPARE(OpenMenu()->activeAction(), static_cast<QAction*>(ui->Close1));
+        PressKey(OpenMenu(), Qt::Key_Right);
+        QTRY_VERIFY(OpenMenu() && OpenMenu()->actions().contains(ui->MI_AlwaysTop));
+        PressKey(OpenMenu(), Qt::Key_F10);
+        QTRY_VERIFY(!OpenMenu());
+        QVERIFY(form->isVisible());
+        // Where it was, the focus and the texts are as they were.
+        QTRY_VERIFY(Focus() == ui->standby_history || ui->standby_history->isAncestorOf(Focus()));
+        // F10 opened and Enter chose: the first item of ファイル closes the window.
+        PressKey(form.get(), Qt::Key_F10);
+        QTRY_VERIFY(OpenMenu());
+        PressKey(OpenMenu(), Qt::Key_Return);
+        QTRY_VERIFY(!form->isVisible());
+    }
+
+    // The line that says what a make did: the copy and the tag on the clipboard, as a
+    // notification a screen reader announces; gone with the next change.
+    void madeIsSaid()
+    {
+        auto* made = form->findChild<TNotice*>(QStringLiteral("lbl_made"));
+        QVERIFY(made);
+        QVERIFY(made->isHidden());
+        FillCopyPage();
+        QVERIFY(Make(*ui).isEmpty());
+        QVERIFY(made->isVisible());
+        const QString said = QStringLiteral("clip01.amc を作成し、タグをクリップボードにコピーしました");
+        QCOMPARE(made->text(), said);
+        QAccessibleInterface* face = Accessible(made);
+        QCOMPARE(face->role(), QAccessible::Notification);
+        QCOMPARE(face->text(QAccessible::Name), said);
+        QVERIFY(!face->state().invisible);
+        QVERIFY(made->geometry().right() < ui->bbtn_close->geometry().left());
+
+        // A change of any input clears it: a key typed into the title.
+        ClickOn(ui->dltitle_history);
+        TypeKeys(form.get(), QStringLiteral("x"));
+        QVERIFY(made->isHidden());
+        QVERIFY(face->text(QAccessible::Name).isEmpty());
+
+        // The copy kept as it was.
+        DialogSeam::QueueAnswer(false);
+        Make(*ui);
+        QCOMPARE(made->text(), QStringLiteral("clip01.amc は元のまま、タグをクリップボードにコピーしました"));
+        ClickOn(ui->sb_ssm);
+        QVERIFY(made->isHidden());
+
+        // The direct page copies nothing.
+        ShowPage(*ui, ui->ts_file);
+        ui->edt_html_direct->setText(html);
+        Choose(ui->bbtn_OpenMVFile, source);
+        ClickOn(ui->sb_dl);
+        QVERIFY(Make(*ui).isEmpty());
+        QCOMPARE(made->text(), QStringLiteral("タグをクリップボードにコピーしました"));
+        ShowPage(*ui, ui->TS_copy);
+        QVERIFY(made->isHidden());
+    }
+
+    // A long copy name gives way in its middle; the tooltip and a screen reader have it whole.
+    void longCopyNameIsShortened()
+    {
+        FillCopyPage();
+        const QString name = QStringLiteral("a-very-long-name-for-a-copy-that-does-not-fit-the-line-at-all.amc");
+        ui->filename_history->setEditText(name);
+        QVERIFY(Make(*ui).isEmpty());
+        auto* made = form->findChild<TNotice*>(QStringLiteral("lbl_made"));
+        const QString said = name + QStringLiteral(" を作成し、タグをクリップボードにコピーしました");
+        QCOMPARE(made->Message(), said);
+        QCOMPARE(Accessible(made)->text(QAccessible::Name), said);
+        QCOMPARE(made->toolTip(), said);
+        QVERIFY(made->text().contains(QChar(0x2026)));
+        QVERIFY(made->text().endsWith(QStringLiteral(" を作成し、タグをクリップボードにコピーしました")));
+        QVERIFY(made->sizeHint().width() <= made->width());
+    }
+};
+
+QTEST_MAIN(TestUnit1Keyboard)
+#include "tst_Unit1Keyboard.moc"
