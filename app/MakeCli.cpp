@@ -12,6 +12,62 @@ namespace verandel {
 
 namespace {
 
+// A message of the window's in Japanese, then in English, on one line.
+QString Both(const QString& Japanese, const QString& English)
+{
+    return OneLine(Japanese) + QStringLiteral(" / ") + English;
+}
+
+// What the movie is, as the line under the window's field says it, in English.
+QString StateEnglish(const TMovieInfo& Info)
+{
+    switch (Info.State) {
+    case msNotMovie:
+        return QStringLiteral("not a movie file");
+    case msNotMpeg4:
+        return QStringLiteral("not MPEG-4: ") + Info.Format;
+    case msTruncated:
+        return QStringLiteral("a movie file cut short");
+    case msUnreadable:
+        return QStringLiteral("the file cannot be read");
+    case msUnavailable:
+        break;
+    case msOk:
+        return QString();
+    }
+    const QList<std::pair<const char16_t*, const char*>> Reasons = {{TimeLimitText, "out of time"},
+                                                                    {MemoryLimitText, "out of memory"},
+                                                                    {ReaderFailedText, "the reader failed"},
+                                                                    {NoReaderText, "no movie reader"}};
+    for (const auto& [Japanese, English] : Reasons)
+        if (Info.Reason == QString::fromUtf16(Japanese))
+            return QStringLiteral("the movie cannot be inspected (%1)").arg(QLatin1String(English));
+    return QStringLiteral("the movie cannot be inspected");
+}
+
+QString AskForOptionsEnglish(bool Sound, bool Picture)
+{
+    if (Sound && Picture)
+        return QStringLiteral("give the sound and the picture with --sound and --picture");
+    return Sound ? QStringLiteral("give the sound with --sound") : QStringLiteral("give the picture with --picture");
+}
+
+// What the window's question asks, in English.
+QString QuestionEnglish(const TMovieInfo& Info, TMovieChoices Chosen)
+{
+    if (Info.State != msOk)
+        return StateEnglish(Info) + QStringLiteral("; --force makes the tag");
+    QStringList Differences;
+    if (Chosen.NoPicture == Info.HasVideo)
+        Differences << (Info.HasVideo ? QStringLiteral("the movie has a picture")
+                                      : QStringLiteral("the movie has no picture"));
+    if (Chosen.Voice != PresetChoices(Info, Chosen).Voice || (Info.Audio == akOther))
+        Differences << (Info.Audio == akNone ? QStringLiteral("the movie has no sound")
+                                             : QStringLiteral("the movie's sound is ") + Info.AudioName);
+    return QStringLiteral("the choices contradict the movie: ") + Differences.join(QStringLiteral(", "))
+        + QStringLiteral("; --force makes the tag");
+}
+
 QString AskForOptions(bool Sound, bool Picture)
 {
     if (Sound && Picture)
@@ -29,9 +85,12 @@ std::variant<QString, TMovieChoices> ChoicesFor(const TMakeOptions& Options, con
     if (!AskSound && !AskPicture)
         return Chosen;
     if (Info.State != msOk)
-        return MovieSummary(Info) + QStringLiteral("。") + AskForOptions(AskSound, AskPicture);
+        return Both(MovieSummary(Info) + QStringLiteral("。") + AskForOptions(AskSound, AskPicture),
+                    StateEnglish(Info) + QStringLiteral("; ") + AskForOptionsEnglish(AskSound, AskPicture));
     if (AskSound && Info.Audio == akOther)
-        return MovieSoundText(Info) + AskForOptions(true, false);
+        return Both(MovieSoundText(Info) + AskForOptions(true, false),
+                    QStringLiteral("the movie's sound is %1; ").arg(Info.AudioName)
+                        + AskForOptionsEnglish(true, false));
     const TMovieChoices Found = PresetChoices(Info, Chosen);
     if (AskSound)
         Chosen.Voice = Found.Voice;
@@ -86,11 +145,12 @@ TMovieResult TMakeCli::Make(const QString& Movie)
 
     const auto Answer = CheckInputs(In, NativeSeparator());
     if (const auto* Failure = std::get_if<TRuleFailure>(&Answer))
-        return TMovieFailure{OneLine(Failure->Message)};
+        return TMovieFailure{Both(Failure->Message, Failure->English)};
     // As in the window, a file that is no movie is questioned before anything is chosen from it.
     const QString Question = FOptions.Force ? QString() : MakeQuestion(Info, {In.NoPicture, In.Voice});
     if (!Question.isEmpty() && (Chosen || Info.State != msOk))
-        return TMovieFailure{OneLine(Question) + QStringLiteral(" (--force で作成します)")};
+        return TMovieFailure{Both(Question + QStringLiteral(" (--force で作成します)"),
+                                  QuestionEnglish(Info, {In.NoPicture, In.Voice}))};
     if (!Chosen)
         return TMovieFailure{std::get<QString>(Choices)};
     const TMakePlan& Plan = std::get<TMakePlan>(Answer);
@@ -107,7 +167,9 @@ TMovieResult TMakeCli::Make(const QString& Movie)
                                      .arg(Plan.Destination)};
         case TCopyResult::Failed:
         case TCopyResult::SourceChanged:
-            return TMovieFailure{OneLine(CopyFailureText(Result))};
+            return TMovieFailure{
+                Both(CopyFailureText(Result),
+                     QStringLiteral("could not copy %1: %2").arg(Result.File, OneLine(Result.Reason)))};
         }
     }
     return ComposeTagText(Plan.Request, FThousandSeparator);

@@ -26,9 +26,31 @@ qsizetype LastSeparator(const QString& Path, const QString& Separators)
 // Either page's rule for its page folder.
 const char16_t HtmlDirMissing[] = u"htmlディレクトリを選択してください";
 
-TRuleFailure Inform(const char16_t* Message, TInputControl Focus)
+QString SizeFailureEnglish(const TPageSize& Size)
 {
-    return {TMessageKind::Information, QString::fromUtf16(Message), Focus};
+    const QString Failed = QStringLiteral("could not get the file's size");
+    switch (Size.Failure) {
+    case TSizeFailure::sfNone:
+        break;
+    case TSizeFailure::sfMissing:
+        return Failed + QStringLiteral(": no such file");
+    case TSizeFailure::sfFolder:
+        return Failed + QStringLiteral(": a folder");
+    case TSizeFailure::sfNotRegular:
+        return Failed + QStringLiteral(": not a regular file");
+    case TSizeFailure::sfNoPermission:
+        return Failed + QStringLiteral(": no permission to read it");
+    case TSizeFailure::sfTooLarge:
+        return Failed + QStringLiteral(": too large");
+    case TSizeFailure::sfUnreadable:
+        return Failed + QStringLiteral(": ") + Size.Detail;
+    }
+    return Failed;
+}
+
+TRuleFailure Inform(const char16_t* Message, const char* English, TInputControl Focus)
+{
+    return {TMessageKind::Information, QString::fromUtf16(Message), Focus, QString::fromLatin1(English)};
 }
 
 } // namespace
@@ -205,37 +227,44 @@ std::variant<TRuleFailure, TMakePlan> CheckInputs(const TMakeInputs& In, QChar S
     const bool copy = In.Page == mmCopy;
     if (copy) {
         if (In.SourceShown.isEmpty())
-            return Inform(u"コピー元ファイルを選択してください", TInputControl::SourceButton);
+            return Inform(u"コピー元ファイルを選択してください", "choose the source file", TInputControl::SourceButton);
         const QString trimmed = TrimControls(In.CopyName);
         // A name left without a base name (".amc" from "/" or "sub/") would make a hidden file.
         if (trimmed.isEmpty() || In.CopyName.contains(QLatin1Char('/')) || In.CopyName.contains(QLatin1Char('\\'))
             || trimmed == QLatin1String(".") || trimmed == QLatin1String("..")
             || TrimControls(BaseName(trimmed)).isEmpty())
-            return Inform(u"コピー後のファイル名を入力・選択してください", TInputControl::CopyName);
+            return Inform(u"コピー後のファイル名を入力・選択してください", "give the copy a name",
+                          TInputControl::CopyName);
         if (In.HtmlDir.isEmpty())
-            return Inform(HtmlDirMissing, TInputControl::HtmlButton);
+            return Inform(HtmlDirMissing, "choose the page folder", TInputControl::HtmlButton);
         if (In.MovieDir.isEmpty())
-            return Inform(u"ezMovieディレクトリを選択してください", TInputControl::MovieFolderButton);
+            return Inform(u"ezMovieディレクトリを選択してください", "choose the movie folder",
+                          TInputControl::MovieFolderButton);
     } else {
         if (In.HtmlDirDirect.isEmpty())
-            return Inform(HtmlDirMissing, TInputControl::HtmlButtonDirect);
+            return Inform(HtmlDirMissing, "choose the page folder", TInputControl::HtmlButtonDirect);
         if (In.MovieFile.isEmpty())
-            return Inform(u"ezMovieファイルを選択してください", TInputControl::MovieFileButton);
+            return Inform(u"ezMovieファイルを選択してください", "choose the movie file",
+                          TInputControl::MovieFileButton);
     }
     const TPageSize size = copy ? In.CopySize : In.DirectSize;
     if (!size.Known)
         return TRuleFailure{
             TMessageKind::Error,
             SizeFailureText(copy ? (In.SourcePath.isEmpty() ? In.SourceShown : In.SourcePath) : In.MovieFile, size),
-            copy ? TInputControl::SourceButton : TInputControl::MovieFileButton};
+            copy ? TInputControl::SourceButton : TInputControl::MovieFileButton, SizeFailureEnglish(size)};
     if (IsBlank(In.Title))
-        return Inform(u"データフォルダに保存されるファイル名を入力・選択してください", TInputControl::Title);
+        return Inform(u"データフォルダに保存されるファイル名を入力・選択してください", "give the title",
+                      TInputControl::Title);
     if (IsBlank(In.Standby))
-        return Inform(u"ダウンロードリンクに表示されるメッセージを入力・選択してください", TInputControl::Standby);
+        return Inform(u"ダウンロードリンクに表示されるメッセージを入力・選択してください", "give the standby text",
+                      TInputControl::Standby);
     if (In.DataKind == TDataKind::dkShortStream && size.Size > ShortStreamLimit)
-        return Inform(u"ショートストリーミングでは140kより大きいファイルは設定できません", TInputControl::None);
+        return Inform(u"ショートストリーミングでは140kより大きいファイルは設定できません",
+                      "a file larger than 140 KB cannot be streamed", TInputControl::None);
     if (In.NoPicture && In.Voice == TVoice::vcNone)
-        return Inform(u"「映像=なし」「音声=なし」は同時に選択できません", TInputControl::Voice);
+        return Inform(u"「映像=なし」「音声=なし」は同時に選択できません", "a movie needs a picture or a sound",
+                      TInputControl::Voice);
 
     // Every text that goes into the tag must be representable in the tag's code page.
     const QString& page = copy ? In.HtmlDir : In.HtmlDirDirect;
@@ -251,11 +280,13 @@ std::variant<TRuleFailure, TMakePlan> CheckInputs(const TMakeInputs& In, QChar S
     texts.append({&In.Standby, TInputControl::Standby});
     for (const auto& [text, focus] : texts)
         if (!ToSjis(*text))
-            return Inform(u"Shift_JISで表せない文字が含まれています", focus);
+            return Inform(u"Shift_JISで表せない文字が含まれています", "a text holds characters outside Shift_JIS",
+                          focus);
     const std::string pageBytes = *ToSjis(page);
     const std::string movieBytes = *ToSjis(movie);
     if (!OnSameDrive(pageBytes, movieBytes))
         return Inform(u"htmlディレクトリとezMovieの置き場所を同じドライブにしてください",
+                      "the page and the movie must be on the same drive",
                       copy ? TInputControl::HtmlButton : TInputControl::HtmlButtonDirect);
 
     TMakePlan plan;

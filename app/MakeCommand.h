@@ -94,6 +94,7 @@ struct TRuleFailure {
     TMessageKind Kind;
     QString Message;
     TInputControl Focus;
+    QString English = QString(); // the message for the command line's English half
 };
 
 // What a make does: on the copy page the copy first, then the tag.

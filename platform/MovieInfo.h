@@ -30,8 +30,14 @@ struct TMovieInfo {
     QString AudioName; // "QCELP", "MP3", the library's name of another format ("AAC"), or "不明"
     qint64 DurationMs = 0;
     qint64 SizeBytes = 0;
-    QString Reason; // msUnavailable: "時間切れ", "メモリ不足", …
+    QString Reason; // msUnavailable: one of the texts below
 };
+
+// Why the reader could not tell what a movie holds.
+inline constexpr char16_t NoReaderText[] = u"MediaInfoLib を読み込めません";
+inline constexpr char16_t TimeLimitText[] = u"時間切れ";
+inline constexpr char16_t MemoryLimitText[] = u"メモリ不足";
+inline constexpr char16_t ReaderFailedText[] = u"読み取りが異常終了しました";
 
 // Sorts the library's report into a result; Size is the file's size in bytes.
 TMovieInfo MovieInfoFrom(const TMovieFields& Fields, qint64 Size);

@@ -144,7 +144,7 @@ TMovieInfo TMovieProbe::Ask(const TReadRequest& Request, qint64 Size)
 {
     QProcess* Process = Reader();
     if (!Process)
-        return Unavailable(Size, QStringLiteral("MediaInfoLib を読み込めません"));
+        return Unavailable(Size, QString::fromUtf16(NoReaderText));
     const QByteArray Line = RequestLine(Request);
     const QDeadlineTimer Deadline(TimeLimitMs);
     bool Alive = Process->write(Line) == Line.size();
@@ -155,19 +155,19 @@ TMovieInfo TMovieProbe::Ask(const TReadRequest& Request, qint64 Size)
     if (!Alive) {
         const bool TimedOut = Deadline.hasExpired() && Process->state() == QProcess::Running;
         EndReader();
-        return Unavailable(Size, TimedOut ? QStringLiteral("時間切れ") : QStringLiteral("読み取りが異常終了しました"));
+        return Unavailable(Size, QString::fromUtf16(TimedOut ? TimeLimitText : ReaderFailedText));
     }
     const auto Answer = ParseAnswer(Process->readLine());
     if (!Answer) {
         EndReader();
-        return Unavailable(Size, QStringLiteral("読み取りが異常終了しました"));
+        return Unavailable(Size, QString::fromUtf16(ReaderFailedText));
     }
     switch (Answer->Failure) {
     case TReadFailure::None:
         return MovieInfoFrom(Answer->Fields, Size);
     case TReadFailure::Memory:
         EndReader();
-        return Unavailable(Size, QStringLiteral("メモリ不足"));
+        return Unavailable(Size, QString::fromUtf16(MemoryLimitText));
     case TReadFailure::Changed:
     case TReadFailure::Unopened:
         break;

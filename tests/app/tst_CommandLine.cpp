@@ -182,6 +182,7 @@ private slots:
         QTest::addColumn<QString>("movie");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("english"); // the same, after the Japanese
         QTest::addColumn<bool>("inspects");
         const QStringList given{"--sound", "qcelp", "--picture", "yes"};
         const QStringList copy{"-c", "site/movies"};
@@ -189,61 +190,83 @@ private slots:
         QTest::newRow("missing file") << "src/missing.amc" << copy + given
                                       << SizeUnknownLine(NoSuchFile(
                                              QDir::toNativeSeparators(root + QStringLiteral("/src/missing.amc"))))
-                                      << false;
+                                      << QStringLiteral("could not get the file's size: no such file") << false;
         QTest::newRow("a folder") << "src/folder.amc" << given
                                   << SizeUnknownLine(
                                          IsAFolder(QDir::toNativeSeparators(root + QStringLiteral("/src/folder.amc"))))
-                                  << false;
+                                  << QStringLiteral("could not get the file's size: a folder") << false;
         QTest::newRow("too large to stream")
-            << "src/big.amc" << copy + given + QStringList{"--stream", "--force"} << StreamTooLarge << false;
+            << "src/big.amc" << copy + given + QStringList{"--stream", "--force"} << StreamTooLarge
+            << QStringLiteral("a file larger than 140 KB cannot be streamed") << false;
         QTest::newRow("neither picture nor sound")
             << Src("video-qcelp.amc") << QStringList{"--sound", "none", "--picture", "no", "--force"}
-            << NeitherPictureNorSound << false;
+            << NeitherPictureNorSound << QStringLiteral("a movie needs a picture or a sound") << false;
         QTest::newRow("title outside Shift_JIS")
-            << Src("video-qcelp.amc") << given + QStringList{"-t", "clip \U0001F600"} << NotSjis << false;
+            << Src("video-qcelp.amc") << given + QStringList{"-t", "clip \U0001F600"} << NotSjis
+            << QStringLiteral("a text holds characters outside Shift_JIS") << false;
         QTest::newRow("copy name outside Shift_JIS")
-            << Src("video-qcelp.amc") << copy + given + QStringList{"-n", "\u00e9t\u00e9"} << NotSjis << false;
+            << Src("video-qcelp.amc") << copy + given + QStringList{"-n", "\u00e9t\u00e9"} << NotSjis
+            << QStringLiteral("a text holds characters outside Shift_JIS") << false;
         QTest::newRow("blank title") << Src("video-qcelp.amc") << given + QStringList{"-t", " "} << TitleMissing
-                                     << false;
+                                     << QStringLiteral("give the title") << false;
         QTest::newRow("empty standby") << Src("video-qcelp.amc") << given + QStringList{"-s", ""} << StandbyMissing
-                                       << false;
+                                       << QStringLiteral("give the standby text") << false;
         QTest::newRow("blank copy name") << Src("video-qcelp.amc") << copy + given + QStringList{"-n", " "}
-                                         << CopyNameMissing << false;
+                                         << CopyNameMissing << QStringLiteral("give the copy a name") << false;
         // Cut to its last part, nothing of the name is left.
         for (const char* name : {"/", "sub/", ".", ":"})
             QTest::addRow("copy name \"%s\"", name)
-                << Src("video-qcelp.amc") << copy + given + QStringList{"-n", name} << CopyNameMissing << false;
+                << Src("video-qcelp.amc") << copy + given + QStringList{"-n", name} << CopyNameMissing
+                << QStringLiteral("give the copy a name") << false;
         // The library runs away on these: the reader is ended, the run goes on.
         QTest::newRow("runs out of memory")
             << DamagedFixture("elst-count.amc") << copy
-            << "内容を調べられません (メモリ不足)。音声と映像の有無を --sound と --picture で指定してください" << true;
+            << "内容を調べられません (メモリ不足)。音声と映像の有無を --sound と --picture で指定してください"
+            << QStringLiteral("the movie cannot be inspected (out of memory); give the sound and the picture with "
+                              "--sound and --picture")
+            << true;
         QTest::newRow("runs out of time")
             << DamagedFixture("stts-count.amc") << copy
-            << "内容を調べられません (時間切れ)。音声と映像の有無を --sound と --picture で指定してください" << true;
+            << "内容を調べられません (時間切れ)。音声と映像の有無を --sound と --picture で指定してください"
+            << QStringLiteral("the movie cannot be inspected (out of time); give the sound and the picture with "
+                              "--sound and --picture")
+            << true;
         QTest::newRow("not a movie") << Src("notes.amc") << copy + given << "動画ファイルではありません。" + Ask
-                                     << true;
-        QTest::newRow("a picture") << Src("picture.amc") << given << "MPEG-4 形式ではありません: JPEG。" + Ask << true;
+                                     << QStringLiteral("not a movie file; --force makes the tag") << true;
+        QTest::newRow("a picture") << Src("picture.amc") << given << "MPEG-4 形式ではありません: JPEG。" + Ask
+                                   << QStringLiteral("not MPEG-4: JPEG; --force makes the tag") << true;
         QTest::newRow("not a movie, forced, choices left to it")
             << Src("notes.amc") << QStringList{"--force"}
-            << "動画ファイルではありません。音声と映像の有無を --sound と --picture で指定してください" << true;
+            << "動画ファイルではありません。音声と映像の有無を --sound と --picture で指定してください"
+            << QStringLiteral("not a movie file; give the sound and the picture with --sound and --picture") << true;
         QTest::newRow("truncated, forced, picture left to it")
             << Src("truncated.amc") << QStringList{"--force", "--sound", "mp3"}
-            << "途中で切れた動画ファイルです。映像の有無を --picture で指定してください" << true;
+            << "途中で切れた動画ファイルです。映像の有無を --picture で指定してください"
+            << QStringLiteral("a movie file cut short; give the picture with --picture") << true;
         QTest::newRow("sound the tag cannot name")
-            << Src("video-aac.amc") << copy << "動画の音声はAACです。音声を --sound で指定してください" << true;
-        QTest::newRow("AMR, picture given") << Src("amr-only.amc") << QStringList{"--picture", "no"}
-                                            << "動画の音声はAMRです。音声を --sound で指定してください" << true;
+            << Src("video-aac.amc") << copy << "動画の音声はAACです。音声を --sound で指定してください"
+            << QStringLiteral("the movie's sound is AAC; give the sound with --sound") << true;
+        QTest::newRow("AMR, picture given")
+            << Src("amr-only.amc") << QStringList{"--picture", "no"}
+            << "動画の音声はAMRです。音声を --sound で指定してください"
+            << QStringLiteral("the movie's sound is AMR; give the sound with --sound") << true;
         QTest::newRow("sound contradicts")
             << Src("video-qcelp.amc") << copy + QStringList{"--sound", "mp3"}
-            << "選択が動画の内容と違います: 「音声」はMP3ですが、動画の音声はQCELPです。" + Ask << true;
+            << "選択が動画の内容と違います: 「音声」はMP3ですが、動画の音声はQCELPです。" + Ask
+            << QStringLiteral("the choices contradict the movie: the movie's sound is QCELP; --force makes the tag")
+            << true;
         QTest::newRow("picture contradicts")
             << Src("mp3-only.amc") << QStringList{"--picture", "yes"}
-            << "選択が動画の内容と違います: 「映像なし」が選ばれていませんが、動画に映像がありません。" + Ask << true;
+            << "選択が動画の内容と違います: 「映像なし」が選ばれていませんが、動画に映像がありません。" + Ask
+            << QStringLiteral("the choices contradict the movie: the movie has no picture; --force makes the tag")
+            << true;
         if (TMovieProbe::ReaderFileName().isEmpty())
             QTest::newRow("inspection unavailable")
                 << Src("video-qcelp.amc") << copy
                 << "内容を調べられません (MediaInfoLib を読み込めません)。音声と映像の有無を --sound と --picture "
                    "で指定してください"
+                << QStringLiteral("the movie cannot be inspected (no movie reader); give the sound and the picture "
+                                  "with --sound and --picture")
                 << false;
     }
     void failures()
@@ -251,13 +274,14 @@ private slots:
         QFETCH(QString, movie);
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
+        QFETCH(QString, english);
         QFETCH(bool, inspects);
         VERANDEL_READER_MISSING_IF(NeedsReader(inspects));
         QDir().mkpath(root + QStringLiteral("/src/folder.amc"));
         WriteFile(root + QStringLiteral("/src/big.amc"), QByteArray(140001, '\0'));
 
         const TCommandRun run = Make(QStringList{"-p", "site/pages"} + arguments + QStringList{movie});
-        QCOMPARE(run.Err, movie + QStringLiteral(": ") + message + QLatin1Char('\n'));
+        QCOMPARE(run.Err, movie + QStringLiteral(": ") + message + QStringLiteral(" / ") + english + QLatin1Char('\n'));
         QCOMPARE(run.Exit, 1);
         QVERIFY(run.Out.isEmpty());
         QVERIFY(CopyFolderFiles().isEmpty());
@@ -329,7 +353,7 @@ private slots:
         QCOMPARE(run.Err,
                  QStringLiteral("src/missing.amc: ")
                      + SizeUnknownLine(NoSuchFile(QDir::toNativeSeparators(root + QStringLiteral("/src/missing.amc"))))
-                     + QLatin1Char('\n') + Summary(2, 1));
+                     + QStringLiteral(" / could not get the file's size: no such file\n") + Summary(2, 1));
         QCOMPARE(run.Out, one.Out + other.Out);
         QCOMPARE(CopyFolderFiles(), (QStringList{"first.amc", "last.amc"}));
         QCOMPARE(ReadFile(movies + QStringLiteral("/last.amc")), ReadFile(MovieFixture("video-only.amc")));
@@ -582,7 +606,8 @@ private slots:
                      + "src/missing.amc: "
                      + SizeUnknownLine(NoSuchFile(QDir::toNativeSeparators(root + QStringLiteral("/src/missing.amc"))))
                            .toUtf8()
-                     + "\r\n\r" + erase + Summary(2, 1).toUtf8().replace("\n", "\r\n"));
+                     + " / could not get the file's size: no such file\r\n\r" + erase
+                     + Summary(2, 1).toUtf8().replace("\n", "\r\n"));
         QCOMPARE(Tags(ReadFile(root + QStringLiteral("/tags.txt"))).size(), 2);
         const TCommandRun single = onTerminal(one);
         QCOMPARE(single.Out, QByteArray());
