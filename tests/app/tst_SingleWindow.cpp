@@ -2,6 +2,7 @@
 // listens, a socket left by a killed window does not stop the next start, and a folder other
 // users may enter is never used.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <cstring>
@@ -74,6 +75,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, 30000);
         QCOMPARE(later.exitStatus(), QProcess::NormalExit);
         QCOMPARE(later.exitCode(), 0);
+        // It ended before any window or settings of its own: only the first window writes them.
+        QDirIterator settings(dir.filePath(QStringLiteral("home")), {QStringLiteral("*.ini")}, QDir::Files,
+                              QDirIterator::Subdirectories);
+        QVERIFY2(!settings.hasNext(), qPrintable(settings.hasNext() ? settings.next() : QString()));
     }
 
     // A window that was killed left its socket: the next start is the window.
