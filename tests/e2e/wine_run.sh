@@ -208,7 +208,7 @@ run_make -p "$pages" --sound qcelp --picture yes "${movies}none.amc"
 status=$?
 message=$(iconv -f CP932 -t UTF-8 <"$tmp/make.err")
 # The message names the file and the reason after its first line.
-if [[ $status == 1 && $message == "${movies}none.amc: ファイルサイズの取得に失敗しました 「${movies}none.amc」というファイルはありません。"$'\r' && ! -s $tmp/make.out ]]; then
+if [[ $status == 1 && $message == "${movies}none.amc: ファイルサイズの取得に失敗しました 「${movies}none.amc」というファイルはありません。 / could not get the file's size: no such file"$'\r' && ! -s $tmp/make.out ]]; then
   pass "verandel make: a missing movie fails with its message and the reason, exit status 1"
 else
   fail "verandel make: for a missing movie exit status $status, message '$message'"
