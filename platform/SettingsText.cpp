@@ -97,7 +97,8 @@ QString DecodeCarryingBytes(QByteArrayView bytes)
 #ifndef Q_OS_WIN
         // The system's code page is UTF-8 here: keep what reads as such.
         if (const qsizetype n = Utf8Length(bytes, i)) {
-            text += QString::fromUtf8(bytes.sliced(i, n));
+            // Decoded on its own, U+FEFF would pass for a byte order mark and vanish.
+            text += QStringDecoder(QStringConverter::Utf8, Exact).decode(bytes.sliced(i, n));
             i += n;
             continue;
         }

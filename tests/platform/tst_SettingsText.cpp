@@ -35,6 +35,12 @@ void tst_SettingsText::readAndWrittenBack_data()
                                      << QByteArray("\xF0\x90\x82\x80");
     QTest::newRow("UTF-8 with a stray byte")
         << QByteArray("\xE5\x8B\x95\xFF") << QStringLiteral("動") + Carried(0xFF) << QByteArray("\xE5\x8B\x95\xFF");
+    // A zero-width no-break space among bytes that are kept: a character, not a byte order mark.
+    QTest::newRow("U+FEFF beside a stray byte") << QByteArray("a\x80\xEF\xBB\xBF"
+                                                              "b")
+                                                << "a" + Carried(0x80) + QStringLiteral("\uFEFFb")
+                                                << QByteArray("a\x80\xEF\xBB\xBF"
+                                                              "b");
     QTest::newRow("encoded surrogate") << QByteArray("\xED\xB2\x80") << Carried(0xED) + Carried(0xB2) + Carried(0x80)
                                        << QByteArray("\xED\xB2\x80");
 #endif
