@@ -1,5 +1,6 @@
 #include "platform/MovieProbe.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/MovieReader.h"
 
 #include <QCoreApplication>
@@ -7,10 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace verandel {
 
@@ -183,15 +180,12 @@ TMovieInfo TMovieProbe::Inspect(const QString& Path)
         return Unreadable();
     TReadRequest Request;
     Request.Path = File.absoluteFilePath();
-    Request.Size = File.size();
-#ifdef Q_OS_UNIX
-    struct stat St;
-    if (::stat(QFile::encodeName(Request.Path).constData(), &St) != 0 || !S_ISREG(St.st_mode))
+    const auto Identity = RegularFileIdentity(Request.Path);
+    if (!Identity)
         return Unreadable();
-    Request.Size = St.st_size;
-    Request.Device = quint64(St.st_dev);
-    Request.Inode = quint64(St.st_ino);
-#endif
+    Request.Size = Identity->Size;
+    Request.Device = Identity->Device;
+    Request.Inode = Identity->Inode;
     return Ask(Request, Request.Size);
 }
 

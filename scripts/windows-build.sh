@@ -11,6 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # Without "..": Qt's packages are not found under a find root that holds one.
 toolchains=$(realpath -m "${VERANDEL_TOOLCHAINS:-$root/../shared/toolchains}")
 qt=$toolchains/qt6-mingw
+mediainfo=$toolchains/mediainfo-mingw
 build=$root/build-windows
 
 # The benchmark programs are outside "all" (they are built for scripts/bench.sh only).
@@ -30,12 +31,17 @@ if [[ ! -f $toolchains/mingw.cmake || ! -d $qt/lib/cmake/Qt6 ]]; then
 fi
 "$root/scripts/install-deps.sh" "$root/scripts/packages-windows.txt"
 
+# The movie reader links MediaInfoLib statically; without it movies are not inspected.
+reader=(-DVERANDEL_MEDIAINFO=ON)
+[[ -d $mediainfo/lib/cmake ]] ||
+  { echo "windows-build: no $mediainfo: verandel.exe will not inspect movies" >&2; reader=(-DVERANDEL_MEDIAINFO=OFF); }
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$toolchains/mingw.cmake" \
-  -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_FIND_ROOT_PATH="$qt" \
+  -DCMAKE_PREFIX_PATH="$qt;$mediainfo" -DCMAKE_FIND_ROOT_PATH="$qt;$mediainfo" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/bin" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 >/dev/null
+  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
+  "${reader[@]}" >/dev/null
 cmake --build "$build" -j2 "${targets[@]}"
 
 # What windeployqt would copy: the Qt and compiler runtime DLLs, the platform and style
@@ -79,7 +85,9 @@ check_imports() {
 deploy "$build/bin" Test
 rm -rf "$build/dist"
 mkdir -p "$build/dist"
+# The program and the movie reader.
 cp "$build/bin/verandel.exe" "$build/dist/"
+[[ ! -f $build/bin/verandel-reader.exe ]] || cp "$build/bin/verandel-reader.exe" "$build/dist/"
 deploy "$build/dist"
 # The folder handed out carries no debugging symbols (a tenth of the size for libstdc++).
 find "$build/dist" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFileInfo>
 #include <QTest>
 #include <initializer_list>
 
@@ -6,15 +7,22 @@
 
 namespace verandel::test {
 
+// With its drive on Windows, so that a program started in a folder on another drive finds it.
+inline QString Fixture(const char* folder, const QString& name)
+{
+    return QFileInfo(QStringLiteral(VERANDEL_FIXTURES "/") + QLatin1String(folder) + QLatin1Char('/') + name)
+        .absoluteFilePath();
+}
+
 inline QString MovieFixture(const QString& name)
 {
-    return QStringLiteral(VERANDEL_FIXTURES "/movies/") + name;
+    return Fixture("movies", name);
 }
 
 // Movies on which the movie library runs away (elst-count.amc, stts-count.amc).
 inline QString DamagedFixture(const QString& name)
 {
-    return QStringLiteral(VERANDEL_FIXTURES "/damaged/") + name;
+    return Fixture("damaged", name);
 }
 
 // Whether the current test needs the movie reader and it is not built; tests named in
@@ -32,8 +40,8 @@ inline bool LacksMovieReader(std::initializer_list<const char*> Without)
 
 } // namespace verandel::test
 
-// Where the reader is left out on purpose (the Windows toolchain has no MediaInfoLib) a test
-// that needs it is skipped; anywhere else its absence fails it.
+// Where the reader is left out on purpose (VERANDEL_MEDIAINFO off) a test that needs it is
+// skipped; anywhere else its absence fails it.
 #ifdef VERANDEL_MOVIE_READER_OFF
 #define VERANDEL_READER_MISSING_IF(lacks)                                                                              \
     if (lacks)                                                                                                         \

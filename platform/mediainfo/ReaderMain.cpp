@@ -1,8 +1,10 @@
 // The movie reader: reads the movies the program names on standard input, one line each, and
 // answers each with a line. It runs apart from the program under bounds of its own, so that a
 // file that makes the library run away costs only this process.
+#include "platform/FileIdentity.h"
 #include "platform/MovieReader.h"
 #include "platform/RegularFile.h"
+#include "platform/mediainfo/AllocationBound.h"
 #include "platform/mediainfo/MediaInfoReader.h"
 
 #include <QFile>
@@ -15,10 +17,11 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
 #include <qt_windows.h>
 #endif
 
@@ -64,14 +67,27 @@ void LimitMemory()
         if (SetInformationJobObject(Job, JobObjectExtendedLimitInformation, &Info, sizeof Info))
             AssignProcessToJobObject(Job, GetCurrentProcess());
     }
+    BoundAllocations(MemoryLimit);
 #endif
 #endif
 }
+
+#ifdef Q_OS_WIN
+HANDLE SelfLimit = nullptr;
+
+void CALLBACK EndSelf(PVOID, BOOLEAN)
+{
+    ExitProcess(4);
+}
+#endif
 
 void StartSelfLimit()
 {
 #ifdef Q_OS_UNIX
     ::alarm(SelfLimitSeconds);
+#endif
+#ifdef Q_OS_WIN
+    CreateTimerQueueTimer(&SelfLimit, nullptr, EndSelf, nullptr, SelfLimitSeconds * 1000, 0, WT_EXECUTEONLYONCE);
 #endif
 }
 
@@ -80,21 +96,22 @@ void StopSelfLimit()
 #ifdef Q_OS_UNIX
     ::alarm(0);
 #endif
+#ifdef Q_OS_WIN
+    if (SelfLimit)
+        DeleteTimerQueueTimer(nullptr, SelfLimit, INVALID_HANDLE_VALUE);
+    SelfLimit = nullptr;
+#endif
 }
 
 // Whether the open file is still the one the program measured: a name swapped meanwhile for
 // a pipe or another file is not read.
 bool IsMeasuredFile(QFile& File, const TReadRequest& Request)
 {
-    if (File.size() != Request.Size)
-        return false;
-#ifdef Q_OS_UNIX
-    struct stat St;
-    if (::fstat(File.handle(), &St) != 0 || !S_ISREG(St.st_mode))
+    const auto Identity = OpenFileIdentity(File);
+    if (!Identity || Identity->Size != Request.Size)
         return false;
     if (Request.Device != 0 || Request.Inode != 0)
-        return quint64(St.st_dev) == Request.Device && quint64(St.st_ino) == Request.Inode;
-#endif
+        return Identity->Device == Request.Device && Identity->Inode == Request.Inode;
     return true;
 }
 
@@ -135,6 +152,11 @@ int main()
     LimitMemory();
 #ifdef Q_OS_UNIX
     std::signal(SIGPIPE, SIG_IGN); // a program gone makes the write fail
+#endif
+#ifdef Q_OS_WIN
+    // The lines end in LF both ways, as the program writes and reads them.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
 #endif
     if (!Write(QByteArray(ReaderReady)))
         return 1;

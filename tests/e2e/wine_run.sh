@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A user's run of the Windows program under Wine, driven only through X input: the program
 # folder is copied onto drive C: with a settings file in code page 932 beside the .exe, the
-# direct page makes a tag for a movie in a folder with a Japanese name, and Ctrl+Q must
-# write the settings back in code page 932.
+# direct page makes a tag for a movie in a folder with a Japanese name (映像なし and 音声 set
+# from what the reader finds in it), and Ctrl+Q must write the settings back in code page
+# 932.
 # Usage: wine_run.sh <program folder (build-windows/dist)> [folder for screenshots on failure]
 # Runs inside scripts/windows-test.sh, which provides DISPLAY (Xvfb), WINEPREFIX (a prefix
 # whose wineserver is running) and LC_ALL=ja_JP.UTF-8. With VERANDEL_E2E_SCREENSHOTS=<folder>
@@ -141,13 +142,14 @@ click 355 $((menu + 293))   # タグ作成＋コピー
 wait_for 20 clipboard_has_tag || die "no tag on the clipboard: $(cat "$tmp/clip" 2>/dev/null)"
 
 wide=$'\xe3\x80\x80' # U+3000
-# The tag of the direct page for Clip 2, short stream, standby text "Second clip".
+# The tag of the direct page for Clip 2 (QCELP without a picture), short stream, standby text
+# "Second clip".
 direct_tag() {
   printf '<object data=../movies/表示/Clip%%202.amc type="application/x-mpeg" copyright="yes" \r\n'
   printf '    standby="Second clip (4,059byte)">\r\n'
   printf '%s<param name="title" value="Clip 2" valuetype="data" />\r\n' "$wide"
   printf '%s<param name="size" value="4059" valuetype="data" />\r\n' "$wide"
-  printf '%s<param name="disposition" value="devdl2q" valuetype="data" />\r\n' "$wide"
+  printf '%s<param name="disposition" value="devdl2bq" valuetype="data" />\r\n' "$wide"
   printf '</object>\r\n\r\n'
 }
 direct_tag | tr -d '\r' >"$tmp/expected" # Wine hands text to X programs with LF line ends
@@ -197,7 +199,7 @@ ini_sum=$(md5sum <"$ini")
 run_make() {
   (cd "$tmp/app" && exec "$wine" "$win\\app\\verandel.exe" make "$@") >"$tmp/make.out" 2>"$tmp/make.err"
 }
-run_make -p "$pages" --stream -s 'Second clip' --sound qcelp --picture yes "${movies}Clip 2.amc"
+run_make -p "$pages" --stream -s 'Second clip' "${movies}Clip 2.amc"
 status=$?
 if [[ $status == 0 ]] && cmp -s "$tmp/make.out" <(direct_tag | sjis) && [[ ! -s $tmp/make.err ]]; then
   pass "verandel make: the window's tag in code page 932, exit status 0"

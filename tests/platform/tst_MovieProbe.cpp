@@ -1,4 +1,5 @@
 #include <QTest>
+#include "platform/FileIdentity.h"
 #include "platform/MovieProbe.h"
 #include "platform/MovieReader.h"
 #include "tests/MovieFixtures.h"
@@ -325,6 +326,12 @@ private slots:
 
         QTemporaryDir beside;
         QVERIFY(QFile::copy(built, beside.filePath(TMovieProbe::ReaderFileName())));
+#ifdef Q_OS_WIN
+        // As in the program's folder, the DLLs it needs lie beside it.
+        const QDir builtDir = QFileInfo(built).dir();
+        for (const QString& dll : builtDir.entryList({QStringLiteral("*.dll")}, QDir::Files))
+            QVERIFY(QFile::copy(builtDir.filePath(dll), beside.filePath(dll)));
+#endif
         TMovieProbe copied(QStringList{dir.filePath("empty"), beside.path()});
         QCOMPARE(copied.Inspect(MovieFixture("mp3-only.amc")).Audio, akMp3);
         QVERIFY(copied.ReaderRunning());
@@ -367,33 +374,39 @@ private slots:
 #endif
     }
 
-#ifdef Q_OS_UNIX
-    // The reader reads only the regular file that was measured: a name swapped for a pipe or
-    // for another file meanwhile is refused at once, never waited on.
+    // The reader reads only the regular file that was measured: a name swapped meanwhile for
+    // another file of the same size, or for a pipe, is refused at once, never waited on.
     void readerRefusesWhatWasNotMeasured()
     {
-        const QString movie = Write(dir.filePath("measured.amc"), ReadAll(MovieFixture("video-mp3.amc")));
-        struct stat st;
-        QCOMPARE(::stat(QFile::encodeName(movie).constData(), &st), 0);
-        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("swapped.amc")).constData(), 0600), 0);
+        const QByteArray bytes = ReadAll(MovieFixture("video-mp3.amc"));
+        const QString movie = Write(dir.filePath("measured.amc"), bytes);
+        const QString other = Write(dir.filePath("same size.amc"), bytes);
+        const auto measured = RegularFileIdentity(movie);
+        QVERIFY(measured);
+        QCOMPARE(measured->Size, qint64(bytes.size()));
+        QVERIFY(measured->Inode != 0); // the check is more than the size
         const auto request = [&](const QString& path, quint64 inode) {
             TReadRequest r;
             r.Path = path;
-            r.Size = st.st_size;
-            r.Device = quint64(st.st_dev);
+            r.Size = measured->Size;
+            r.Device = measured->Device;
             r.Inode = inode;
             return RequestLine(r);
         };
+        QList<std::pair<QByteArray, TReadFailure>> cases = {
+            {request(other, measured->Inode), TReadFailure::Changed},
+            {request(movie, measured->Inode + 1), TReadFailure::Changed},
+            {request(dir.filePath("gone.amc"), measured->Inode), TReadFailure::Unopened},
+        };
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("swapped.amc")).constData(), 0600), 0);
+        cases.append({request(dir.filePath("swapped.amc"), measured->Inode), TReadFailure::Changed});
+#endif
         QProcess reader;
         reader.start(BuiltReader(), QStringList());
         QVERIFY(reader.waitForStarted());
         QVERIFY(reader.waitForReadyRead(30000));
         QCOMPARE(reader.readLine(), QByteArray(ReaderReady));
-        const QList<std::pair<QByteArray, TReadFailure>> cases = {
-            {request(dir.filePath("swapped.amc"), quint64(st.st_ino)), TReadFailure::Changed},
-            {request(movie, quint64(st.st_ino) + 1), TReadFailure::Changed},
-            {request(dir.filePath("gone.amc"), quint64(st.st_ino)), TReadFailure::Unopened},
-        };
         for (const auto& [line, failure] : cases) {
             reader.write(line);
             while (!reader.canReadLine())
@@ -402,7 +415,7 @@ private slots:
             QVERIFY(answer);
             QCOMPARE(int(answer->Failure), int(failure));
         }
-        reader.write(request(movie, quint64(st.st_ino)));
+        reader.write(request(movie, measured->Inode));
         while (!reader.canReadLine())
             QVERIFY(reader.waitForReadyRead(10000));
         const auto answer = ParseAnswer(reader.readLine());
@@ -412,7 +425,6 @@ private slots:
         QVERIFY(reader.waitForFinished());
         QCOMPARE(reader.exitCode(), 0);
     }
-#endif
 };
 
 QTEST_GUILESS_MAIN(TestMovieProbe)
