@@ -85,12 +85,12 @@ check_imports() {
 deploy "$build/bin" Test
 rm -rf "$build/dist"
 mkdir -p "$build/dist"
-# The program and the movie reader.
-cp "$build/bin/verandel.exe" "$build/dist/"
+# The program, the console entry that a command prompt finds first, the movie reader.
+cp "$build/bin/verandel.exe" "$build/bin/verandel.com" "$build/dist/"
 [[ ! -f $build/bin/verandel-reader.exe ]] || cp "$build/bin/verandel-reader.exe" "$build/dist/"
 deploy "$build/dist"
 # The folder handed out carries no debugging symbols (a tenth of the size for libstdc++).
-find "$build/dist" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+find "$build/dist" \( -name '*.exe' -o -name '*.com' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 check_imports "$build/bin"
 check_imports "$build/dist"
 echo "windows-build: program folder $build/dist"

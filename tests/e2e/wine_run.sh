@@ -3,7 +3,7 @@
 # folder is copied onto drive C: with a settings file in code page 932 beside the .exe, the
 # direct page makes a tag for a movie in a folder with a Japanese name (映像なし and 音声 set
 # from what the reader finds in it), and Ctrl+Q must write the settings back in code page
-# 932.
+# 932. Then verandel make, through verandel.exe and through verandel.com as cmd finds it.
 # Usage: wine_run.sh <program folder (build-windows/dist)> [folder for screenshots on failure]
 # Runs inside scripts/windows-test.sh, which provides DISPLAY (Xvfb), WINEPREFIX (a prefix
 # whose wineserver is running) and LC_ALL=ja_JP.UTF-8. With VERANDEL_E2E_SCREENSHOTS=<folder>
@@ -221,6 +221,45 @@ status=$?
   fail "verandel make: without a page folder exit status $status: $(cat "$tmp/make.err")"
 [[ $(md5sum <"$ini") == "$ini_sum" ]] && pass "verandel make: the settings file is left alone" ||
   fail "verandel make: the settings file changed"
+
+# verandel make typed at a prompt: cmd finds verandel.com before verandel.exe in the program's
+# folder, waits for it and takes its exit status; the output goes to a pipe or to a file.
+page_dir=$win\\site\\pages
+in_app() { (cd "$tmp/app" && exec "$wine" cmd /c "$@"); }
+in_app verandel make -p "$page_dir" --stream -s 'Second clip' "${movies}Clip 2.amc" 2>"$tmp/com.err" | cat >"$tmp/com.out"
+status=${PIPESTATUS[0]}
+if [[ $status == 0 ]] && cmp -s "$tmp/com.out" <(direct_tag | sjis); then
+  pass "verandel.com: the tag to a pipe, exit status 0"
+else
+  fail "verandel.com to a pipe: exit status $status, output $(od -c "$tmp/com.out" | head -5), errors $(cat "$tmp/com.err")"
+fi
+in_app verandel make -p "$page_dir" --stream -s 'Second clip' "${movies}Clip 2.amc" '>' "$win\\com.txt" 2>"$tmp/com.err"
+status=$?
+if [[ $status == 0 ]] && cmp -s "$tmp/com.txt" <(direct_tag | sjis); then
+  pass "verandel.com: the tag to a file, exit status 0"
+else
+  fail "verandel.com to a file: exit status $status, output $(od -c "$tmp/com.txt" 2>&1 | head -5), errors $(cat "$tmp/com.err")"
+fi
+in_app verandel make -p "$page_dir" "${movies}none.amc" >"$tmp/com.out" 2>"$tmp/com.err"
+status=$?
+[[ $status == 1 && ! -s $tmp/com.out && -s $tmp/com.err ]] && pass "verandel.com: a missing movie, exit status 1" ||
+  fail "verandel.com: for a missing movie exit status $status, errors $(cat "$tmp/com.err")"
+# An interactive prompt, which does not wait for a window program: the status and the output
+# are there before the next command runs.
+printf 'verandel make -p %s "%sClip 2.amc"
+echo status=%%ERRORLEVEL%%
+verandel make -p %s "%snone.amc"
+echo status=%%ERRORLEVEL%%
+exit
+' \
+  "$page_dir" "$movies" "$page_dir" "$movies" | iconv -f UTF-8 -t CP932 >"$tmp/typed"
+(cd "$tmp/app" && exec "$wine" cmd <"$tmp/typed") >"$tmp/prompt.out" 2>"$tmp/prompt.err"
+prompt=$(iconv -f CP932 -t UTF-8 <"$tmp/prompt.out" | tr -d '\r')
+if [[ $prompt == *'</object>'*'status=0'*'status=1'* ]]; then
+  pass "verandel.com: an interactive cmd waits for each make and gets its status"
+else
+  fail "verandel.com at an interactive prompt: $prompt $(cat "$tmp/prompt.err")"
+fi
 
 if ((failures)); then
   echo "program output:" >&2
