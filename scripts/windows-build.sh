@@ -4,6 +4,7 @@
 #   scripts/windows-build.sh          the program and every test and benchmark program
 #   scripts/windows-build.sh --tests  only the program and the test programs
 #   scripts/windows-build.sh --zip    also verandel-<version>-win64.zip of dist/
+#   scripts/windows-build.sh --installer  also verandel-<version>-win64-setup.exe (app/verandel.nsi)
 # All programs land in build-windows/bin/, beside the DLLs and plugins they need, so that
 # the tests run as the program does. VERANDEL_TOOLCHAINS overrides the toolchain folder.
 set -euo pipefail
@@ -17,11 +18,13 @@ build=$root/build-windows
 # The benchmark programs are outside "all" (they are built for scripts/bench.sh only).
 targets=(--target all benchmarks)
 zip=0
+installer=0
 for arg in "$@"; do
   case $arg in
     --tests) targets=(--target verandel test_programs) ;;
     --zip) zip=1 ;;
-    *) echo "usage: $0 [--tests] [--zip]" >&2; exit 2 ;;
+    --installer) installer=1 ;;
+    *) echo "usage: $0 [--tests] [--zip] [--installer]" >&2; exit 2 ;;
   esac
 done
 
@@ -104,4 +107,19 @@ if ((zip)); then
   (cd "$stage" && zip -qr -9 "$build/$name.zip" "$name")
   rm -rf "$stage"
   echo "windows-build: archive $build/$name.zip"
+fi
+
+if ((installer)); then
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  setup=$build/verandel-$version-win64-setup.exe
+  # What the uninstaller removes: the files of dist/, then its folders, deepest first.
+  remove=$build/installer-remove.nsh
+  (
+    cd "$build/dist"
+    find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|'
+    find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|'
+  ) >"$remove"
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DDIST="$build/dist" -DREMOVE="$remove" \
+    -DOUTFILE="$setup" "$root/app/verandel.nsi"
+  echo "windows-build: installer $setup"
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows part of the tests: builds the Windows program and its test programs
-# (scripts/windows-build.sh --tests) and runs every test CTest knows for that build under
-# Wine, the end-to-end run of the program (tests/e2e/wine_run.sh) included. The programs
+# The Windows part of the tests: builds the Windows program, its test programs, the zip and
+# the installer (scripts/windows-build.sh --tests --zip --installer) and runs every test CTest
+# knows for that build under Wine, the end-to-end runs of the program and of the installer
+# (tests/e2e/wine_run.sh, wine_install.sh) included. The programs
 # show their windows on a private Xvfb through Wine's X11 driver, with the Japanese locale
 # (so the ANSI code page is 932, as on a Japanese Windows), in a fresh Wine prefix under
 # build-windows/. Skips, saying so, where there is no Windows toolchain.
@@ -16,7 +17,7 @@ if [[ ! -d $toolchains/qt6-mingw ]]; then
   echo "windows-test: no Windows toolchain at $toolchains: skipped the Windows part"
   exit 0
 fi
-"$root/scripts/windows-build.sh" --tests || { echo "windows-test: FAIL: the Windows build failed" >&2; exit 1; }
+"$root/scripts/windows-build.sh" --tests --zip --installer || { echo "windows-test: FAIL: the Windows build failed" >&2; exit 1; }
 built=$SECONDS
 
 fail() {

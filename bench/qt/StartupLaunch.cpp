@@ -53,6 +53,12 @@ std::string WindowTitle(Display* display, Window window)
     return Title;
 }
 
+// A window may be gone by the time its title is asked for (Wine maps short-lived ones).
+int IgnoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 double Milliseconds()
 {
     timespec t{};
@@ -78,6 +84,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open the display\n");
         return 2;
     }
+    XSetErrorHandler(IgnoreError);
     const Window Root = DefaultRootWindow(Dpy);
     // Selected before the program starts, so that no map goes unseen.
     XSelectInput(Dpy, Root, SubstructureNotifyMask);

@@ -45,31 +45,7 @@ export LC_ALL=C.UTF-8
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-  if [[ -n $shots && -n ${DISPLAY:-} ]] && command -v import >/dev/null; then
-    mkdir -p "$shots"
-    import -window root "$shots/failure-$failures.png" 2>/dev/null
-  fi
-}
-die() {
-  fail "$@"
-  exit 1
-}
-pass() { echo "ok: $*"; }
-
-# Polls a command for up to $1 seconds.
-wait_for() {
-  local seconds=$1
-  shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS >= end)) && return 1
-    sleep 0.2
-  done
-}
+source "$(dirname "$0")/checks.sh"
 
 # --- Servers: X, a D-Bus session bus, the accessibility bus ------------------------------
 mkdir -p "$tmp/servers" "$tmp/runtime"
@@ -697,10 +673,4 @@ Items5=exact
 Items6=$title1
 Items7=clip01"
 
-if ((failures)); then
-  echo "program output:" >&2
-  cat "$tmp/app.log" >&2
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all end-to-end checks passed"
+finish_checks "all end-to-end checks passed" "$tmp/app.log"

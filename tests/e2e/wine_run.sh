@@ -12,55 +12,10 @@ set -uo pipefail
 
 dist=${1:?usage: wine_run.sh <program folder> [failure screenshot folder]}
 shots=${2:-}
-here=$(cd "$(dirname "$0")" && pwd)
-wine=/usr/lib/wine/wine64
-
-for tool in xdotool xclip iconv "$wine"; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/packages-windows.txt)" >&2; exit 1; }
-done
 [[ -f $dist/verandel.exe ]] || { echo "FAIL: no verandel.exe in $dist (scripts/windows-build.sh)" >&2; exit 1; }
-[[ -n ${DISPLAY:-} && -n ${WINEPREFIX:-} && -d ${WINEPREFIX:-}/drive_c ]] ||
-  { echo "FAIL: needs DISPLAY and a set-up WINEPREFIX: run it through scripts/windows-test.sh" >&2; exit 1; }
-export LC_ALL=ja_JP.UTF-8
-
 # Everything lives on the prefix's drive C:, so the program sees "C:\..." paths.
-tmp=$(mktemp -d "$WINEPREFIX/drive_c/verandel-e2e.XXXXXX")
-win=C:\\$(basename "$tmp")
-app_pid=
-cleanup() {
-  if [[ -n $app_pid ]] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-  if [[ -n $shots ]] && command -v import >/dev/null; then
-    mkdir -p "$shots"
-    import -window root "$shots/wine-failure-$failures.png" 2>/dev/null
-  fi
-}
-die() {
-  fail "$@"
-  exit 1
-}
-pass() { echo "ok: $*"; }
-
-wait_for() {
-  local seconds=$1
-  shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS >= end)) && return 1
-    sleep 0.3
-  done
-}
+name=e2e
+source "$(dirname "$0")/wine_setup.sh"
 
 sjis() { iconv -f UTF-8 -t CP932; }
 
@@ -74,18 +29,6 @@ movies="$win\\site\\movies\\表示\\"
 ini=$tmp/app/verandel.ini
 printf '[dirs]\r\nhtml_dir=%s\r\nmovie_dir=%s\r\n' "$pages" "$movies" | sjis >"$ini"
 
-start_program() {
-  (cd "$tmp/app" && exec "$wine" "$win\\app\\verandel.exe") >>"$tmp/app.log" 2>&1 &
-  app_pid=$!
-  main=
-  local end=$((SECONDS + 90))
-  until [[ -n $main ]]; do
-    ((SECONDS >= end)) && die "the main window did not appear: $(cat "$tmp/app.log")"
-    sleep 0.5
-    main=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Verandel$' 2>/dev/null | head -1)
-  done
-  sleep 1
-}
 
 # Clicks at X,Y of the window's client area.
 click() {
@@ -107,7 +50,7 @@ clipboard_has_tag() {
   timeout 5 xclip -o -selection clipboard >"$tmp/clip" 2>/dev/null && grep -q '</object>' "$tmp/clip"
 }
 
-start_program
+start_program "$tmp/app" "$win\\app\\verandel.exe"
 
 # The client area: 458 x 484 below the menu bar.
 geometry=$(xdotool getwindowgeometry "$main")
@@ -166,12 +109,7 @@ if [[ -n ${VERANDEL_E2E_SCREENSHOTS:-} ]]; then
   import -window "$main" "$VERANDEL_E2E_SCREENSHOTS/windows-direct-page.png" || fail "no screenshot"
 fi
 
-xdotool windowfocus "$main" 2>/dev/null
-sleep 0.3
-xdotool key ctrl+q
-wait_for 60 bash -c "! kill -0 $app_pid 2>/dev/null" || die "Ctrl+Q did not end the program"
-wait "$app_pid" 2>/dev/null
-app_pid=
+quit_program
 
 # The settings file beside the .exe, rewritten whole in code page 932.
 {
@@ -261,10 +199,4 @@ else
   fail "verandel.com at an interactive prompt: $prompt $(cat "$tmp/prompt.err")"
 fi
 
-if ((failures)); then
-  echo "program output:" >&2
-  cat "$tmp/app.log" >&2
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all Windows end-to-end checks passed"
+finish_checks "all Windows end-to-end checks passed" "$tmp/app.log"
