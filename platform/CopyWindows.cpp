@@ -2,11 +2,18 @@
 
 #ifdef Q_OS_WIN
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
 #include <limits>
 #include <optional>
 #include <qt_windows.h>
@@ -53,7 +60,7 @@ std::optional<FileId> fileId(const QString& path)
 constexpr int CopyFailed = 1;
 
 // 0, SourceShort, or CopyFailed with the reason.
-int copyData(QFile& in, QSaveFile& out, qint64 limit, QString& reason)
+int copyData(QFile& in, HANDLE out, qint64 limit, QString& reason)
 {
     qint64 left = bytesToCopy(limit);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -65,13 +72,66 @@ int copyData(QFile& in, QSaveFile& out, qint64 limit, QString& reason)
         }
         if (n == 0)
             return limit >= 0 ? SourceShort : 0;
-        if (out.write(buffer.constData(), n) != n) {
-            reason = out.errorString();
+        DWORD written = 0;
+        if (!WriteFile(out, buffer.constData(), DWORD(n), &written, nullptr) || written != DWORD(n)) {
+            reason =
+                qt_error_string(written != DWORD(n) && GetLastError() == 0 ? ERROR_DISK_FULL : int(GetLastError()));
             return CopyFailed;
         }
         left -= n;
     }
     return 0;
+}
+
+// Temporary names in use, removed when the console's Ctrl+C or close ends the program, or when
+// it exits, during a copy.
+QMutex pendingMutex;
+QSet<QString> pending;
+
+void removePending()
+{
+    const QMutexLocker lock(&pendingMutex);
+    for (const QString& name : std::as_const(pending))
+        DeleteFileW(reinterpret_cast<const wchar_t*>(name.utf16()));
+    pending.clear();
+}
+
+BOOL WINAPI endOnConsoleEvent(DWORD)
+{
+    removePending();
+    return FALSE; // the system's own handler ends the program, as before
+}
+
+void holdName(const QString& name)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SetConsoleCtrlHandler(endOnConsoleEvent, TRUE);
+        std::atexit(removePending);
+    });
+    const QMutexLocker lock(&pendingMutex);
+    pending.insert(name);
+}
+
+void releaseName(const QString& name)
+{
+    const QMutexLocker lock(&pendingMutex);
+    pending.remove(name);
+}
+
+// Our own temporary files a day old that a copy ended early left in the folder; each folder is
+// looked at once a process.
+void removeStaleTemporaries(const QString& folder)
+{
+    if (!FirstCopyInto(folder))
+        return;
+    static const QRegularExpression ours(QStringLiteral("^\\.verandel-[0-9a-f]{16}\\.part$"));
+    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({QStringLiteral(".verandel-*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries)
+        if (ours.match(entry.fileName()).hasMatch() && !entry.isSymLink() && entry.lastModified().toUTC() < dayAgo)
+            QFile::remove(entry.absoluteFilePath());
 }
 
 } // namespace
@@ -82,35 +142,57 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
     const QString source = QDir::fromNativeSeparators(Source);
     const QString destination = QDir::fromNativeSeparators(Destination);
     const QFileInfo to(destination);
+    const QString folder = to.absolutePath();
+    removeStaleTemporaries(folder);
     if (to.isSymLink()) {
-        // QSaveFile would write through the link: the link itself makes way.
+        // The rename below replaces the link itself, never what it points at.
         if (!AskReplace(Destination))
             return {TCopyResult::Declined, Destination, {}};
-        QFile link(destination);
-        if (!link.remove())
-            return Failure(Destination, link.errorString());
     } else if (to.exists()) {
         const auto from = fileId(source);
         if (from && from == fileId(destination))
             return Failure(Source, SameFile());
-        // A folder is refused by QSaveFile below, without a question.
-        if (!to.isDir() && !AskReplace(Destination))
+        if (to.isDir())
+            return Failure(Destination, qt_error_string(ERROR_ACCESS_DENIED));
+        if (!AskReplace(Destination))
             return {TCopyResult::Declined, Destination, {}};
     }
 
-    // The new content reaches the disk before it takes the name, so a crash leaves any old
-    // file whole.
-    QSaveFile out(destination);
-    // Unbuffered: a buffered QSaveFile commits a file cut short by a full disk as a success.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Failure(Destination, out.errorString());
+    // The copy is written under a temporary name of ours in the target's folder and takes the
+    // target's name once it is on the disk, so a crash leaves any old file whole; the temporary
+    // name goes if the program is ended from its console meanwhile, or exits.
+    QString temp;
+    HANDLE out = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; out == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = QDir::toNativeSeparators(folder
+                                        + QStringLiteral("/.verandel-%1.part")
+                                              .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        out = CreateFileW(reinterpret_cast<const wchar_t*>(temp.utf16()), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 10))
+            return Failure(Destination, qt_error_string(int(GetLastError())));
+    }
+    holdName(temp);
+    const auto release = qScopeGuard([&temp] { releaseName(temp); });
     QString reason;
-    if (const int error = copyData(In, out, Limit, reason)) {
-        out.cancelWriting();
+    int error = copyData(In, out, Limit, reason);
+    if (!error && !FlushFileBuffers(out)) {
+        error = CopyFailed;
+        reason = qt_error_string(int(GetLastError()));
+    }
+    CloseHandle(out);
+    const QString target = QDir::toNativeSeparators(QFileInfo(destination).absoluteFilePath());
+    if (!error
+        && !MoveFileExW(reinterpret_cast<const wchar_t*>(temp.utf16()),
+                        reinterpret_cast<const wchar_t*>(target.utf16()),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = CopyFailed;
+        reason = qt_error_string(int(GetLastError()));
+    }
+    if (error) {
+        DeleteFileW(reinterpret_cast<const wchar_t*>(temp.utf16()));
         return error == SourceShort ? SourceChanged(Source, SizeChanged()) : Failure(Destination, reason);
     }
-    if (!out.commit())
-        return Failure(Destination, out.errorString());
     return {};
 }
 
