@@ -14,6 +14,11 @@ QString SizeChanged();
 
 TCopyResult Failure(const QString& File, const QString& Reason);
 
+// The name of a temporary file of ours in Folder: ".verandel-" and 16 hex digits and ".part".
+QString TemporaryName(const QString& Folder);
+// Whether a file name is one of those.
+bool IsTemporaryName(QStringView Name);
+
 // True the first time a process copies into Folder: its stale temporary files are looked at
 // once, not at every copy of a run.
 bool FirstCopyInto(const QString& Folder);

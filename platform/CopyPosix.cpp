@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
@@ -184,19 +183,7 @@ private:
 
 QByteArray temporaryName(const QString& folder)
 {
-    return QFile::encodeName(
-        folder
-        + QStringLiteral("/.verandel-%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-}
-
-bool isTemporaryName(const char* name)
-{
-    constexpr std::string_view prefix = ".verandel-", suffix = ".part";
-    const std::string_view n(name);
-    if (n.size() != prefix.size() + 16 + suffix.size() || !n.starts_with(prefix) || !n.ends_with(suffix))
-        return false;
-    return std::all_of(n.begin() + prefix.size(), n.end() - suffix.size(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return QFile::encodeName(TemporaryName(folder));
 }
 
 // Our own temporary files that a killed copy left in the folder, once a day old: another
@@ -210,7 +197,7 @@ void removeStaleTemporaries(const QString& folder)
         return;
     const time_t dayAgo = ::time(nullptr) - 24 * 60 * 60;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name))
+        if (!IsTemporaryName(QFile::decodeName(entry->d_name)))
             continue;
         struct stat st;
         if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)

@@ -2,12 +2,9 @@
 
 #ifdef Q_OS_WIN
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -125,13 +122,26 @@ void removeStaleTemporaries(const QString& folder)
 {
     if (!FirstCopyInto(folder))
         return;
-    static const QRegularExpression ours(QStringLiteral("^\\.verandel-[0-9a-f]{16}\\.part$"));
-    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList({QStringLiteral(".verandel-*.part")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries)
-        if (ours.match(entry.fileName()).hasMatch() && !entry.isSymLink() && entry.lastModified().toUTC() < dayAgo)
-            QFile::remove(entry.absoluteFilePath());
+    // The system's own listing and times: nothing of Qt's time zones on a copier's thread.
+    const QString pattern = QDir::toNativeSeparators(folder + QStringLiteral("/.verandel-*.part"));
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.utf16()), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& t) { return (quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    constexpr quint64 day = 24ull * 60 * 60 * 10'000'000; // in 100 ns
+    do {
+        const QString name = QString::fromWCharArray(found.cFileName);
+        if (IsTemporaryName(name)
+            && !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            && ticks(found.ftLastWriteTime) + day < ticks(now)) {
+            const QString path = QDir::toNativeSeparators(folder + QLatin1Char('/') + name);
+            DeleteFileW(reinterpret_cast<const wchar_t*>(path.utf16()));
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 } // namespace
@@ -164,9 +174,7 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
     QString temp;
     HANDLE out = INVALID_HANDLE_VALUE;
     for (int attempt = 0; out == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = QDir::toNativeSeparators(folder
-                                        + QStringLiteral("/.verandel-%1.part")
-                                              .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        temp = QDir::toNativeSeparators(TemporaryName(folder));
         out = CreateFileW(reinterpret_cast<const wchar_t*>(temp.utf16()), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (out == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 10))

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSet>
+
+#include <algorithm>
 
 namespace verandel {
 
@@ -20,6 +23,22 @@ QString SameFile()
 QString SizeChanged()
 {
     return QStringLiteral("ファイルの大きさが選んだ時と変わっています。");
+}
+
+QString TemporaryName(const QString& Folder)
+{
+    return Folder
+        + QStringLiteral("/.verandel-%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+bool IsTemporaryName(QStringView Name)
+{
+    const QLatin1StringView Prefix(".verandel-"), Suffix(".part");
+    if (Name.size() != Prefix.size() + 16 + Suffix.size() || !Name.startsWith(Prefix) || !Name.endsWith(Suffix))
+        return false;
+    return std::all_of(Name.begin() + Prefix.size(), Name.end() - Suffix.size(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
 }
 
 bool FirstCopyInto(const QString& Folder)

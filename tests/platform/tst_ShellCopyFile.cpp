@@ -128,6 +128,38 @@ private slots:
             QVERIFY(QFileInfo(path(e)).isDir() ? QDir(path(e)).removeRecursively() : QFile::remove(path(e)));
     }
 
+    // Only our own temporary names, only regular files, only once they are a day old.
+    void staleTemporaryFilesGo()
+    {
+        QVERIFY(QDir(dir.path()).mkdir("site"));
+        const QString site = path("site");
+        const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
+        const QStringList stale = {".verandel-0123456789abcdef.part", ".verandel-fedcba9876543210.part"};
+        QStringList kept = {".verandel-0123456789abcdef.part.txt", ".verandel-123.part",
+                            "verandel-0123456789abcdef.part", ".verandel-00000000000000aa.part"};
+        const QString young = kept.last(); // another copy may be writing it
+#ifndef Q_OS_WIN
+        kept << ".verandel-0123456789ABCDEF.part"; // a name of its own where letter case counts
+#endif
+        for (const QString& name : stale + kept) {
+            writeFile(site + '/' + name, "left");
+            QFile f(site + '/' + name);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            if (name != young)
+                QVERIFY(f.setFileTime(twoDaysAgo, QFileDevice::FileModificationTime));
+        }
+#ifndef Q_OS_WIN
+        // A link by the name is not followed, nor removed.
+        kept << ".verandel-00000000000000bb.part";
+        QVERIFY(QFile::link(path("big.amc"), site + '/' + kept.last()));
+#endif
+        writeFile(path("movie.amc"), "movie");
+        QCOMPARE(copy(path("movie.amc"), site + "/copy.amc").Result.Outcome, TCopyResult::Done);
+        QStringList expected = kept + QStringList{"copy.amc"};
+        expected.sort();
+        QCOMPARE(entries(site), expected);
+    }
+
     void copiesExactBytesAsNormalNewFile()
     {
         const QByteArray data = sample(3 * 1024 * 1024 + 17);
@@ -513,35 +545,6 @@ private slots:
             QFile::remove(path("target.amc"));
         }
         QVERIFY2(killedMidway > 0, qPrintable(log));
-    }
-
-    // Only our own temporary names, only regular files, only once they are a day old.
-    void staleTemporaryFilesGo()
-    {
-        QVERIFY(QDir(dir.path()).mkdir("site"));
-        const QString site = path("site");
-        const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
-        const QStringList stale = {".verandel-0123456789abcdef.part", ".verandel-fedcba9876543210.part"};
-        const QStringList kept = {".verandel-0123456789abcdef.part.txt",
-                                  ".verandel-0123456789ABCDEF.part",
-                                  ".verandel-123.part",
-                                  "verandel-0123456789abcdef.part",
-                                  ".verandel-00000000000000aa.part",
-                                  ".verandel-00000000000000bb.part"};
-        for (const QString& name : stale + kept.mid(0, 5)) {
-            writeFile(site + '/' + name, "left");
-            QFile f(site + '/' + name);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            if (name != kept.at(4)) // a young one: another copy may be writing it
-                QVERIFY(f.setFileTime(twoDaysAgo, QFileDevice::FileModificationTime));
-        }
-        // A link by the name is not followed, nor removed.
-        QVERIFY(QFile::link(path("big.amc"), site + '/' + kept.at(5)));
-        writeFile(path("movie.amc"), "movie");
-        QCOMPARE(copy(path("movie.amc"), site + "/copy.amc").Result.Outcome, TCopyResult::Done);
-        QStringList expected = kept + QStringList{"copy.amc"};
-        expected.sort();
-        QCOMPARE(entries(site), expected);
     }
 
     // The source is a pipe, so the copy is still running when another entry takes the name.
