@@ -1,4 +1,5 @@
 #include "platform/SingleWindow.h"
+#include "platform/SingleWindowMessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,16 +14,15 @@
 
 namespace verandel {
 
-namespace {
+using namespace single_window;
 
-// A start with files waits this long for the window to take them; a window too busy to answer
-// is left alone and the start opens its own.
-constexpr int AnswerMs = 5000;
-const QByteArray Taken = "taken\n";
-
-} // namespace
+struct TSingleWindow::TServer {
+    QLocalServer Server;
+};
 
 TSingleWindow::TSingleWindow(const QString& Name, QObject* Parent) : QObject(Parent), FName(Name) { }
+
+TSingleWindow::~TSingleWindow() = default;
 
 QString TSingleWindow::UserName()
 {
@@ -43,11 +43,7 @@ bool TSingleWindow::HandOver(const QString& Name, const QStringList& Files)
     Socket.connectToServer(Name);
     if (!Socket.waitForConnected(AnswerMs))
         return false;
-    QByteArray Message;
-    for (const QString& File : Files)
-        Message += File.toUtf8() + '\n';
-    Message += '\n';
-    Socket.write(Message);
+    Socket.write(Message(Files));
     if (!Socket.waitForBytesWritten(AnswerMs))
         return false;
     QByteArray Answer;
@@ -60,34 +56,34 @@ bool TSingleWindow::Listen()
 {
     if (FName.isEmpty())
         return false;
-    FServer = new QLocalServer(this);
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!FServer->listen(FName)) {
+    auto Listener = std::make_unique<TServer>();
+    QLocalServer& Server = Listener->Server;
+    Server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!Server.listen(FName)) {
         // Nobody answered under the name (HandOver was tried first): what is there is a socket
         // left by a window that was killed.
-        if (FServer->serverError() != QAbstractSocket::AddressInUseError || !QLocalServer::removeServer(FName)
-            || !FServer->listen(FName)) {
-            delete FServer;
-            FServer = nullptr;
+        if (Server.serverError() != QAbstractSocket::AddressInUseError || !QLocalServer::removeServer(FName)
+            || !Server.listen(FName))
             return false;
-        }
     }
-    connect(FServer, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* Socket = FServer->nextPendingConnection()) {
+    FServer = std::move(Listener);
+    connect(&Server, &QLocalServer::newConnection, this, [this, &Server] {
+        while (QLocalSocket* Socket = Server.nextPendingConnection()) {
             connect(Socket, &QLocalSocket::disconnected, Socket, &QObject::deleteLater);
             auto Received = std::make_shared<QByteArray>();
             connect(Socket, &QLocalSocket::readyRead, this, [this, Socket, Received] {
                 *Received += Socket->readAll();
-                if (!Received->endsWith("\n\n") && *Received != "\n")
+                if (Received->size() > MaxMessage) {
+                    Socket->abort();
                     return;
-                QStringList Files;
-                for (const QByteArray& Line : Received->split('\n'))
-                    if (!Line.isEmpty())
-                        Files << QString::fromUtf8(Line);
+                }
+                if (!IsWhole(*Received))
+                    return;
+                const QStringList Handed = Files(*Received);
                 Received->clear();
                 Socket->write(Taken);
                 Socket->flush();
-                emit FilesArrived(Files);
+                emit FilesArrived(Handed);
             });
         }
     });

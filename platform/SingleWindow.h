@@ -3,21 +3,22 @@
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
+#include <memory>
 
 namespace verandel {
 
-// One window a user: the first start of the window listens under a name of the user's own;
-// a later start hands its files to it and ends. Where Qt has no local sockets (the Windows
-// build) there is no name, nothing is handed over and every start has its window.
+// One window a user: the first start of the window listens under a name of the user's own
+// (a local socket on Unix, a named pipe on Windows); a later start hands its files to it and ends.
 class TSingleWindow : public QObject {
     Q_OBJECT
 public:
     // Name: a socket path in a folder only the user can enter; empty where there is none.
     explicit TSingleWindow(const QString& Name, QObject* Parent = nullptr);
+    ~TSingleWindow() override;
 
-    // The name of this user's window: in the user's private runtime folder (XDG_RUNTIME_DIR,
-    // which must be the user's own and closed to others); empty where there is no such folder.
+    // The name of this user's window. Unix: in the user's private runtime folder (XDG_RUNTIME_DIR,
+    // which must be the user's own and closed to others), empty where there is no such folder.
+    // Windows: a pipe named after the user's session and account.
     static QString UserName();
     // Hands Files to the window listening under Name; true when it has taken them.
     static bool HandOver(const QString& Name, const QStringList& Files);
@@ -30,7 +31,8 @@ signals:
 
 private:
     QString FName;
-    QLocalServer* FServer = nullptr; // a child of this
+    struct TServer;
+    std::unique_ptr<TServer> FServer;
 };
 
 } // namespace verandel

@@ -1,9 +1,11 @@
 // One window a user, with the real program as the later start: files reach the window that
-// listens, a socket left by a killed window does not stop the next start, and a folder other
-// users may enter is never used.
+// listens, and (Unix) a socket left by a killed window does not stop the next start and a
+// folder other users may enter is never used.
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 #include <QProcess>
@@ -14,10 +16,12 @@
 #include "platform/SingleWindow.h"
 #include "tests/app/CommandRun.h"
 
+#ifndef Q_OS_WIN
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 using namespace verandel;
 using namespace verandel::test;
@@ -32,7 +36,9 @@ class TestSingleWindow : public QObject {
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+#ifndef Q_OS_WIN
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")); // Windows: Wine's display
+#endif
         env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
         program.setProcessEnvironment(env);
         program.start(ProgramPath(), files);
@@ -41,7 +47,27 @@ class TestSingleWindow : public QObject {
 
     // Whether a window listens under the name: it takes an empty hand-over, as a start
     // without files makes.
-    static bool Answers(const QString& name) { return TSingleWindow::HandOver(name, {}); }
+    static bool Answers(const QString& name)
+    {
+        return TSingleWindow::HandOver(name, {});
+    }
+
+    // The settings files a window start could have written: under the home folder, and on
+    // Windows beside the program.
+    QStringList SettingsWritten()
+    {
+        QStringList written;
+        QDirIterator settings(dir.filePath(QStringLiteral("home")), {QStringLiteral("*.ini")}, QDir::Files,
+                              QDirIterator::Subdirectories);
+        while (settings.hasNext())
+            written << settings.next();
+#ifdef Q_OS_WIN
+        const QFileInfo beside(QFileInfo(ProgramPath()).dir().filePath(QStringLiteral("verandel.ini")));
+        if (beside.exists())
+            written << beside.filePath() + QLatin1Char(' ') + beside.lastModified().toString(Qt::ISODateWithMs);
+#endif
+        return written;
+    }
 
 private slots:
     void initTestCase()
@@ -52,7 +78,11 @@ private slots:
         QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+#ifdef Q_OS_WIN
+        QVERIFY(TSingleWindow::UserName().startsWith(QStringLiteral("\\\\.\\pipe\\verandel-window-")));
+#else
         QCOMPARE(TSingleWindow::UserName(), runtime + QStringLiteral("/verandel-window"));
+#endif
     }
 
     // A later start hands its files, or only itself, to the window and ends with 0.
@@ -65,26 +95,48 @@ private slots:
     void laterStartHandsOver()
     {
         QFETCH(QStringList, files);
+        const QStringList settingsBefore = SettingsWritten();
         TSingleWindow window(TSingleWindow::UserName());
         QVERIFY(window.Listen());
         QSignalSpy arrived(&window, &TSingleWindow::FilesArrived);
         QProcess later;
         Start(later, files, runtime);
         QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, 30000);
-        QCOMPARE(arrived.at(0).at(0).toStringList(), files);
+        QStringList handed = arrived.at(0).at(0).toStringList();
+        for (QString& file : handed)
+            file = QDir::fromNativeSeparators(file); // as Windows passed them to the program
+        QCOMPARE(handed, files);
         QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, 30000);
         QCOMPARE(later.exitStatus(), QProcess::NormalExit);
         QCOMPARE(later.exitCode(), 0);
         // It ended before any window or settings of its own: only the first window writes them.
-        QDirIterator settings(dir.filePath(QStringLiteral("home")), {QStringLiteral("*.ini")}, QDir::Files,
-                              QDirIterator::Subdirectories);
-        QVERIFY2(!settings.hasNext(), qPrintable(settings.hasNext() ? settings.next() : QString()));
+        QCOMPARE(SettingsWritten(), settingsBefore);
     }
+
+    // A window that was killed does not keep the next start from being the window.
+    void killedWindowDoesNotBlock()
+    {
+        const QString name = TSingleWindow::UserName();
+        QProcess first;
+        Start(first, {}, runtime);
+        QTRY_VERIFY_WITH_TIMEOUT(Answers(name), 60000);
+        first.kill();
+        QVERIFY(first.waitForFinished());
+        QProcess next;
+        Start(next, {}, runtime);
+        QTRY_VERIFY_WITH_TIMEOUT(Answers(name), 60000);
+        QCOMPARE(next.state(), QProcess::Running);
+        next.kill();
+        QVERIFY(next.waitForFinished());
+    }
+
+#ifndef Q_OS_WIN
 
     // A window that was killed left its socket: the next start is the window.
     void staleSocketIsReplaced()
     {
         const QString name = TSingleWindow::UserName();
+        QFile::remove(name); // what the killed windows before left
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         QVERIFY(fd >= 0);
         sockaddr_un address{};
@@ -124,6 +176,7 @@ private slots:
         start.kill();
         QVERIFY(start.waitForFinished());
     }
+#endif
 };
 
 QTEST_MAIN(TestSingleWindow)

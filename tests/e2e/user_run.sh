@@ -588,6 +588,20 @@ for box in データフォルダに保存されるファイル名:"opened clip" 
     fail "opened with a movie: ${box%%:*} reads '$text', expected '${box#*:}'"
 done
 check_quiet_start "a start with a movie"
+# "Open with" again while the window is open: the later start hands the movie over and ends.
+cp "$movies/qcelp-sqcp-only.amc" "$tmp/camera/Second Clip.amc"
+second="$tmp/camera/Second Clip.amc"
+env -i PATH="$PATH" HOME="$tmp/home" TMPDIR="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" DISPLAY="$DISPLAY" \
+  DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb \
+  timeout 60 "$tmp/app/verandel" "$second" >"$tmp/second.log" 2>&1
+status=$?
+[[ $status == 0 && ! -s $tmp/second.log ]] && pass "a second start hands its movie over and ends with 0" ||
+  fail "a second start: exit status $status: $(cat "$tmp/second.log")"
+[[ $(xdotool search --onlyvisible --name '^Verandel$' 2>/dev/null | wc -l) == 1 ]] &&
+  pass "a second start: still one window" || fail "a second start: more than one main window"
+handed_over() { a11y_dump && [[ $(a11y_text text コピー元ファイル) == "${second,,}" ]]; }
+wait_for 30 handed_over && pass "a second start: the open window took its movie in" ||
+  fail "a second start: the source field reads '$(a11y_text text コピー元ファイル)'"
 quit_with_ctrl_q
 
 # --- Case 4: several movies dragged in from another X client ----------------------------
@@ -667,10 +681,11 @@ quit_with_ctrl_q
 check_section dltitle_history "Items0=three
 Items1=two
 Items2=one
-Items3=opened clip
-Items4=Clip 2
-Items5=exact
-Items6=$title1
-Items7=clip01"
+Items3=second clip
+Items4=opened clip
+Items5=Clip 2
+Items6=exact
+Items7=$title1
+Items8=clip01"
 
 finish_checks "all end-to-end checks passed" "$tmp/app.log"

@@ -109,6 +109,13 @@ if [[ -n ${VERANDEL_E2E_SCREENSHOTS:-} ]]; then
   import -window "$main" "$VERANDEL_E2E_SCREENSHOTS/windows-direct-page.png" || fail "no screenshot"
 fi
 
+# A second start while the window is open hands over to it and ends; no second window.
+(cd "$tmp/app" && exec timeout 60 "$wine" "$win\\app\\verandel.exe") >"$tmp/second.log" 2>&1
+status=$?
+windows=$(xdotool search --onlyvisible --name '^Verandel$' 2>/dev/null | wc -l)
+[[ $status == 0 && $windows == 1 ]] && pass "a second start hands over to the open window and ends with 0" ||
+  fail "a second start: exit status $status, $windows main windows: $(cat "$tmp/second.log")"
+
 quit_program
 
 # The settings file beside the .exe, rewritten whole in code page 932.
