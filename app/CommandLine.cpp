@@ -155,9 +155,10 @@ int MakeMovies(const TMakeOptions& Options, const QStringList& Movies, bool Utf8
             continue;
         }
         const std::string& Tag = std::get<std::string>(Result);
-        // The tag starts on a line of its own where the progress line shares the terminal.
+        // The tag starts on a line of its own where the progress line shares the terminal; the
+        // line stays above it, naming its movie.
         if (Progress && IsTerminal(TStdStream::Out))
-            RewriteLine(TStdStream::Err, QString());
+            WriteText(TStdStream::Err, QStringLiteral("\n"));
         const bool Written = Utf8 ? WriteBytes(TStdStream::Out, FromSjis(Tag).toUtf8())
                                   : WriteBytes(TStdStream::Out, QByteArrayView(Tag.data(), qsizetype(Tag.size())));
         if (!Written) {

@@ -612,13 +612,17 @@ private slots:
         const TCommandRun single = onTerminal(one);
         QCOMPARE(single.Out, QByteArray());
 
-        // With the tags on the same terminal, each starts on a line the progress has left.
+        // With the tags on the same terminal, the progress line ends before each tag.
         const QString both = QStringLiteral("'%1' make -p site/pages --force --sound qcelp --picture yes %2 %3")
                                  .arg(ProgramPath(), one, two);
         const TCommandRun shared = RunProgram({"-qec", both, "/dev/null"}, root, NoDisplay(), QStringLiteral("script"));
         QCOMPARE(shared.Exit, 0);
-        QVERIFY2(shared.Out.startsWith("\r0/2 one.amc" + erase + "\r" + erase + "<object "), shared.Out.constData());
-        QVERIFY2(shared.Out.contains("\r1/2 two.amc" + erase + "\r" + erase + "<object "), shared.Out.constData());
+        QVERIFY2(shared.Out.startsWith("\r0/2 one.amc" + erase + "\r\n<object "), shared.Out.constData());
+        // The tag's own CR LF arrives as CR CR LF from the terminal.
+        const QByteArray tagEnd = "</object>\r\r\n\r\r\n";
+        QVERIFY2(shared.Out.contains(tagEnd + "\r1/2 two.amc" + erase + "\r\n<object "), shared.Out.constData());
+        QVERIFY2(shared.Out.endsWith(tagEnd + "\r" + erase + Summary(2, 0).toUtf8().replace("\n", "\r\n")),
+                 shared.Out.constData());
     }
 
     // A reader that has gone (head) ends the run quietly with 1, never by the signal.
