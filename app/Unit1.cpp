@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -79,6 +80,10 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::op
     FCopyProgress->setTextVisible(false);
     FCopyProgress->setAccessibleName(QStringLiteral("コピーしています"));
     FCopyProgress->hide();
+    FHeldTimer = new QTimer(this);
+    FHeldTimer->setSingleShot(true);
+    FHeldTimer->setInterval(100);
+    connect(FHeldTimer, &QTimer::timeout, this, &TMainForm::TakeInHeldFiles);
     // The placement keys of the settings file begin with this name.
     setObjectName(SettingsKeys::FormName);
 
@@ -473,6 +478,7 @@ void TMainForm::Report(const TRuleFailure& failure)
 
 void TMainForm::bbtn_makeClick()
 {
+    const QScopedValueRollback making(FMaking, true);
     // The checks need what the movie holds: its answer comes within the reader's bound.
     if (const quint64 pending = FInspection[ActivePage()])
         FProbes->Wait(pending);
@@ -722,8 +728,22 @@ void TMainForm::DropDst1FileDrop(QObject* Sender, const QStringList& Files, int 
 
 void TMainForm::TakeInFiles(const QStringList& Files)
 {
-    ui->pgc_page->setCurrentWidget(ui->TS_copy);
-    DropDst1FileDrop(this, Files, 0, 0);
+    FHeldFiles << Files;
+    TakeInHeldFiles();
+}
+
+void TMainForm::TakeInHeldFiles()
+{
+    if (FHeldFiles.isEmpty())
+        return;
+    // A make would go on with fields changed under it, a dialog with the window changed behind it.
+    if (!FMaking && !QApplication::activeModalWidget()) {
+        ui->pgc_page->setCurrentWidget(ui->TS_copy);
+        DropDst1FileDrop(this, FHeldFiles.takeFirst(), 0, 0);
+    }
+    // One at a time: several movies open their list first.
+    if (!FHeldFiles.isEmpty())
+        FHeldTimer->start();
 }
 
 // The chosen folder with its final separator, as the link and the copy expect; empty on cancel.

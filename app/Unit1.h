@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QProgressBar;
+class QTimer;
 class QWidget;
 
 namespace Ui {
@@ -43,7 +44,9 @@ public:
 
     // The limit of the history lists (the menu's choice).
     int HistoryLimit() const;
-    // Takes Files in on the copy page as a drop of them does (the program's arguments).
+    // Takes Files in on the copy page as a drop of them does (the program's arguments, a later
+    // start's files). While a dialog of the window is open or a make is under way, when no drop
+    // could be made, they wait and come in afterwards.
     void TakeInFiles(const QStringList& Files);
 
 protected:
@@ -64,6 +67,7 @@ private slots:
 
 private:
     void FormCreate();
+    void TakeInHeldFiles();
     void FormDestroy();
     void FormShow();
     void sb_dlClick(QObject* Sender);
@@ -133,6 +137,9 @@ private:
     quint64 FInspection[2] = {0, 0}; // the ticket of each page's movie while it is being read
     TMovieInfo FMovie[2]; // what the movie taken in last on each page holds
     QProgressBar* FCopyProgress = nullptr;
+    bool FMaking = false;
+    QList<QStringList> FHeldFiles; // handed in while the window took no input, oldest first
+    QTimer* FHeldTimer = nullptr;
     QString FSourcePath; // the copy page's source as chosen, before the lower-case rule
     bool FAutoComplete = false;
     bool FShown = false;

@@ -559,6 +559,23 @@ private slots:
         QVERIFY(DialogSeam::TakeRecords().isEmpty());
         QCOMPARE(MeasuredSize(*ui, dir.filePath(QStringLiteral("site"))), QStringLiteral("77"));
     }
+
+    // Handed in while a dialog of the window is open: taken once it is closed, as a drop
+    // made then would be.
+    void filesHandedInUnderADialog()
+    {
+        const QString movie = WriteFile(dir.filePath(QStringLiteral("handed.amc")), QByteArray(12, 'h'));
+        QString during;
+        OnNextModal(form.get(), [&](QWidget* about) {
+            form->TakeInFiles({movie});
+            QTest::qWait(300);
+            during = ui->edt_orgfile->text();
+            QTest::keyClick(about, Qt::Key_Return);
+        });
+        ui->MI_About->trigger();
+        QCOMPARE(during, QString());
+        QTRY_COMPARE(ui->edt_orgfile->text(), movie.toLower());
+    }
 };
 
 QTEST_MAIN(TestUnit1Intake)

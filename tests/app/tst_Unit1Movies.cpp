@@ -204,6 +204,29 @@ private slots:
         QVERIFY(ui->cbx_nopic->isChecked());
     }
 
+    // A later start's movie handed in while a make waits for its movie and its copy comes in
+    // after the make, which is made from what was there when it began.
+    void filesHandedInDuringAMake()
+    {
+        const QString movie = sources + QStringLiteral("song.amc");
+        const QString later = sources + QStringLiteral("Later.amc");
+        QVERIFY(QFile::copy(MovieFixture(QStringLiteral("mp3-only.amc")), movie));
+        QVERIFY(QFile::copy(MovieFixture(QStringLiteral("video-qcelp.amc")), later));
+        TakeIn(ui->TS_copy, movie, false);
+        ui->filename_history->setEditText(QStringLiteral("song.amc"));
+        QString during;
+        QTimer::singleShot(0, form.get(), [&] {
+            form->TakeInFiles({later});
+            during = ui->edt_orgfile->text();
+        });
+        QVERIFY(Make(*ui).isEmpty());
+        QCOMPARE(during, movie.toLower());
+        QCOMPARE(Disposition(), QStringLiteral("devdl1bm"));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("value=\"song\"")));
+        QTRY_COMPARE(ui->edt_orgfile->text(), later.toLower());
+        QTRY_VERIFY_WITH_TIMEOUT(Summary(ui->TS_copy)->text() != Reading, 2 * TMovieProbe::TimeLimitMs);
+    }
+
     // Movies on which the library runs away: the window goes on while the reader is bounded, the
     // line says why, and the window stays small.
     void hostileMovies_data()
