@@ -154,6 +154,7 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
     const QFileInfo to(destination);
     const QString folder = to.absolutePath();
     removeStaleTemporaries(folder);
+    const bool replacing = to.isSymLink() || to.exists();
     if (to.isSymLink()) {
         // The rename below replaces the link itself, never what it points at.
         if (!AskReplace(Destination))
@@ -169,8 +170,10 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
     }
 
     // The copy is written under a temporary name of ours in the target's folder and takes the
-    // target's name once it is on the disk, so a crash leaves any old file whole; the temporary
-    // name goes if the program is ended from its console meanwhile, or exits.
+    // target's name once complete, and where it replaces a file only once it is on the disk, so
+    // a crash leaves any old file whole; the temporary name goes if the program is ended from
+    // its console meanwhile, or exits. A new copy does not wait for the disk: no old content is
+    // at stake, and a name taken meanwhile is not replaced.
     QString temp;
     HANDLE out = INVALID_HANDLE_VALUE;
     for (int attempt = 0; out == INVALID_HANDLE_VALUE; ++attempt) {
@@ -184,7 +187,7 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
     const auto release = qScopeGuard([&temp] { releaseName(temp); });
     QString reason;
     int error = copyData(In, out, Limit, reason);
-    if (!error && !FlushFileBuffers(out)) {
+    if (!error && replacing && !FlushFileBuffers(out)) {
         error = CopyFailed;
         reason = qt_error_string(int(GetLastError()));
     }
@@ -193,7 +196,7 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
     if (!error
         && !MoveFileExW(reinterpret_cast<const wchar_t*>(temp.utf16()),
                         reinterpret_cast<const wchar_t*>(target.utf16()),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                        replacing ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : 0)) {
         error = CopyFailed;
         reason = qt_error_string(int(GetLastError()));
     }
