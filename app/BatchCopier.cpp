@@ -16,9 +16,9 @@ TBatchCopier::~TBatchCopier()
 
 void TBatchCopier::run()
 {
+    // Not paced by the receiver: a round trip to the window's thread a file costs up to a timer
+    // tick where the window system defers posted events.
     for (qsizetype i = 0; i < FJobs.size(); ++i) {
-        if (i > 0)
-            FTaken.acquire();
         if (FCancelled) {
             QList<int> left;
             for (qsizetype k = i; k < FJobs.size(); ++k)

@@ -1,6 +1,5 @@
 #pragma once
 #include <QList>
-#include <QSemaphore>
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -24,15 +23,9 @@ public:
     TBatchCopier(QList<TJob> Jobs, TReplaceQuestion AskReplace, QObject* Parent = nullptr);
     ~TBatchCopier() override;
 
-    // Stops once the copy under way is complete: a copy is never left half done.
-    void Cancel()
-    {
-        FCancelled = true;
-        FTaken.release();
-    }
-    // Copied has been taken where the user is: the next copy may start. The copier keeps pace
-    // with its receiver, so that a cancel or a question is never behind a queue of results.
-    void Taken() { FTaken.release(); }
+    // Stops once the copy under way is complete: a copy is never left half done, and none
+    // starts after this.
+    void Cancel() { FCancelled = true; }
 
 signals:
     void Started(int Row);
@@ -47,7 +40,6 @@ private:
     QList<TJob> FJobs;
     TReplaceQuestion FAskReplace;
     std::atomic<bool> FCancelled = false;
-    QSemaphore FTaken;
 };
 
 } // namespace verandel

@@ -236,6 +236,8 @@ void TBatchForm::Remove()
 void TBatchForm::ShowResults()
 {
     FShowResults->stop();
+    // The bar repaints at once on each change: once a pass, with the results.
+    FProgress->setValue(FCopiedCount);
     FModel->SetResults(FRun.Results());
 }
 
@@ -281,6 +283,7 @@ void TBatchForm::MakeAll()
     }
     FProgress->setRange(0, int(jobs.size()));
     FProgress->setValue(0);
+    FCopiedCount = 0;
     SetRunning(true);
     const int total = int(jobs.size());
     FCopier = std::make_unique<TBatchCopier>(std::move(jobs), [this](const QString& target) {
@@ -290,8 +293,7 @@ void TBatchForm::MakeAll()
         return answer;
     });
     connect(FCopier.get(), &TBatchCopier::Started, this, [this, total](int row) {
-        FCurrent->setText(
-            QStringLiteral("%1/%2: %3").arg(FProgress->value() + 1).arg(total).arg(FModel->Rows()[row].File));
+        FCurrent->setText(QStringLiteral("%1/%2: %3").arg(FCopiedCount + 1).arg(total).arg(FModel->Rows()[row].File));
     });
     connect(FCopier.get(), &TBatchCopier::Copied, this, &TBatchForm::Copied);
     connect(FCopier.get(), &TBatchCopier::Cancelled, this, [this](const QList<int>& rows) {
@@ -323,11 +325,9 @@ bool TBatchForm::AskReplace(const QString& Destination)
 
 void TBatchForm::Copied(int Row, const TCopyResult& Result)
 {
-    FProgress->setValue(FProgress->value() + 1);
+    ++FCopiedCount;
     FRun.Copied(Row, Result);
     ShowResultsSoon();
-    if (FCopier)
-        FCopier->Taken();
 }
 
 void TBatchForm::CancelCopies()

@@ -80,6 +80,7 @@ private:
     QPushButton* FCancel;
     QPushButton* FClose;
     QProgressBar* FProgress;
+    int FCopiedCount = 0; // of the copies under way
     QLabel* FCurrent;
     QLabel* FDetails; // the current row's path and what it holds
     int FContentWidths[TBatchModel::cCount] = {};

@@ -1,6 +1,7 @@
 // Several movies at once: the batch list opened by a drop or the open dialog, driven with the
 // mouse and keys as a user drives it, against real files in a temporary site.
 #include <QAccessible>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QHeaderView>
 #include <QLabel>
@@ -648,34 +649,38 @@ private slots:
         QCOMPARE(Entries(movies).size(), 1000);
     }
 
-    // 中止 as a user presses it, on seeing the first copies done: the list stops within one file,
-    // however fast the copies go.
+    // 中止 as a user presses it while the copies run: none starts after it, the one under way is
+    // completed, and the tags are those of the copies made.
     void cancelStopsWithinOneFile()
     {
         QDir().mkpath(camera);
         QStringList files;
-        const QByteArray movie = ReadFile(MovieFixture(QStringLiteral("video-qcelp.amc")));
-        for (int i = 0; i < 300; ++i)
+        // Large enough that the copies outlast the wait for the first of them.
+        const QByteArray movie = ReadFile(MovieFixture(QStringLiteral("video-qcelp.amc"))) + QByteArray(1 << 20, 'x');
+        for (int i = 0; i < 100; ++i)
             files << Native(WriteFile(camera + QStringLiteral("c%1.amc").arg(i, 3, 10, QLatin1Char('0')), movie));
         DialogSeam::TakeRecords();
-        int seen = -1;
+        qsizetype onDisk = -1;
         WithBatch(files, [&](const TBatch& b) {
             QTRY_VERIFY_WITH_TIMEOUT(b.ContentsRead(), 60000);
             auto* progress = b.Get<QProgressBar>("pb_copies");
             // The bar only while the copies run: no "0%" before them.
             QVERIFY(progress->isHidden());
             ClickOn(b.MakeAll);
-            QTRY_VERIFY(progress->value() >= 1);
+            QDeadlineTimer deadline(60000);
+            while (progress->value() < 1 && !deadline.hasExpired())
+                QTest::qWait(1);
             QVERIFY(progress->isVisible());
-            seen = progress->value();
             ClickOn(b.Cancel);
+            // The copies there once the press is taken (a copy takes its name when complete).
+            onDisk = Entries(movies).filter(QStringLiteral(".amc")).size();
             QTRY_VERIFY_WITH_TIMEOUT(!b.Form->Running(), 60000);
             QVERIFY(progress->isHidden());
             ClickOn(b.Close);
         });
-        QVERIFY(seen >= 1);
+        QVERIFY2(onDisk >= 1 && onDisk < files.size(), qPrintable(QString::number(onDisk)));
         const qsizetype made = Entries(movies).size();
-        QVERIFY2(made <= seen + 1, qPrintable(QStringLiteral("%1 made after 中止 at %2").arg(made).arg(seen)));
+        QVERIFY2(made <= onDisk + 1, qPrintable(QStringLiteral("%1 made after 中止 at %2").arg(made).arg(onDisk)));
         QCOMPARE(TagCount(QGuiApplication::clipboard()->text()), int(made));
     }
 
