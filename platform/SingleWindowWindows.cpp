@@ -81,12 +81,13 @@ struct TSingleWindow::TServer {
     // disconnected before the client read would lose the answer.
     enum class TStep { Connecting, Reading, Answering, Closing } Step = TStep::Connecting;
     bool Pending = false;
+    bool ConnectedAtOnce = false;
     char Chunk[4096];
     QByteArray Received;
 
     ~TServer()
     {
-        if (Pending) {
+        if (Pending && !ConnectedAtOnce) {
             DWORD Moved = 0;
             ::CancelIoEx(Pipe.H, &Operation);
             ::GetOverlappedResult(Pipe.H, &Operation, &Moved, TRUE);
@@ -101,7 +102,9 @@ struct TSingleWindow::TServer {
         Step = Next;
         Pending = Began || ::GetLastError() == ERROR_IO_PENDING;
         if (!Pending && Next == TStep::Connecting && ::GetLastError() == ERROR_PIPE_CONNECTED) {
-            Pending = true; // connected before it was waited for: the event is not set for it
+            // Connected before it was waited for: no operation ends, and the event is ours to set.
+            Pending = true;
+            ConnectedAtOnce = true;
             ::SetEvent(Event.H);
         }
         return Pending;
@@ -138,8 +141,10 @@ struct TSingleWindow::TServer {
     {
         ::ResetEvent(Event.H);
         DWORD Moved = 0;
-        const bool Done = ::GetOverlappedResult(Pipe.H, &Operation, &Moved, FALSE) != 0
-            || (Step == TStep::Connecting && ::GetLastError() == ERROR_PIPE_CONNECTED);
+        const bool Done = ConnectedAtOnce || ::GetOverlappedResult(Pipe.H, &Operation, &Moved, FALSE) != 0;
+        if (!Done && ::GetLastError() == ERROR_IO_INCOMPLETE)
+            return false; // not ended after all: its end sets the event again
+        ConnectedAtOnce = false;
         Pending = false;
         if (!Done || Step == TStep::Closing) {
             Connect();
