@@ -52,6 +52,18 @@ class TestSingleWindow : public QObject {
         return TSingleWindow::HandOver(name, {});
     }
 
+    // Starts the program without files as the window: it answers under the user's name within
+    // Seconds, and is then killed, as a crash or a kill ends a window.
+    void StartTheWindowAndKill(int seconds)
+    {
+        QProcess window;
+        Start(window, {}, runtime);
+        QTRY_VERIFY_WITH_TIMEOUT(Answers(TSingleWindow::UserName()), seconds * 1000);
+        QCOMPARE(window.state(), QProcess::Running);
+        window.kill();
+        QVERIFY(window.waitForFinished());
+    }
+
     // The settings files a window start could have written: under the home folder, and on
     // Windows beside the program.
     QStringList SettingsWritten()
@@ -116,18 +128,10 @@ private slots:
     // A window that was killed does not keep the next start from being the window.
     void killedWindowDoesNotBlock()
     {
-        const QString name = TSingleWindow::UserName();
-        QProcess first;
-        Start(first, {}, runtime);
-        QTRY_VERIFY_WITH_TIMEOUT(Answers(name), 60000);
-        first.kill();
-        QVERIFY(first.waitForFinished());
-        QProcess next;
-        Start(next, {}, runtime);
-        QTRY_VERIFY_WITH_TIMEOUT(Answers(name), 60000);
-        QCOMPARE(next.state(), QProcess::Running);
-        next.kill();
-        QVERIFY(next.waitForFinished());
+        StartTheWindowAndKill(60);
+        if (QTest::currentTestFailed())
+            return;
+        StartTheWindowAndKill(60);
     }
 
 #ifndef Q_OS_WIN
@@ -147,12 +151,7 @@ private slots:
         QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ::close(fd); // bound, never listening: as a killed window leaves it
         QVERIFY(!Answers(name));
-        QProcess next;
-        Start(next, {}, runtime);
-        QTRY_VERIFY_WITH_TIMEOUT(Answers(name), 30000);
-        QCOMPARE(next.state(), QProcess::Running);
-        next.kill();
-        QVERIFY(next.waitForFinished());
+        StartTheWindowAndKill(30);
     }
 
     // A runtime folder others may enter could hold their socket under the name: it is not used.

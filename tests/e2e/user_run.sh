@@ -66,15 +66,23 @@ ini=$tmp/app/verandel.ini
 printf '[History]\r\nCount=10\r\n' >"$ini"
 : >"$tmp/app.log"
 
-# start_program [runtime] [file...]: without "runtime", as on a system that sets no
-# XDG_RUNTIME_DIR; files as a file manager passes them.
-start_program() {
+# on_desktop [runtime] command...: becomes the command, in the environment a desktop session
+# gives the program (so call it in a subshell); without "runtime", as on a system that sets no
+# XDG_RUNTIME_DIR.
+on_desktop() {
   local runtime=()
   [[ ${1:-} == runtime ]] && { runtime=(XDG_RUNTIME_DIR="$tmp/runtime"); shift; }
+  exec env -i PATH="$PATH" HOME="$tmp/home" TMPDIR="$tmp" "${runtime[@]}" DISPLAY="$DISPLAY" \
+    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "$@"
+}
+
+# start_program [runtime] [file...]: the window, as on_desktop starts it; files as a file
+# manager passes them.
+start_program() {
+  local runtime=()
+  [[ ${1:-} == runtime ]] && { runtime=(runtime); shift; }
   : >"$tmp/app.log"
-  env -i PATH="$PATH" HOME="$tmp/home" TMPDIR="$tmp" "${runtime[@]}" DISPLAY="$DISPLAY" \
-    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb \
-    "$tmp/app/verandel" "$@" >>"$tmp/app.log" 2>&1 &
+  (on_desktop "${runtime[@]}" "$tmp/app/verandel" "$@") >>"$tmp/app.log" 2>&1 &
   app_pid=$!
   find_main 60 || die "the main window did not appear: $(cat "$tmp/app.log")"
   sleep 0.5
@@ -591,9 +599,7 @@ check_quiet_start "a start with a movie"
 # "Open with" again while the window is open: the later start hands the movie over and ends.
 cp "$movies/qcelp-sqcp-only.amc" "$tmp/camera/Second Clip.amc"
 second="$tmp/camera/Second Clip.amc"
-env -i PATH="$PATH" HOME="$tmp/home" TMPDIR="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" DISPLAY="$DISPLAY" \
-  DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb \
-  timeout 60 "$tmp/app/verandel" "$second" >"$tmp/second.log" 2>&1
+(on_desktop runtime timeout 60 "$tmp/app/verandel" "$second") >"$tmp/second.log" 2>&1
 status=$?
 [[ $status == 0 && ! -s $tmp/second.log ]] && pass "a second start hands its movie over and ends with 0" ||
   fail "a second start: exit status $status: $(cat "$tmp/second.log")"
