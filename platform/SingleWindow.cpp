@@ -1,9 +1,7 @@
 #include "platform/SingleWindow.h"
 #include "platform/SingleWindowMessage.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 

@@ -146,7 +146,7 @@ struct TSingleWindow::TServer {
             return false; // not ended after all: its end sets the event again
         ConnectedAtOnce = false;
         Pending = false;
-        if (!Done || Step == TStep::Closing) {
+        if (!Done) {
             Connect();
             return false;
         }
@@ -170,8 +170,10 @@ struct TSingleWindow::TServer {
                 Connect();
             return true;
         case TStep::Answering:
-        case TStep::Closing:
             Read(TStep::Closing);
+            return false;
+        case TStep::Closing:
+            Connect(); // whatever the client sent after the answer, or its end
             return false;
         }
         return false;
