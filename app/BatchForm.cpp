@@ -18,11 +18,11 @@
 #include <algorithm>
 
 #include "app/BatchModel.h"
-#include "platform/ProbeThread.h"
-#include "app/CopyMessages.h"
+#include "platform/movie/ProbeThread.h"
+#include "app/rules/CopyMessages.h"
 #include "app/VoiceDelegate.h"
-#include "platform/Dialogs.h"
-#include "platform/NativePath.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/system/NativePath.h"
 
 namespace verandel {
 

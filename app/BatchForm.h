@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/Batch.h"
-#include "app/BatchCopier.h"
+#include "app/rules/Batch.h"
+#include "app/rules/BatchCopier.h"
 #include "app/BatchModel.h"
 
 class QLabel;

@@ -1,5 +1,5 @@
 #include "app/BatchModel.h"
-#include "app/CopyMessages.h"
+#include "app/rules/CopyMessages.h"
 
 namespace verandel {
 

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "app/Batch.h"
+#include "app/rules/Batch.h"
 
 namespace verandel {
 

@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/MakeCommand.h"
-#include "app/MovieChecks.h"
-#include "platform/Dialogs.h"
-#include "platform/ProbeThread.h"
-#include "platform/ShellCopyFile.h"
+#include "app/rules/MakeCommand.h"
+#include "app/rules/MovieChecks.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/movie/ProbeThread.h"
+#include "platform/copy/ShellCopyFile.h"
 
 class QComboBox;
 class QProgressBar;

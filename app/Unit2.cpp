@@ -1,6 +1,6 @@
 #include "app/Unit2.h"
-#include "platform/DesignFont.h"
-#include "platform/FontFit.h"
+#include "platform/widgets/DesignFont.h"
+#include "platform/widgets/FontFit.h"
 
 #include "components/LtLabel.h"
 #include "ui_Unit2.h"

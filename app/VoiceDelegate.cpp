@@ -9,7 +9,7 @@
 #include <QStyleOptionComboBox>
 #include <QtMath>
 
-#include "app/MovieChecks.h"
+#include "app/rules/MovieChecks.h"
 
 namespace verandel {
 

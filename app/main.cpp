@@ -1,10 +1,10 @@
-#include "app/CommandLine.h"
+#include "app/cli/CommandLine.h"
 #include "app/Unit1.h"
-#include "platform/Application.h"
-#include "platform/NoDisplay.h"
-#include "platform/ProgramStyle.h"
-#include "platform/RuntimeDir.h"
-#include "platform/SingleWindow.h"
+#include "app/startup/Application.h"
+#include "app/startup/NoDisplay.h"
+#include "platform/widgets/ProgramStyle.h"
+#include "app/startup/RuntimeDir.h"
+#include "app/startup/SingleWindow.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

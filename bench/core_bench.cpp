@@ -1,6 +1,6 @@
 #include "bench/SjisTexts.h"
 #include "tag/TagText.h"
-#include "tests/text/HanKanaReference.h"
+#include "tests/support/HanKanaReference.h"
 #include "text/HenkanFnc.h"
 
 #include <benchmark/benchmark.h>

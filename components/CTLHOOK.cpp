@@ -1,5 +1,5 @@
 #include "components/CTLHOOK.h"
-#include "platform/ComponentError.h"
+#include "platform/system/ComponentError.h"
 
 #include <QEvent>
 #include <QPlatformSurfaceEvent>

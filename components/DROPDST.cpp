@@ -1,5 +1,5 @@
 #include "components/DROPDST.h"
-#include "platform/Dialogs.h"
+#include "platform/widgets/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "components/SaveProp.h"
 
-#include "platform/ComponentError.h"
-#include "platform/Dialogs.h"
-#include "platform/MemIniFile.h"
-#include "platform/ObjectText.h"
-#include "platform/SettingsPlace.h"
-#include "platform/SettingsText.h"
+#include "platform/system/ComponentError.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/store/MemIniFile.h"
+#include "platform/store/ObjectText.h"
+#include "platform/system/SettingsPlace.h"
+#include "platform/store/SettingsText.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #   scripts/windows-build.sh          the program and every test and benchmark program
 #   scripts/windows-build.sh --tests  only the program and the test programs
 #   scripts/windows-build.sh --zip    also verandel-<version>-win64.zip of dist/
-#   scripts/windows-build.sh --installer  also verandel-<version>-win64-setup.exe (app/verandel.nsi)
+#   scripts/windows-build.sh --installer  also verandel-<version>-win64-setup.exe (dist/verandel.nsi)
 # All programs land in build-windows/bin/, beside the DLLs and plugins they need, so that
 # the tests run as the program does. VERANDEL_TOOLCHAINS overrides the toolchain folder.
 set -euo pipefail
@@ -120,6 +120,6 @@ if ((installer)); then
     find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|'
   ) >"$remove"
   makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DDIST="$build/dist" -DREMOVE="$remove" \
-    -DOUTFILE="$setup" "$root/app/verandel.nsi"
+    -DOUTFILE="$setup" "$root/dist/verandel.nsi"
   echo "windows-build: installer $setup"
 fi

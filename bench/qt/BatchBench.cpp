@@ -2,11 +2,11 @@
 // with すべて作成 into FOLDER/site as the window makes them, offscreen, the boxes answered by
 // the dialogs' seam. Prints "seconds longest-ms": from the click to the summary once every
 // movie has been read, and the longest time the dialog's event loop did not come round.
-#include "app/Batch.h"
+#include "app/rules/Batch.h"
 #include "app/BatchForm.h"
-#include "app/MovieChecks.h"
-#include "platform/Dialogs.h"
-#include "platform/ProbeThread.h"
+#include "app/rules/MovieChecks.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/movie/ProbeThread.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // 50 MB file. Run with --dir=<folder on the disk to measure>, --large-mb=<size of the large
 // file> (default 1024) and --large-reps=<repetitions of its rows> (default: as the others); the
 // sources are made there once.
-#include "platform/ShellCopyFile.h"
+#include "platform/copy/ShellCopyFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // movie in turn; the first starts the movie reader. Without an argument it stops before
 // any inspection, which makes it the reference for what the first inspection costs.
 // Exits 0 when every movie was read as a movie, 1 otherwise.
-#include "platform/MovieProbe.h"
+#include "platform/movie/MovieProbe.h"
 
 #include <QCoreApplication>
 

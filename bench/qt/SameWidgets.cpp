@@ -2,9 +2,9 @@
 // (app/Unit1.ui) describes it, with the program's font, style, icons, menu and size, and
 // nothing behind it: no settings, no handlers. Quits when the window is closed.
 #include "app/icons/ProgramIcon.h"
-#include "platform/DesignFont.h"
-#include "platform/ProgramStyle.h"
-#include "platform/RadioGroup.h"
+#include "platform/widgets/DesignFont.h"
+#include "platform/widgets/ProgramStyle.h"
+#include "platform/widgets/RadioGroup.h"
 #include "ui_Unit1.h"
 
 #include <QActionGroup>

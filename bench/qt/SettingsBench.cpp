@@ -2,7 +2,7 @@
 // uses (TIniSaveProps over TMemIniFile), driven the way the main window drives it, against
 // QSettings in INI format on the same entries. Each iteration starts from the same file.
 #include "components/SaveProp.h"
-#include "platform/MemIniFile.h"
+#include "platform/store/MemIniFile.h"
 
 #include <benchmark/benchmark.h>
 

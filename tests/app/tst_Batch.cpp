@@ -13,11 +13,11 @@
 
 #include "app/BatchForm.h"
 #include "app/BatchModel.h"
-#include "platform/Sjis.h"
-#include "tests/app/CommandRun.h"
-#include "tests/MovieFixtures.h"
-#include "tests/WindowDrag.h"
-#include "tests/app/AppTestSupport.h"
+#include "platform/system/Sjis.h"
+#include "tests/support/CommandRun.h"
+#include "tests/support/MovieFixtures.h"
+#include "tests/support/WindowDrag.h"
+#include "tests/support/AppTestSupport.h"
 
 using namespace verandel;
 using namespace verandel::test;

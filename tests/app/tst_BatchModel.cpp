@@ -8,7 +8,7 @@
 
 #include "app/BatchModel.h"
 #include "app/VoiceDelegate.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/support/AppTestSupport.h"
 
 using namespace verandel;
 using namespace verandel::test;

@@ -1,5 +1,5 @@
 #include "app/Unit2.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/support/AppTestSupport.h"
 
 #include <QLabel>
 

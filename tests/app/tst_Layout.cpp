@@ -4,11 +4,11 @@
 #include "app/BatchModel.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
-#include "platform/DesignFont.h"
-#include "platform/Dialogs.h"
-#include "platform/ProbeThread.h"
-#include "platform/ProgramStyle.h"
-#include "tests/NextModal.h"
+#include "platform/widgets/DesignFont.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/movie/ProbeThread.h"
+#include "platform/widgets/ProgramStyle.h"
+#include "tests/support/NextModal.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

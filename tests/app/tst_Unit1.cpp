@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "tests/support/AppTestSupport.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -11,8 +11,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "platform/MenuItem.h"
-#include "platform/RadioGroup.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/RadioGroup.h"
 #include "tag/LinkPath.h"
 
 using namespace verandel;

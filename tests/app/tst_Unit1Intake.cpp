@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "tests/support/AppTestSupport.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -11,10 +11,10 @@
 #include <QRegularExpression>
 
 #include "components/DROPDST.h"
-#include "platform/MenuItem.h"
-#include "platform/RadioGroup.h"
-#include "platform/Sjis.h"
-#include "tests/WindowDrag.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/RadioGroup.h"
+#include "platform/system/Sjis.h"
+#include "tests/support/WindowDrag.h"
 
 using namespace verandel;
 using namespace verandel::test;

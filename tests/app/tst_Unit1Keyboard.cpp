@@ -1,13 +1,13 @@
 // The main window as a keyboard user and a screen reader find it: the tab stops, 形式 and 音声
 // chosen with the arrow keys, the menus opened with their mnemonics and F10, and the line that
 // says what a make did. Keys go to the window as the window system delivers them.
-#include "AppTestSupport.h"
+#include "tests/support/AppTestSupport.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QRadioButton>
 
-#include "platform/Notice.h"
+#include "platform/widgets/Notice.h"
 
 using namespace verandel;
 using namespace verandel::test;

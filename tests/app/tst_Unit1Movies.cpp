@@ -1,5 +1,5 @@
-#include "AppTestSupport.h"
-#include "tests/MovieFixtures.h"
+#include "tests/support/AppTestSupport.h"
+#include "tests/support/MovieFixtures.h"
 
 #include <QLabel>
 #include <QRadioButton>

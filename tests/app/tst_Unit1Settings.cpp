@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "tests/support/AppTestSupport.h"
 
 #include <QComboBox>
 #include <QScreen>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "platform/MenuItem.h"
+#include "platform/widgets/MenuItem.h"
 #ifdef Q_OS_UNIX
 #include "tests/support/PipeRelease.h"
 #endif

@@ -1,5 +1,5 @@
 #include "app/Unit2.h"
-#include "platform/ProgramStyle.h"
+#include "platform/widgets/ProgramStyle.h"
 #include "components/LtLabel.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include "components/CTLHOOK.h"
-#include "platform/ComponentError.h"
+#include "platform/system/ComponentError.h"
 
 #include <memory>
 

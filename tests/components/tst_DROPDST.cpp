@@ -10,9 +10,9 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 #include "components/DROPDST.h"
-#include "platform/ComponentError.h"
-#include "platform/Dialogs.h"
-#include "tests/WindowDrag.h"
+#include "platform/system/ComponentError.h"
+#include "platform/widgets/Dialogs.h"
+#include "tests/support/WindowDrag.h"
 
 #include <memory>
 

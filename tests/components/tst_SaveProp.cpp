@@ -1,8 +1,8 @@
 #include "components/SaveProp.h"
-#include "platform/ComponentError.h"
-#include "platform/Dialogs.h"
-#include "platform/MemIniFile.h"
-#include "platform/ObjectText.h"
+#include "platform/system/ComponentError.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/store/MemIniFile.h"
+#include "platform/store/ObjectText.h"
 
 #include <QCoreApplication>
 #include <QDir>

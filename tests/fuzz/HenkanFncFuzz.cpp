@@ -1,6 +1,6 @@
-#include "Cp932Chars.h"
-#include "FuzzCheck.h"
-#include "tests/text/HanKanaReference.h"
+#include "tests/support/Cp932Chars.h"
+#include "tests/support/FuzzCheck.h"
+#include "tests/support/HanKanaReference.h"
 #include "text/HenkanFnc.h"
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-#include "FuzzCheck.h"
-#include "platform/MemIniFile.h"
+#include "tests/support/FuzzCheck.h"
+#include "platform/store/MemIniFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "FuzzCheck.h"
-#include "platform/MovieProbe.h"
-#include "platform/MovieReader.h"
+#include "tests/support/FuzzCheck.h"
+#include "platform/movie/MovieProbe.h"
+#include "platform/movie/MovieReader.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "FuzzCheck.h"
-#include "platform/ObjectText.h"
+#include "tests/support/FuzzCheck.h"
+#include "platform/store/ObjectText.h"
 
 #include <QObject>
 #include <QString>

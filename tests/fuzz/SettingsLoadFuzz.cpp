@@ -1,8 +1,8 @@
-#include "FuzzCheck.h"
+#include "tests/support/FuzzCheck.h"
 #include "app/Unit1.h"
-#include "platform/Dialogs.h"
-#include "platform/MemIniFile.h"
-#include "platform/SettingsText.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/store/MemIniFile.h"
+#include "platform/store/SettingsText.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "Cp932Chars.h"
-#include "FuzzCheck.h"
+#include "tests/support/Cp932Chars.h"
+#include "tests/support/FuzzCheck.h"
 #include "tag/TagText.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

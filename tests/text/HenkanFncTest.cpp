@@ -1,4 +1,4 @@
-#include "tests/text/HanKanaReference.h"
+#include "tests/support/HanKanaReference.h"
 #include "text/HenkanFnc.h"
 
 #include <gtest/gtest.h>

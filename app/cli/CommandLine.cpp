@@ -1,0 +1,358 @@
+#include "app/cli/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cstring>
+#include <optional>
+
+#include "app/cli/MakeCli.h"
+#include "app/rules/MakeCommand.h"
+#include "platform/system/Console.h"
+#include "platform/system/NativePath.h"
+#include "platform/system/Sjis.h"
+
+namespace verandel {
+
+namespace {
+
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+const char16_t HelpText[] = uR"(使い方: verandel make [オプション] 動画...
+        verandel [動画]
+Usage:  verandel make [options] MOVIE...
+        verandel [MOVIE]
+
+make は動画ごとにタグを作り、指定の順に標準出力へ書きます。窓は開かず、画面も
+設定ファイルも使いません。動画だけを指定すると、窓を開いてその動画をコピー作成の
+ページに取り込みます。窓が既に開いていれば、動画はその窓に渡ります。
+make writes one tag per movie to standard output, in the order given, with the
+window's rules; it opens no window and uses neither a display nor the settings
+file. Given only a movie, Verandel opens its window with the movie taken in on
+the copy page; when the window is open already, the movie goes to it.
+
+オプション / Options:
+  -p, --page-dir DIR    HTMLページのフォルダ (必須)
+                        the folder of the HTML page (required)
+  -c, --copy-to DIR     動画を DIR にコピーしてリンクする (コピー作成)。
+                        ないときは動画のある場所にリンクする (直接作成)
+                        copy each movie into DIR (the copy page); without it
+                        each movie is linked where it lies (the direct page)
+  -n, --name NAME       コピー後のファイル名 (動画が一つのとき)。ないときは提案
+                        の名前で、同じ実行で使った名前には -2, -3 ... を付ける
+                        the copy name (one movie only); without it each movie
+                        gets its proposal, with -2, -3 ... when already used
+  -t, --title TEXT      データフォルダに保存されるファイル名 (既定: ファイル名から)
+                        the title (default: proposed from the file name)
+  -s, --standby TEXT    ダウンロードリンクに表示されるメッセージ (既定: タイトル)
+                        the standby text (default: the title)
+      --stream          ショートストリーミング (既定: ダウンロード)
+                        short streaming (default: download)
+      --sound auto|qcelp|mp3|none
+                        音声 (既定 auto: 動画の内容から)
+                        the sound (default auto: what the movie holds)
+      --picture auto|yes|no
+                        映像があるか (既定 auto: 動画の内容から)
+                        whether the movie has a picture (default auto)
+      --encoding cp932|utf-8
+                        出力の文字コード。cp932 はタグそのもののバイト。既定は
+                        ロケールに従う (UTF-8 のロケールでは utf-8)
+                        the output's encoding; cp932 is the tag's own bytes.
+                        By default the locale's (utf-8 in a UTF-8 locale)
+      --overwrite       既にあるコピーを置き換える
+                        replace an existing copy
+      --force           動画でないファイルや、選択が動画の内容と違うときも作る
+                        make the tag of a file that is no movie, or with
+                        choices that contradict the movie
+      --keep-case       半角英数文字を小文字に変換しない
+                        keep the letter case of the copy page's source
+  -h, --help            この説明 / this help
+      --version         版 / the version
+
+失敗した動画はメッセージを標準エラーに出し、コピーもタグも作りません。
+動画が複数のときは、最後の行に作成数と失敗数を標準エラーに出します。
+A movie that fails prints its message on standard error and gets no copy
+and no tag; the others go on. With several movies, the last line on
+standard error counts the tags made and the movies failed.
+
+終了コード / Exit status:
+  0  すべての動画のタグを作成 / every movie gave a tag
+  1  タグを作れなかった動画がある / a movie failed
+  2  使い方の誤り / usage error
+
+例 / Examples:
+  verandel make -p ~/site/pages -c ~/site/movies --encoding cp932 \
+      ~/camera/*.amc > tags.txt
+  verandel make -p ~/site/pages --sound mp3 --picture no ~/site/movies/song.amc
+)";
+
+// A path as the window holds it: absolute, without "." or "..", with native separators.
+QString AbsolutePath(const QString& Path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(Path)));
+}
+
+// A folder as the window's folder fields hold it: with a final separator.
+QString FolderPath(const QString& Path)
+{
+    QString Folder = AbsolutePath(Path);
+    if (!Folder.endsWith(NativeSeparator()))
+        Folder += NativeSeparator();
+    return Folder;
+}
+
+int UsageError(const QString& Message)
+{
+    WriteText(TStdStream::Err,
+              QStringLiteral("verandel make: ") + Message + QStringLiteral("\n使い方 / usage: verandel make --help\n"));
+    return ExitUsage;
+}
+
+// Columns a character takes on a terminal: East Asian wide characters take two.
+int Columns(char32_t C)
+{
+    const bool Wide = (C >= 0x1100 && C <= 0x115F) || (C >= 0x2E80 && C <= 0xA4CF) || (C >= 0xAC00 && C <= 0xD7A3)
+        || (C >= 0xF900 && C <= 0xFAFF) || (C >= 0xFE30 && C <= 0xFE4F) || (C >= 0xFF00 && C <= 0xFF60)
+        || (C >= 0xFFE0 && C <= 0xFFE6) || C >= 0x20000;
+    return Wide ? 2 : 1;
+}
+
+// The progress line, cut to the terminal so that it never wraps.
+QString ProgressLine(qsizetype Done, qsizetype Total, const QString& Movie)
+{
+    const QString Text = QStringLiteral("%1/%2 %3").arg(Done).arg(Total).arg(NamePart(Movie));
+    const int Room = TerminalColumns(TStdStream::Err) - 1;
+    QString Line;
+    int Used = 0;
+    for (const char32_t C : Text.toUcs4()) {
+        Used += Columns(C);
+        if (Used > Room)
+            break;
+        Line += QString::fromUcs4(&C, 1);
+    }
+    return Line;
+}
+
+int MakeMovies(const TMakeOptions& Options, const QStringList& Movies, bool Utf8)
+{
+    TMakeCli Maker(Options, QDateTime::currentDateTime());
+    const bool Progress = Movies.size() > 1 && IsTerminal(TStdStream::Err);
+    qsizetype Failures = 0;
+    for (qsizetype i = 0; i < Movies.size(); ++i) {
+        const QString& Movie = Movies.at(i);
+        if (Progress)
+            RewriteLine(TStdStream::Err, ProgressLine(i, Movies.size(), Movie));
+        const TMovieResult Result = Maker.Make(AbsolutePath(Movie));
+        if (const auto* Failure = std::get_if<TMovieFailure>(&Result)) {
+            if (Progress)
+                RewriteLine(TStdStream::Err, QString());
+            WriteText(TStdStream::Err, Movie + QStringLiteral(": ") + Failure->Message + QLatin1Char('\n'));
+            ++Failures;
+            continue;
+        }
+        const std::string& Tag = std::get<std::string>(Result);
+        // The tag starts on a line of its own where the progress line shares the terminal; the
+        // line stays above it, naming its movie.
+        if (Progress && IsTerminal(TStdStream::Out))
+            WriteText(TStdStream::Err, QStringLiteral("\n"));
+        const bool Written = Utf8 ? WriteBytes(TStdStream::Out, FromSjis(Tag).toUtf8())
+                                  : WriteBytes(TStdStream::Out, QByteArrayView(Tag.data(), qsizetype(Tag.size())));
+        if (!Written) {
+            if (Progress)
+                RewriteLine(TStdStream::Err, QString());
+            // A reader that stopped reading (head) wants no more: no message.
+            if (ReaderGone())
+                return ExitFailed;
+            WriteText(TStdStream::Err,
+                      QStringLiteral("verandel make: 標準出力に書けません / cannot write to standard output\n"));
+            return ExitFailed;
+        }
+    }
+    if (Progress)
+        RewriteLine(TStdStream::Err, QString());
+    if (Movies.size() > 1)
+        WriteText(TStdStream::Err,
+                  QStringLiteral("タグ %1 件を作成、失敗 %2 件 / %1 tags made, %2 failed\n")
+                      .arg(Movies.size() - Failures)
+                      .arg(Failures));
+    return Failures ? ExitFailed : 0;
+}
+
+// The value of a choice option; empty when the value is not one of Names.
+std::optional<int> Choice(const QString& Value, const QStringList& Names)
+{
+    const qsizetype Index = Names.indexOf(Value);
+    return Index < 0 ? std::nullopt : std::optional<int>(int(Index));
+}
+
+} // namespace
+
+bool IsCommandLine(int argc, char** argv)
+{
+    if (argc < 2)
+        return false;
+    for (const char* Word : {"make", "help", "-h", "--help", "--version"})
+        if (std::strcmp(argv[1], Word) == 0)
+            return true;
+    return false;
+}
+
+int RunCommandLine(int argc, char** argv)
+{
+    UseParentConsole();
+    KeepRunningWithoutReader();
+    QCoreApplication App(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Verandel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VERANDEL_VERSION));
+
+    QStringList Arguments = QCoreApplication::arguments();
+    if (Arguments.size() > 1 && Arguments.at(1) == QLatin1String("make"))
+        Arguments.removeAt(1);
+    else if (Arguments.size() > 1 && Arguments.at(1) == QLatin1String("help"))
+        Arguments[1] = QStringLiteral("--help");
+    QCommandLineParser Parser;
+    const QCommandLineOption Page({QStringLiteral("p"), QStringLiteral("page-dir")}, QString(), QStringLiteral("DIR"));
+    const QCommandLineOption CopyTo({QStringLiteral("c"), QStringLiteral("copy-to")}, QString(), QStringLiteral("DIR"));
+    const QCommandLineOption Name({QStringLiteral("n"), QStringLiteral("name")}, QString(), QStringLiteral("NAME"));
+    const QCommandLineOption Title({QStringLiteral("t"), QStringLiteral("title")}, QString(), QStringLiteral("TEXT"));
+    const QCommandLineOption Standby({QStringLiteral("s"), QStringLiteral("standby")}, QString(),
+                                     QStringLiteral("TEXT"));
+    const QCommandLineOption Stream(QStringLiteral("stream"));
+    const QCommandLineOption Sound(QStringLiteral("sound"), QString(), QStringLiteral("KIND"), QStringLiteral("auto"));
+    const QCommandLineOption Picture(QStringLiteral("picture"), QString(), QStringLiteral("KIND"),
+                                     QStringLiteral("auto"));
+    const QCommandLineOption Encoding(QStringLiteral("encoding"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption Overwrite(QStringLiteral("overwrite"));
+    const QCommandLineOption Force(QStringLiteral("force"));
+    const QCommandLineOption KeepCase(QStringLiteral("keep-case"));
+    const QCommandLineOption Help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption Version(QStringLiteral("version"));
+    Parser.addOptions({Page, CopyTo, Name, Title, Standby, Stream, Sound, Picture, Encoding, Overwrite, Force, KeepCase,
+                       Help, Version});
+
+    if (!Parser.parse(Arguments)) {
+        const QStringList Unknown = Parser.unknownOptionNames();
+        if (!Unknown.isEmpty()) {
+            const QString& Option = Unknown.constFirst();
+            return UsageError(QStringLiteral("不明なオプションです / unknown option: ")
+                              + (Option.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + Option);
+        }
+        static const QRegularExpression MissingValue(QStringLiteral("^Missing value after '(.+)'\\.$"));
+        if (const auto Match = MissingValue.match(Parser.errorText()); Match.hasMatch())
+            return UsageError(QStringLiteral("%1 には値が必要です / %1 needs a value").arg(Match.captured(1)));
+        return UsageError(QStringLiteral("引数が正しくありません / ") + Parser.errorText());
+    }
+    if (Parser.isSet(Help))
+        return WriteText(TStdStream::Out, QString::fromUtf16(HelpText)) ? 0 : ExitFailed;
+    if (Parser.isSet(Version))
+        return WriteText(TStdStream::Out, QStringLiteral("Verandel " VERANDEL_VERSION "\n")) ? 0 : ExitFailed;
+
+    const QStringList Movies = Parser.positionalArguments();
+    if (!Parser.isSet(Page))
+        return UsageError(
+            QStringLiteral("HTMLページのフォルダを -p で指定してください / the page folder (-p) is required"));
+    if (Movies.isEmpty())
+        return UsageError(QStringLiteral("動画を指定してください / no movie given"));
+    TMakeOptions Options;
+    for (const auto& [Option, Folder] : {std::pair{&Page, &Options.PageDir}, std::pair{&CopyTo, &Options.CopyDir}}) {
+        if (!Parser.isSet(*Option))
+            continue;
+        const QString Given = Parser.value(*Option);
+        if (!Given.isEmpty() && QFileInfo(Given).exists() && !QFileInfo(Given).isDir())
+            return UsageError(QStringLiteral("フォルダではなくファイルです / a file, not a folder: ") + Given);
+        if (Given.isEmpty() || !QFileInfo(Given).isDir())
+            return UsageError(QStringLiteral("フォルダがありません / no such folder: ") + Given);
+        *Folder = FolderPath(Given);
+    }
+    if (Parser.isSet(Name)) {
+        if (Options.CopyDir.isEmpty())
+            return UsageError(QStringLiteral("--name は --copy-to と使います / --name goes with --copy-to"));
+        if (Movies.size() > 1)
+            return UsageError(QStringLiteral("--name は動画が一つのときだけ使えます / --name takes one movie only"));
+        Options.Name = Parser.value(Name);
+    }
+    if (Parser.isSet(Title))
+        Options.Title = Parser.value(Title);
+    if (Parser.isSet(Standby))
+        Options.Standby = Parser.value(Standby);
+    if (Parser.isSet(Stream))
+        Options.DataKind = TDataKind::dkShortStream;
+
+    const auto SoundChoice = Choice(Parser.value(Sound), {"auto", "qcelp", "mp3", "none"});
+    if (!SoundChoice)
+        return UsageError(QStringLiteral("--sound は auto、qcelp、mp3、none のどれかです / "
+                                         "--sound takes auto, qcelp, mp3 or none"));
+    if (*SoundChoice > 0)
+        Options.Voice = TVoice(*SoundChoice - 1);
+    const auto PictureChoice = Choice(Parser.value(Picture), {"auto", "yes", "no"});
+    if (!PictureChoice)
+        return UsageError(QStringLiteral("--picture は auto、yes、no のどれかです / --picture takes auto, yes or no"));
+    if (*PictureChoice > 0)
+        Options.NoPicture = *PictureChoice == 2;
+    // Text follows the locale, as other tools' output does; cp932 is the page's own bytes.
+    const auto EncodingChoice = Parser.isSet(Encoding) ? Choice(Parser.value(Encoding), {"cp932", "utf-8"})
+                                                       : std::optional<int>(UserTextIsUtf8() ? 1 : 0);
+    if (!EncodingChoice)
+        return UsageError(QStringLiteral("--encoding は cp932 か utf-8 です / --encoding takes cp932 or utf-8"));
+    Options.Overwrite = Parser.isSet(Overwrite);
+    Options.Force = Parser.isSet(Force);
+    Options.LowerCase = !Parser.isSet(KeepCase);
+    return MakeMovies(Options, Movies, *EncodingChoice == 1);
+}
+
+int WindowStartError(int argc, char** argv)
+{
+    // Qt's own options, which QApplication takes out of the arguments.
+    static const QStringList WithValue{
+        "platform",    "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",    "display",
+        "geometry"};
+    static const QStringList Flags{"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    for (int i = 1; i < argc; ++i) {
+        const QString Argument = QString::fromLocal8Bit(argv[i]);
+        if (Argument == QLatin1String("--"))
+            break;
+        if (!Argument.startsWith(QLatin1Char('-')) || Argument == QLatin1String("-"))
+            continue;
+        const QString Name =
+            Argument.mid(Argument.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
+        if (WithValue.contains(Name)) {
+            if (!Argument.contains(QLatin1Char('=')))
+                ++i;
+            continue;
+        }
+        if (Flags.contains(Name))
+            continue;
+        WriteText(TStdStream::Err,
+                  QStringLiteral("verandel: 不明なオプションです / unknown option: %1\n"
+                                 "使い方 / usage: verandel --help\n")
+                      .arg(Argument));
+        return ExitUsage;
+    }
+    return -1;
+}
+
+QString NoDisplayMessage()
+{
+    return QStringLiteral("verandel: 窓を開く画面がありません / no display for the window; "
+                          "tags without one: verandel make --help; a virtual display: xvfb-run verandel");
+}
+
+QStringList FilesToOpen(const QStringList& Arguments)
+{
+    QStringList Files;
+    bool Options = true;
+    for (const QString& Argument : Arguments.mid(1)) {
+        if (Options && Argument == QLatin1String("--"))
+            Options = false;
+        else if (!Options || !Argument.startsWith(QLatin1Char('-')))
+            Files << AbsolutePath(Argument);
+    }
+    return Files;
+}
+
+} // namespace verandel

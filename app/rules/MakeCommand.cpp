@@ -1,0 +1,312 @@
+#include "app/rules/MakeCommand.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <utility>
+
+#include "app/rules/MovieChecks.h"
+#include "platform/system/NativePath.h"
+#include "platform/system/Sjis.h"
+#include "tag/LinkPath.h"
+#include "text/HenkanFnc.h"
+
+namespace verandel {
+
+namespace {
+
+qsizetype LastSeparator(const QString& Path, const QString& Separators)
+{
+    for (qsizetype i = Path.size() - 1; i >= 0; --i)
+        if (Separators.contains(Path.at(i)))
+            return i;
+    return -1;
+}
+
+// Either page's rule for its page folder.
+const char16_t HtmlDirMissing[] = u"htmlディレクトリを選択してください";
+
+QString SizeFailureEnglish(const TPageSize& Size)
+{
+    const QString Failed = QStringLiteral("could not get the file's size");
+    switch (Size.Failure) {
+    case TSizeFailure::sfNone:
+        break;
+    case TSizeFailure::sfMissing:
+        return Failed + QStringLiteral(": no such file");
+    case TSizeFailure::sfFolder:
+        return Failed + QStringLiteral(": a folder");
+    case TSizeFailure::sfNotRegular:
+        return Failed + QStringLiteral(": not a regular file");
+    case TSizeFailure::sfNoPermission:
+        return Failed + QStringLiteral(": no permission to read it");
+    case TSizeFailure::sfTooLarge:
+        return Failed + QStringLiteral(": too large");
+    case TSizeFailure::sfUnreadable:
+        return Failed + QStringLiteral(": ") + Size.Detail;
+    }
+    return Failed;
+}
+
+TRuleFailure Inform(const char16_t* Message, const char* English, TInputControl Focus)
+{
+    return {TMessageKind::Information, QString::fromUtf16(Message), Focus, QString::fromLatin1(English)};
+}
+
+} // namespace
+
+QString StripTrailingDelimiter(const QString& S)
+{
+    if (!S.isEmpty() && S.back() == NativeSeparator())
+        return S.left(S.size() - 1);
+    return S;
+}
+
+QString TrimControls(const QString& S)
+{
+    qsizetype b = 0, e = S.size();
+    while (b < e && S.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && S.at(e - 1).unicode() <= 0x20)
+        --e;
+    return S.mid(b, e - b);
+}
+
+bool IsBlank(const QString& S)
+{
+    return TrimControls(S).isEmpty();
+}
+
+QString FolderPart(const QString& Path)
+{
+    return Path.left(LastSeparator(Path, PathSeparators()) + 1);
+}
+
+QString NamePart(const QString& Path)
+{
+    return Path.mid(LastSeparator(Path, PathSeparators()) + 1);
+}
+
+QString BaseName(const QString& Name)
+{
+    const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? Name : Name.left(dot);
+}
+
+bool IsSingleByteText(const std::string& S)
+{
+    bool blank = true;
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        const auto c = static_cast<unsigned char>(S[i]);
+        if (c > 0x20)
+            blank = false;
+        // A lead byte with a byte after it begins a double-byte character.
+        if (IsLeadByte(c) && i + 1 < S.size())
+            return false;
+    }
+    return !blank;
+}
+
+QString HanKanaToZenText(const QString& Text)
+{
+    QString result, run;
+    auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        result += FromSjis(HanKanaToZen(*ToSjis(run)));
+        run.clear();
+    };
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const qsizetype n = Text.at(i).isHighSurrogate() && i + 1 < Text.size() ? 2 : 1;
+        const QString c = Text.mid(i, n);
+        if (ToSjis(c)) {
+            run += c;
+        } else {
+            flush();
+            result += c;
+        }
+        i += n - 1;
+    }
+    flush();
+    return result;
+}
+
+QString LowerCaseRule(const QString& Path)
+{
+    QString s = Path;
+    for (QChar& c : s)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 0x20);
+    return s;
+}
+
+QString ProposedTitle(const QString& MoviePath)
+{
+    return HanKanaToZenText(ComposedForSjis(BaseName(NamePart(MoviePath))));
+}
+
+QString ProposedCopyName(const QString& Title, const QDateTime& Now)
+{
+    const auto bytes = ToSjis(Title);
+    if (bytes && IsSingleByteText(*bytes))
+        return Title + QStringLiteral(".amc");
+    return Now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".amc");
+}
+
+TPageSize MeasurePageSize(const QString& Path)
+{
+    const QFileInfo Info(Path);
+    if (!Info.exists())
+        return TPageSize(TSizeFailure::sfMissing);
+    if (Info.isDir())
+        return TPageSize(TSizeFailure::sfFolder);
+    if (!Info.isFile())
+        return TPageSize(TSizeFailure::sfNotRegular);
+    QFile File(Path);
+    if (!File.open(QIODevice::ReadOnly))
+        return Info.isReadable() ? TPageSize(TSizeFailure::sfUnreadable, File.errorString())
+                                 : TPageSize(TSizeFailure::sfNoPermission);
+    const qint64 Size = File.size();
+    if (Size < 0)
+        return TPageSize(TSizeFailure::sfUnreadable, File.errorString());
+    if (Size > MaxTagSize)
+        return TPageSize(TSizeFailure::sfTooLarge);
+    return {static_cast<std::int32_t>(Size), true};
+}
+
+QString SizeFailureReason(const QString& Path, const TPageSize& Size)
+{
+    switch (Size.Failure) {
+    case TSizeFailure::sfNone:
+        break;
+    case TSizeFailure::sfMissing:
+        return QStringLiteral("「%1」というファイルはありません。").arg(Path);
+    case TSizeFailure::sfFolder:
+        return QStringLiteral("「%1」はフォルダです。").arg(Path);
+    case TSizeFailure::sfNotRegular:
+        return QStringLiteral("「%1」は普通のファイルではありません。").arg(Path);
+    case TSizeFailure::sfNoPermission:
+        return QStringLiteral("「%1」を読む権限がありません。").arg(Path);
+    case TSizeFailure::sfTooLarge:
+        return QStringLiteral("「%1」は大きすぎます（%2 まで）。").arg(Path, ByteCount(MaxTagSize));
+    case TSizeFailure::sfUnreadable:
+        return QStringLiteral("「%1」を開けません: %2").arg(Path, Size.Detail);
+    }
+    return QString();
+}
+
+QString SizeFailureText(const QString& Path, const TPageSize& Size)
+{
+    const QString Reason = SizeFailureReason(Path, Size);
+    return QString::fromUtf16(SizeUnknownText) + (Reason.isEmpty() ? QString() : QLatin1Char('\n') + Reason);
+}
+
+QString UniqueCopyName(const QString& Proposal, const QSet<QString>& Used)
+{
+    const auto taken = [&Used](const QString& name) { return Used.contains(name.toLower()); };
+    if (!taken(Proposal))
+        return Proposal;
+    const QString base = BaseName(Proposal);
+    const QString extension = Proposal.mid(base.size());
+    for (int n = 2;; ++n) {
+        const QString candidate = base + QLatin1Char('-') + QString::number(n) + extension;
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+QString CopyNameOnExit(const QString& Typed)
+{
+    // A copy name must be a plain file name wherever the site is served.
+    const QString name = Typed.mid(LastSeparator(Typed, QStringLiteral("\\/:")) + 1);
+    return BaseName(name) + QStringLiteral(".amc");
+}
+
+std::variant<TRuleFailure, TMakePlan> CheckInputs(const TMakeInputs& In, QChar Separator)
+{
+    const bool copy = In.Page == mmCopy;
+    if (copy) {
+        if (In.SourceShown.isEmpty())
+            return Inform(u"コピー元ファイルを選択してください", "choose the source file", TInputControl::SourceButton);
+        const QString trimmed = TrimControls(In.CopyName);
+        // A name left without a base name (".amc" from "/" or "sub/") would make a hidden file.
+        if (trimmed.isEmpty() || In.CopyName.contains(QLatin1Char('/')) || In.CopyName.contains(QLatin1Char('\\'))
+            || trimmed == QLatin1String(".") || trimmed == QLatin1String("..")
+            || TrimControls(BaseName(trimmed)).isEmpty())
+            return Inform(u"コピー後のファイル名を入力・選択してください", "give the copy a name",
+                          TInputControl::CopyName);
+        if (In.HtmlDir.isEmpty())
+            return Inform(HtmlDirMissing, "choose the page folder", TInputControl::HtmlButton);
+        if (In.MovieDir.isEmpty())
+            return Inform(u"ezMovieディレクトリを選択してください", "choose the movie folder",
+                          TInputControl::MovieFolderButton);
+    } else {
+        if (In.HtmlDirDirect.isEmpty())
+            return Inform(HtmlDirMissing, "choose the page folder", TInputControl::HtmlButtonDirect);
+        if (In.MovieFile.isEmpty())
+            return Inform(u"ezMovieファイルを選択してください", "choose the movie file",
+                          TInputControl::MovieFileButton);
+    }
+    const TPageSize size = copy ? In.CopySize : In.DirectSize;
+    if (!size.Known)
+        return TRuleFailure{
+            TMessageKind::Error,
+            SizeFailureText(copy ? (In.SourcePath.isEmpty() ? In.SourceShown : In.SourcePath) : In.MovieFile, size),
+            copy ? TInputControl::SourceButton : TInputControl::MovieFileButton, SizeFailureEnglish(size)};
+    if (IsBlank(In.Title))
+        return Inform(u"データフォルダに保存されるファイル名を入力・選択してください", "give the title",
+                      TInputControl::Title);
+    if (IsBlank(In.Standby))
+        return Inform(u"ダウンロードリンクに表示されるメッセージを入力・選択してください", "give the standby text",
+                      TInputControl::Standby);
+    if (In.DataKind == TDataKind::dkShortStream && size.Size > ShortStreamLimit)
+        return Inform(u"ショートストリーミングでは140kより大きいファイルは設定できません",
+                      "a file larger than 140 KB cannot be streamed", TInputControl::None);
+    if (In.NoPicture && In.Voice == TVoice::vcNone)
+        return Inform(u"「映像=なし」「音声=なし」は同時に選択できません", "a movie needs a picture or a sound",
+                      TInputControl::Voice);
+
+    // Every text that goes into the tag must be representable in the tag's code page.
+    const QString& page = copy ? In.HtmlDir : In.HtmlDirDirect;
+    const QString& movie = copy ? In.MovieDir : In.MovieFile;
+    QList<std::pair<const QString*, TInputControl>> texts;
+    if (copy)
+        texts = {{&In.HtmlDir, TInputControl::HtmlButton},
+                 {&In.MovieDir, TInputControl::MovieFolderButton},
+                 {&In.CopyName, TInputControl::CopyName}};
+    else
+        texts = {{&In.HtmlDirDirect, TInputControl::HtmlButtonDirect}, {&In.MovieFile, TInputControl::MovieFileButton}};
+    texts.append({&In.Title, TInputControl::Title});
+    texts.append({&In.Standby, TInputControl::Standby});
+    for (const auto& [text, focus] : texts)
+        if (!ToSjis(*text))
+            return Inform(u"Shift_JISで表せない文字が含まれています", "a text holds characters outside Shift_JIS",
+                          focus);
+    const std::string pageBytes = *ToSjis(page);
+    const std::string movieBytes = *ToSjis(movie);
+    if (!OnSameDrive(pageBytes, movieBytes))
+        return Inform(u"htmlディレクトリとezMovieの置き場所を同じドライブにしてください",
+                      "the page and the movie must be on the same drive",
+                      copy ? TInputControl::HtmlButton : TInputControl::HtmlButtonDirect);
+
+    TMakePlan plan;
+    const char sep = static_cast<char>(Separator.unicode());
+    plan.Request.Mode = In.Page;
+    plan.Request.Link = RelativeLinkPath(pageBytes, movieBytes, sep);
+    if (copy) {
+        plan.Copy = true;
+        plan.Source = In.SourcePath.isEmpty() ? In.SourceShown : In.SourcePath;
+        plan.Destination = In.MovieDir + In.CopyName;
+        plan.Request.Link += *ToSjis(In.CopyName);
+    }
+    plan.Size = size.Size;
+    plan.Request.DataKind = In.DataKind;
+    plan.Request.Standby = *ToSjis(In.Standby);
+    plan.Request.Title = *ToSjis(In.Title);
+    plan.Request.Size = size.Size;
+    plan.Request.NoPicture = In.NoPicture;
+    plan.Request.Voice = In.Voice;
+    return plan;
+}
+
+} // namespace verandel

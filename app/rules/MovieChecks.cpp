@@ -1,0 +1,140 @@
+#include "app/rules/MovieChecks.h"
+
+#include <QLocale>
+#include <optional>
+
+namespace verandel {
+
+namespace {
+
+const QString Separator = QStringLiteral(" · ");
+
+// The 音声 choice that names the file's sound; none for a sound the tag cannot name.
+std::optional<TVoice> VoiceFor(TAudioKind Audio)
+{
+    switch (Audio) {
+    case akQcelp:
+        return TVoice::vcQcelp;
+    case akMp3:
+        return TVoice::vcMp3;
+    case akNone:
+        return TVoice::vcNone;
+    case akOther:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Why the file is no movie the tag can describe; empty for a movie and when nothing is known.
+QString Refusal(const TMovieInfo& Info)
+{
+    switch (Info.State) {
+    case msNotMovie:
+        return QStringLiteral("動画ファイルではありません");
+    case msNotMpeg4:
+        return QStringLiteral("MPEG-4 形式ではありません: ") + Info.Format;
+    case msTruncated:
+        return QStringLiteral("途中で切れた動画ファイルです");
+    case msOk:
+    case msUnavailable:
+    case msUnreadable:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+QStringList VoiceLabels()
+{
+    return {QStringLiteral("QCELP"), QStringLiteral("MP3"), QStringLiteral("なし")};
+}
+
+QString VoiceLabel(TVoice Voice)
+{
+    return VoiceLabels().value(int(Voice));
+}
+
+TVoice VoiceAt(int Index)
+{
+    return Index == 1 ? TVoice::vcMp3 : Index == 2 ? TVoice::vcNone : TVoice::vcQcelp;
+}
+
+QString ByteCount(qint64 Size)
+{
+    QLocale C(QLocale::C);
+    C.setNumberOptions(QLocale::DefaultNumberOptions); // "12,345"
+    return C.toString(Size) + QStringLiteral(" byte");
+}
+
+TMovieChoices PresetChoices(const TMovieInfo& Info, TMovieChoices Current)
+{
+    if (Info.State != msOk)
+        return Current;
+    Current.NoPicture = !Info.HasVideo;
+    if (const auto Voice = VoiceFor(Info.Audio))
+        Current.Voice = *Voice;
+    return Current;
+}
+
+QString MovieSummary(const TMovieInfo& Info)
+{
+    switch (Info.State) {
+    case msUnavailable:
+        return QStringLiteral("内容を調べられません")
+            + (Info.Reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(Info.Reason));
+    case msUnreadable:
+        return QStringLiteral("ファイルを読めません");
+    case msOk:
+        break;
+    default:
+        return Refusal(Info);
+    }
+    QStringList Parts;
+    if (Info.HasVideo) {
+        QString Video = Info.VideoFormat;
+        if (Info.Width > 0 && Info.Height > 0)
+            Video += QStringLiteral(" %1×%2").arg(Info.Width).arg(Info.Height);
+        if (Info.FrameRate > 0)
+            Video += QLatin1Char(' ') + QString::number(Info.FrameRate, 'g', 6) + QStringLiteral("fps");
+        Parts << Video.trimmed();
+    } else {
+        Parts << QStringLiteral("映像なし");
+    }
+    Parts << (Info.Audio == akNone ? QStringLiteral("音声なし") : Info.AudioName);
+    if (Info.DurationMs > 0)
+        Parts << QString::number(Info.DurationMs / 1000.0, 'f', 1) + QStringLiteral("秒");
+    Parts << ByteCount(Info.SizeBytes);
+    return Parts.join(Separator);
+}
+
+QString MovieSoundText(const TMovieInfo& Info)
+{
+    return Info.Audio == akNone ? QStringLiteral("動画に音声がありません。")
+                                : QStringLiteral("動画の音声は%1です。").arg(Info.AudioName);
+}
+
+QString MakeQuestion(const TMovieInfo& Info, TMovieChoices Chosen)
+{
+    const QString Ask = QStringLiteral("このままタグを作成しますか？");
+    if (const QString Why = Refusal(Info); !Why.isEmpty())
+        return Why + QStringLiteral("。\n") + Ask;
+    if (Info.State != msOk)
+        return QString();
+
+    QStringList Differences;
+    if (Chosen.NoPicture && Info.HasVideo)
+        Differences << QStringLiteral("「映像なし」が選ばれていますが、動画には映像があります。");
+    else if (!Chosen.NoPicture && !Info.HasVideo)
+        Differences << QStringLiteral("「映像なし」が選ばれていませんが、動画に映像がありません。");
+    if (Chosen.Voice != VoiceFor(Info.Audio)) {
+        const QString Chose = QStringLiteral("「音声」は%1ですが、").arg(VoiceLabel(Chosen.Voice));
+        Differences << Chose + MovieSoundText(Info);
+    }
+    if (Differences.isEmpty())
+        return QString();
+    return QStringLiteral("選択が動画の内容と違います:\n") + Differences.join(QLatin1Char('\n')) + QLatin1Char('\n')
+        + Ask;
+}
+
+} // namespace verandel

@@ -1,0 +1,32 @@
+#pragma once
+#include <QFile>
+#include <QString>
+
+#include "platform/copy/ShellCopyFile.h"
+
+// What the copy does differently per system, one function per system (CopyPosix.cpp,
+// CopyWindows.cpp); the source is open already.
+namespace verandel::CopyBranches {
+
+// The reasons both systems give in their own words.
+QString SameFile();
+QString SizeChanged();
+
+TCopyResult Failure(const QString& File, const QString& Reason);
+
+// The name of a temporary file of ours in Folder: ".verandel-" and 16 hex digits and ".part".
+QString TemporaryName(const QString& Folder);
+// Whether a file name is one of those.
+bool IsTemporaryName(QStringView Name);
+
+// True the first time a process copies into Folder: its stale temporary files are looked at
+// once, not at every copy of a run.
+bool FirstCopyInto(const QString& Folder);
+TCopyResult SourceChanged(const QString& Source, const QString& Reason);
+
+// Copies from In (open, at its start) to Destination; Limit bytes exactly when >= 0, else to
+// the end of In.
+TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destination, qint64 Limit,
+                       const TReplaceQuestion& AskReplace);
+
+} // namespace verandel::CopyBranches

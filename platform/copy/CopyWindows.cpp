@@ -1,0 +1,208 @@
+#include "platform/copy/CopyBranches.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <limits>
+#include <optional>
+#include <qt_windows.h>
+
+namespace verandel::CopyBranches {
+
+namespace {
+
+// A copy's answer when the source ends before the size it had when it was measured.
+constexpr int SourceShort = -2;
+
+qint64 bytesToCopy(qint64 limit)
+{
+    return limit < 0 ? std::numeric_limits<qint64>::max() : limit;
+}
+
+// A file keeps its volume and index however its path is spelt: letter case, short names,
+// "\\?\" prefixes, hard links.
+struct FileId {
+    DWORD Volume, IndexHigh, IndexLow;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> fileId(const QString& path)
+{
+    QString native = QDir::toNativeSeparators(path);
+    if (!native.startsWith(QLatin1String("\\\\")))
+        native =
+            QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    // No access asked: any sharing mode another program holds lets this open pass.
+    const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!ok)
+        return std::nullopt;
+    return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+constexpr int CopyFailed = 1;
+
+// 0, SourceShort, or CopyFailed with the reason.
+int copyData(QFile& in, HANDLE out, qint64 limit, QString& reason)
+{
+    qint64 left = bytesToCopy(limit);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    while (left > 0) {
+        const qint64 n = in.read(buffer.data(), std::min<qint64>(left, buffer.size()));
+        if (n < 0) {
+            reason = in.errorString();
+            return CopyFailed;
+        }
+        if (n == 0)
+            return limit >= 0 ? SourceShort : 0;
+        DWORD written = 0;
+        if (!WriteFile(out, buffer.constData(), DWORD(n), &written, nullptr) || written != DWORD(n)) {
+            reason =
+                qt_error_string(written != DWORD(n) && GetLastError() == 0 ? ERROR_DISK_FULL : int(GetLastError()));
+            return CopyFailed;
+        }
+        left -= n;
+    }
+    return 0;
+}
+
+// Temporary names in use, removed when the console's Ctrl+C or close ends the program, or when
+// it exits, during a copy.
+QMutex pendingMutex;
+QSet<QString> pending;
+
+void removePending()
+{
+    const QMutexLocker lock(&pendingMutex);
+    for (const QString& name : std::as_const(pending))
+        DeleteFileW(reinterpret_cast<const wchar_t*>(name.utf16()));
+    pending.clear();
+}
+
+BOOL WINAPI endOnConsoleEvent(DWORD)
+{
+    removePending();
+    return FALSE; // the system's own handler ends the program, as before
+}
+
+void holdName(const QString& name)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SetConsoleCtrlHandler(endOnConsoleEvent, TRUE);
+        std::atexit(removePending);
+    });
+    const QMutexLocker lock(&pendingMutex);
+    pending.insert(name);
+}
+
+void releaseName(const QString& name)
+{
+    const QMutexLocker lock(&pendingMutex);
+    pending.remove(name);
+}
+
+// Our own temporary files a day old that a copy ended early left in the folder; each folder is
+// looked at once a process.
+void removeStaleTemporaries(const QString& folder)
+{
+    if (!FirstCopyInto(folder))
+        return;
+    // The system's own listing and times: nothing of Qt's time zones on a copier's thread.
+    const QString pattern = QDir::toNativeSeparators(folder + QStringLiteral("/.verandel-*.part"));
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.utf16()), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& t) { return (quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    constexpr quint64 day = 24ull * 60 * 60 * 10'000'000; // in 100 ns
+    do {
+        const QString name = QString::fromWCharArray(found.cFileName);
+        if (IsTemporaryName(name)
+            && !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            && ticks(found.ftLastWriteTime) + day < ticks(now)) {
+            const QString path = QDir::toNativeSeparators(folder + QLatin1Char('/') + name);
+            DeleteFileW(reinterpret_cast<const wchar_t*>(path.utf16()));
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+} // namespace
+
+TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destination, qint64 Limit,
+                       const TReplaceQuestion& AskReplace)
+{
+    const QString source = QDir::fromNativeSeparators(Source);
+    const QString destination = QDir::fromNativeSeparators(Destination);
+    const QFileInfo to(destination);
+    const QString folder = to.absolutePath();
+    removeStaleTemporaries(folder);
+    const bool replacing = to.isSymLink() || to.exists();
+    if (to.isSymLink()) {
+        // The rename below replaces the link itself, never what it points at.
+        if (!AskReplace(Destination))
+            return {TCopyResult::Declined, Destination, {}};
+    } else if (to.exists()) {
+        const auto from = fileId(source);
+        if (from && from == fileId(destination))
+            return Failure(Source, SameFile());
+        if (to.isDir())
+            return Failure(Destination, qt_error_string(ERROR_ACCESS_DENIED));
+        if (!AskReplace(Destination))
+            return {TCopyResult::Declined, Destination, {}};
+    }
+
+    // The copy is written under a temporary name of ours in the target's folder and takes the
+    // target's name once complete, and where it replaces a file only once it is on the disk, so
+    // a crash leaves any old file whole; the temporary name goes if the program is ended from
+    // its console meanwhile, or exits. A new copy does not wait for the disk: no old content is
+    // at stake, and a name taken meanwhile is not replaced.
+    QString temp;
+    HANDLE out = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; out == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = QDir::toNativeSeparators(TemporaryName(folder));
+        out = CreateFileW(reinterpret_cast<const wchar_t*>(temp.utf16()), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 10))
+            return Failure(Destination, qt_error_string(int(GetLastError())));
+    }
+    holdName(temp);
+    const auto release = qScopeGuard([&temp] { releaseName(temp); });
+    QString reason;
+    int error = copyData(In, out, Limit, reason);
+    if (!error && replacing && !FlushFileBuffers(out)) {
+        error = CopyFailed;
+        reason = qt_error_string(int(GetLastError()));
+    }
+    CloseHandle(out);
+    const QString target = QDir::toNativeSeparators(QFileInfo(destination).absoluteFilePath());
+    if (!error
+        && !MoveFileExW(reinterpret_cast<const wchar_t*>(temp.utf16()),
+                        reinterpret_cast<const wchar_t*>(target.utf16()),
+                        replacing ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : 0)) {
+        error = CopyFailed;
+        reason = qt_error_string(int(GetLastError()));
+    }
+    if (error) {
+        DeleteFileW(reinterpret_cast<const wchar_t*>(temp.utf16()));
+        return error == SourceShort ? SourceChanged(Source, SizeChanged()) : Failure(Destination, reason);
+    }
+    return {};
+}
+
+} // namespace verandel::CopyBranches

@@ -1,0 +1,57 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/movie/MovieInfo.h"
+
+class QProcess;
+
+namespace verandel {
+
+struct TReadRequest;
+
+// Tells what a movie file holds. The reader, a process of its own, is started for the first
+// inspection, not before, and serves the inspections after it; one that overruns its time or
+// memory, or ends, is ended and started again for the next movie. When it cannot be started,
+// every result says msUnavailable.
+// Not thread-safe: one probe serves one thread.
+class TMovieProbe {
+public:
+    // Looks in DefaultReaderFolders().
+    TMovieProbe();
+    // Looks only in Folders (tests; an empty list finds nothing).
+    explicit TMovieProbe(const QStringList& Folders);
+    ~TMovieProbe();
+    TMovieProbe(const TMovieProbe&) = delete;
+    TMovieProbe& operator=(const TMovieProbe&) = delete;
+
+    TMovieInfo Inspect(const QString& Path);
+    // Whether a reader is running now.
+    bool ReaderRunning() const;
+    // How many readers were started.
+    int ReaderStarts() const { return FStarts; }
+    // Why the reader could not be started; empty while it was not tried or when it worked.
+    QString StartError() const { return FStartError; }
+
+    // Beside the program, where the install puts it relative to the program, the build tree.
+    static QStringList DefaultReaderFolders();
+    // The reader's file name on this platform; empty where it is not built.
+    static QString ReaderFileName();
+    // The time one movie may take.
+    static constexpr int TimeLimitMs = 5000;
+
+private:
+    QProcess* Reader();
+    void EndReader();
+    TMovieInfo Ask(const TReadRequest& Request, qint64 Size);
+
+    bool FUseDefaults;
+    QStringList FFolders;
+    bool FCannotStart = false;
+    int FStarts = 0;
+    std::unique_ptr<QProcess> FProcess;
+    QString FStartError;
+};
+
+} // namespace verandel

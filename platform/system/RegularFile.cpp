@@ -1,0 +1,67 @@
+#include "platform/system/RegularFile.h"
+
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace verandel {
+
+TOpenResult OpenRegularFile(QFile& file, QString& reason)
+{
+    const QString notRegular = QStringLiteral("not a regular file");
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(file.fileName());
+    int fd;
+    do
+        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        reason = QString::fromLocal8Bit(std::strerror(error));
+        return error == ENOENT ? TOpenResult::Missing : TOpenResult::Failed;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return TOpenResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason = notRegular;
+        ::close(fd);
+        return TOpenResult::NotRegular;
+    }
+    // Reading a regular file waits for the disk as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        ::close(fd);
+        return TOpenResult::Failed;
+    }
+    return TOpenResult::Opened;
+#else
+    // Pipes and devices (\\.\pipe\..., NUL, CON) are no files to QFileInfo.
+    const QFileInfo info(file.fileName());
+    if (!info.exists()) {
+        reason = QStringLiteral("no such file");
+        return TOpenResult::Missing;
+    }
+    if (!info.isFile()) {
+        reason = notRegular;
+        return TOpenResult::NotRegular;
+    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        reason = file.errorString();
+        return TOpenResult::Failed;
+    }
+    return TOpenResult::Opened;
+#endif
+}
+
+} // namespace verandel

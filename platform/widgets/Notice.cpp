@@ -1,0 +1,64 @@
+#include "platform/widgets/Notice.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+namespace verandel {
+
+namespace {
+
+class TNoticeAccessible : public QAccessibleWidget {
+public:
+    explicit TNoticeAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Notification) { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<TNotice*>(widget())->Message();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* NoticeFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("verandel::TNotice") && object && object->isWidgetType())
+        return new TNoticeAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+TNotice::TNotice(QWidget* parent) : QLabel(parent)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(NoticeFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setTextFormat(Qt::PlainText);
+    hide();
+}
+
+void TNotice::Say(const QString& Shown, const QString& Full)
+{
+    // Hidden first: showing again is what announces a message, the same one too.
+    hide();
+    FMessage = Full.isEmpty() ? Shown : Full;
+    setText(Shown);
+    setToolTip(FMessage == Shown ? QString() : FMessage);
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    show();
+}
+
+void TNotice::Clear()
+{
+    if (FMessage.isEmpty() && isHidden())
+        return;
+    FMessage.clear();
+    clear();
+    setToolTip(QString());
+    hide();
+}
+
+} // namespace verandel

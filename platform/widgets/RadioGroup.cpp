@@ -1,0 +1,97 @@
+#include "platform/widgets/RadioGroup.h"
+
+#include <QFontMetrics>
+#include <QRadioButton>
+
+namespace verandel {
+
+namespace {
+
+void SetTabStop(QButtonGroup& Group, bool ClickFocus = true)
+{
+    const QList<QAbstractButton*> buttons = Group.buttons();
+    if (buttons.isEmpty())
+        return;
+    QAbstractButton* stop = Group.checkedButton() ? Group.checkedButton() : buttons.constFirst();
+    // The arrow keys move the focus to the others all the same.
+    const Qt::FocusPolicy click = ClickFocus ? Qt::ClickFocus : Qt::NoFocus;
+    for (QAbstractButton* b : buttons)
+        b->setFocusPolicy(b == stop ? Qt::FocusPolicy(Qt::TabFocus | click) : click);
+}
+
+} // namespace
+
+void KeepOneTabStop(QButtonGroup& Group, bool ClickFocus)
+{
+    SetTabStop(Group, ClickFocus);
+    QObject::connect(&Group, &QButtonGroup::idToggled, &Group, [&Group, ClickFocus] { SetTabStop(Group, ClickFocus); });
+}
+
+TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent)
+{
+    FGroup.setExclusive(true);
+    KeepOneTabStop(FGroup);
+    connect(&FGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            emit ItemIndexChanged(id);
+    });
+}
+
+void TRadioGroup::SetItems(const QStringList& items)
+{
+    for (QAbstractButton* b : FGroup.buttons()) {
+        FGroup.removeButton(b);
+        delete b;
+    }
+    FItems = items;
+    for (int i = 0; i < FItems.size(); ++i) {
+        auto* b = new QRadioButton(FItems.at(i), this);
+        FGroup.addButton(b, i);
+        b->show();
+    }
+    SetTabStop(FGroup);
+    Arrange();
+}
+
+int TRadioGroup::ItemIndex() const
+{
+    return FGroup.checkedId();
+}
+
+void TRadioGroup::SetItemIndex(int index)
+{
+    if (QAbstractButton* b = FGroup.button(index)) {
+        b->setChecked(true);
+    } else if (QAbstractButton* c = FGroup.checkedButton()) {
+        FGroup.setExclusive(false);
+        c->setChecked(false);
+        FGroup.setExclusive(true);
+        SetTabStop(FGroup);
+    }
+}
+
+QRadioButton* TRadioGroup::Button(int index) const
+{
+    return static_cast<QRadioButton*>(FGroup.button(index));
+}
+
+void TRadioGroup::resizeEvent(QResizeEvent* event)
+{
+    QGroupBox::resizeEvent(event);
+    Arrange();
+}
+
+// Items are spread evenly over the box's height below its caption, as the classic control does.
+void TRadioGroup::Arrange()
+{
+    const QList<QAbstractButton*> buttons = FGroup.buttons();
+    if (buttons.isEmpty())
+        return;
+    const int top = QFontMetrics(font()).height() + 2;
+    const int avail = qMax(1, height() - top - 4);
+    const int step = avail / int(buttons.size());
+    for (int i = 0; i < buttons.size(); ++i)
+        FGroup.button(i)->setGeometry(8, top + i * step, qMax(10, width() - 12), qMax(14, step));
+}
+
+} // namespace verandel

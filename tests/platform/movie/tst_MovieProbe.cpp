@@ -1,0 +1,431 @@
+#include <QTest>
+#include "platform/system/FileIdentity.h"
+#include "platform/movie/MovieProbe.h"
+#include "platform/movie/MovieReader.h"
+#include "tests/support/MovieFixtures.h"
+
+#include <QRandomGenerator>
+
+#include <QProcess>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using namespace verandel;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VERANDEL_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VERANDEL_ASAN
+#endif
+#endif
+using verandel::test::DamagedFixture;
+using verandel::test::MovieFixture;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+#ifdef Q_OS_LINUX
+// Whether a library whose name contains Name is mapped into this process.
+bool Mapped(const char* Name)
+{
+    return ReadAll(QStringLiteral("/proc/self/maps")).contains(Name);
+}
+
+qint64 PeakMemoryKb()
+{
+    const QByteArray status = ReadAll(QStringLiteral("/proc/self/status"));
+    const qsizetype at = status.indexOf("VmHWM:");
+    return at < 0 ? -1
+                  : status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').value(0).toLongLong();
+}
+#endif
+
+quint32 BigEndian(const QByteArray& bytes, qsizetype at)
+{
+    quint32 v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = (v << 8) | quint8(bytes[at + i]);
+    return v;
+}
+
+void SetBigEndian(QByteArray& bytes, qsizetype at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(v >> (24 - 8 * i));
+}
+
+// The movie with its first track repeated until it has Tracks of them.
+QByteArray ManyTracks(QByteArray movie, int tracks)
+{
+    const qsizetype moov = movie.indexOf("moov") - 4, trak = movie.indexOf("trak") - 4;
+    if (moov < 0 || trak < moov)
+        qFatal("no track");
+    const QByteArray track = movie.mid(trak, BigEndian(movie, trak));
+    const QByteArray more = track.repeated(tracks - 1);
+    movie.insert(trak, more);
+    SetBigEndian(movie, moov, BigEndian(movie, moov) + quint32(more.size()));
+    return movie;
+}
+
+// The reader as the build made it; empty when it is not built.
+QString BuiltReader()
+{
+    for (const QString& folder : TMovieProbe::DefaultReaderFolders())
+        if (QFileInfo(QDir(folder), TMovieProbe::ReaderFileName()).isFile())
+            return QDir(folder).filePath(TMovieProbe::ReaderFileName());
+    return QString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(verandel::TMovieState)
+Q_DECLARE_METATYPE(verandel::TAudioKind)
+
+class TestMovieProbe : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    TMovieProbe inspector; // the program's own search, shared as the window would share it
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+    void init() { VERANDEL_NEED_MOVIE_READER("withoutTheReaderEverythingIsUnavailable", "namesOfSounds"); }
+
+    // What the message and the summary call the sound, from the library's words.
+    void namesOfSounds_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("codecId");
+        QTest::addColumn<TAudioKind>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("QCELP in mp4a") << "QCELP"
+                                       << ""
+                                       << "mp4a-E1" << akQcelp << "QCELP";
+        QTest::newRow("QCELP in sqcp") << ""
+                                       << ""
+                                       << "sqcp" << akQcelp << "QCELP";
+        QTest::newRow("MP3") << "MPEG Audio"
+                             << "Layer 3"
+                             << "mp4a-6B" << akMp3 << "MP3";
+        QTest::newRow("AAC") << "AAC"
+                             << "LC"
+                             << "mp4a-40-2" << akOther << "AAC";
+        QTest::newRow("codec ID only") << ""
+                                       << ""
+                                       << "samr" << akOther << "samr";
+        QTest::newRow("nothing named") << ""
+                                       << ""
+                                       << "" << akOther << QStringLiteral("不明");
+    }
+    void namesOfSounds()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, profile);
+        QFETCH(QString, codecId);
+        QFETCH(TAudioKind, kind);
+        QFETCH(QString, name);
+        TMovieFields fields;
+        fields.Read = true;
+        fields.Format = QStringLiteral("MPEG-4");
+        fields.AudioCount = 1;
+        fields.AudioFormat = format;
+        fields.AudioProfile = profile;
+        fields.AudioCodecId = codecId;
+        const TMovieInfo info = MovieInfoFrom(fields, 100);
+        QCOMPARE(info.Audio, kind);
+        QCOMPARE(info.AudioName, name);
+    }
+
+    // The reader costs a process start: none before the first movie, one for all after it, and
+    // the library never in this process.
+    void startsTheReaderOnlyForTheFirstMovie()
+    {
+        QVERIFY(!inspector.ReaderRunning());
+        QCOMPARE(inspector.Inspect(dir.filePath("missing.amc")).State, msUnreadable);
+        QVERIFY(!inspector.ReaderRunning());
+        QCOMPARE(inspector.Inspect(MovieFixture("video-only.amc")).State, msOk);
+        QVERIFY2(inspector.ReaderRunning(), qPrintable(inspector.StartError()));
+        QCOMPARE(inspector.Inspect(MovieFixture("video-mp3.amc")).Audio, akMp3);
+        QCOMPARE(inspector.ReaderStarts(), 1);
+#ifdef Q_OS_LINUX
+        QVERIFY(!Mapped("libmediainfo"));
+#endif
+    }
+
+    void fixtures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<TMovieState>("state");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("video"); // "format width×height fps", empty without a track
+        QTest::addColumn<TAudioKind>("audio");
+        QTest::addColumn<QString>("audioName");
+        QTest::addColumn<qint64>("durationMs");
+
+        const QString mpeg4v = QStringLiteral("MPEG-4 Visual 176×144 15");
+        QTest::newRow("video only") << "video-only.amc" << msOk << "MPEG-4" << mpeg4v << akNone << "" << 2000ll;
+        QTest::newRow("video + MP3") << "video-mp3.amc" << msOk << "MPEG-4" << mpeg4v << akMp3 << "MP3" << 2000ll;
+        QTest::newRow("MP3 only") << "mp3-only.amc" << msOk << "MPEG-4"
+                                  << "" << akMp3 << "MP3" << 2000ll;
+        QTest::newRow("video + AAC") << "video-aac.amc" << msOk << "MPEG-4" << mpeg4v << akOther << "AAC" << 2000ll;
+        QTest::newRow("video + QCELP in sqcp")
+            << "video-qcelp.amc" << msOk << "MPEG-4" << mpeg4v << akQcelp << "QCELP" << 2000ll;
+        QTest::newRow("QCELP in sqcp only") << "qcelp-sqcp-only.amc" << msOk << "MPEG-4"
+                                            << "" << akQcelp << "QCELP" << 2000ll;
+        QTest::newRow("QCELP in mp4a 0xE1 only") << "qcelp-mp4a-only.amc" << msOk << "MPEG-4"
+                                                 << "" << akQcelp << "QCELP" << 2000ll;
+        QTest::newRow("AMR only") << "amr-only.amc" << msOk << "MPEG-4"
+                                  << "" << akOther << "AMR" << 2000ll;
+        QTest::newRow("truncated") << "truncated.amc" << msTruncated << "MPEG-4"
+                                   << "" << akNone << "" << 0ll;
+        QTest::newRow("JPEG") << "picture.amc" << msNotMpeg4 << "JPEG"
+                              << "" << akNone << "" << 0ll;
+        QTest::newRow("text") << "notes.amc" << msNotMovie << ""
+                              << "" << akNone << "" << 0ll;
+    }
+    void fixtures()
+    {
+        QFETCH(QString, file);
+        QFETCH(TMovieState, state);
+        QFETCH(QString, format);
+        QFETCH(QString, video);
+        QFETCH(TAudioKind, audio);
+        QFETCH(QString, audioName);
+        QFETCH(qint64, durationMs);
+
+        const TMovieInfo info = inspector.Inspect(MovieFixture(file));
+        QCOMPARE(info.State, state);
+        QCOMPARE(info.Format, format);
+        QCOMPARE(info.Brand, format == QLatin1String("MPEG-4") ? QStringLiteral("3g2a") : QString());
+        QCOMPARE(info.HasVideo, !video.isEmpty());
+        const QString seen = info.HasVideo
+            ? QStringLiteral("%1 %2×%3 %4").arg(info.VideoFormat).arg(info.Width).arg(info.Height).arg(info.FrameRate)
+            : QString();
+        QCOMPARE(seen, video);
+        QCOMPARE(info.Audio, audio);
+        QCOMPARE(info.AudioName, audioName);
+        QCOMPARE(info.DurationMs, durationMs);
+        QCOMPARE(info.SizeBytes, QFileInfo(MovieFixture(file)).size());
+    }
+
+    // The file is read by the program, not by name in the library: names in any script work.
+    void readsFilesWithJapaneseNames()
+    {
+        const QString path = Write(dir.filePath("動画　テスト ｶﾅ.amc"), ReadAll(MovieFixture("video-qcelp.amc")));
+        const TMovieInfo info = inspector.Inspect(path);
+        QCOMPARE(info.State, msOk);
+        QCOMPARE(info.Audio, akQcelp);
+        QVERIFY(info.HasVideo);
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<TMovieState>("state");
+
+        const QByteArray movie = ReadAll(MovieFixture("video-mp3.amc"));
+        QVERIFY(movie.size() > 20000);
+        QTest::newRow("empty") << QByteArray() << msNotMovie;
+        // The movie: a 28-byte 'ftyp', an 8-byte 'free', 'mdat' from byte 36, 'moov' at the end.
+        // Cut inside 'ftyp' it is nothing; cut before any media data, a container without tracks.
+        for (const int size : {1, 4, 8, 27, 28, 36})
+            QTest::addRow("cut after %d bytes", size) << movie.left(size) << msNotMovie;
+        // Once 'mdat' announces more than there is, and even when only the end of 'moov' is
+        // missing and every track is still described, it is cut short.
+        const int whole = int(movie.size());
+        for (const int size : {44, 1000, whole / 2, whole - 2000, whole - 100, whole - 1})
+            QTest::addRow("cut after %d bytes", size) << movie.left(size) << msTruncated;
+        for (const int size : {1, 100, 70000}) {
+            QByteArray noise(size, Qt::Uninitialized);
+            QRandomGenerator gen(size);
+            for (char& c : noise)
+                c = char(gen.bounded(256));
+            QTest::addRow("%d random bytes", size) << noise << msNotMovie;
+        }
+        QByteArray lying = movie.left(3000); // its first box claims 4 GiB
+        lying[0] = lying[1] = lying[2] = lying[3] = char(0xFF);
+        QTest::newRow("box larger than the file") << lying << msTruncated;
+    }
+    void badFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(TMovieState, state);
+        const QString path = Write(dir.filePath("bad.amc"), bytes);
+        const TMovieInfo info = inspector.Inspect(path);
+        QCOMPARE(info.State, state);
+        QCOMPARE(info.SizeBytes, qint64(bytes.size()));
+    }
+
+    void unreadablePaths()
+    {
+        QVERIFY(QDir(dir.path()).mkpath("x.amc"));
+        QCOMPARE(inspector.Inspect(dir.filePath("x.amc")).State, msUnreadable);
+        QCOMPARE(inspector.Inspect(dir.filePath("nothing here.amc")).State, msUnreadable);
+        QCOMPARE(inspector.Inspect(QString()).State, msUnreadable);
+#ifdef Q_OS_UNIX
+        // Reading a pipe with no writer would block for ever.
+        const QByteArray fifo = QFile::encodeName(dir.filePath("pipe.amc"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QCOMPARE(inspector.Inspect(dir.filePath("pipe.amc")).State, msUnreadable);
+#endif
+    }
+
+    void withoutTheReaderEverythingIsUnavailable_data()
+    {
+        QTest::addColumn<QByteArray>("readerFile"); // written under the reader's name; empty: none
+        QTest::newRow("folder without it") << QByteArray();
+        if (!TMovieProbe::ReaderFileName().isEmpty())
+            QTest::newRow("a damaged copy") << QByteArray("\x7f"
+                                                          "ELF not really a program");
+    }
+    void withoutTheReaderEverythingIsUnavailable()
+    {
+        QFETCH(QByteArray, readerFile);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        if (!readerFile.isEmpty()) {
+            QFile written(Write(folder.filePath(TMovieProbe::ReaderFileName()), readerFile));
+            QVERIFY(written.setPermissions(written.permissions() | QFileDevice::ExeOwner));
+        }
+        TMovieProbe without(QStringList{folder.path()});
+        for (int i = 0; i < 2; ++i) {
+            const TMovieInfo info = without.Inspect(MovieFixture("video-mp3.amc"));
+            QCOMPARE(info.State, msUnavailable);
+            QVERIFY(!info.Reason.isEmpty());
+            QCOMPARE(info.SizeBytes, QFileInfo(MovieFixture("video-mp3.amc")).size());
+            QVERIFY(!without.ReaderRunning());
+            QVERIFY(!without.StartError().isEmpty());
+        }
+        QVERIFY(without.ReaderStarts() <= 1); // tried once, not for every movie
+        QCOMPARE(without.Inspect(folder.path()).State, msUnreadable);
+    }
+
+    // The program finds the reader beside itself.
+    void findsTheReaderInTheFoldersGiven()
+    {
+        const QStringList defaults = TMovieProbe::DefaultReaderFolders();
+        QCOMPARE(defaults.value(0), QCoreApplication::applicationDirPath());
+        const QString built = BuiltReader();
+        QVERIFY(!built.isEmpty());
+
+        QTemporaryDir beside;
+        QVERIFY(QFile::copy(built, beside.filePath(TMovieProbe::ReaderFileName())));
+#ifdef Q_OS_WIN
+        // As in the program's folder, the DLLs it needs lie beside it.
+        const QDir builtDir = QFileInfo(built).dir();
+        for (const QString& dll : builtDir.entryList({QStringLiteral("*.dll")}, QDir::Files))
+            QVERIFY(QFile::copy(builtDir.filePath(dll), beside.filePath(dll)));
+#endif
+        TMovieProbe copied(QStringList{dir.filePath("empty"), beside.path()});
+        QCOMPARE(copied.Inspect(MovieFixture("mp3-only.amc")).Audio, akMp3);
+        QVERIFY(copied.ReaderRunning());
+    }
+
+    // Movies that make the library run away: each ends within the bound with its reason, this
+    // process stays small, and the next movie is read by a new reader.
+    void hostileMovies_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("edit list of 2^32-1 entries") << ReadAll(DamagedFixture("elst-count.amc")) << "メモリ不足";
+        QTest::newRow("time table of 2^32-1 entries") << ReadAll(DamagedFixture("stts-count.amc")) << "時間切れ";
+        QTest::newRow("5,000 tracks") << ManyTracks(ReadAll(MovieFixture("video-only.amc")), 5000) << "時間切れ";
+    }
+    void hostileMovies()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = Write(dir.filePath("hostile.amc"), bytes);
+        const int starts = inspector.ReaderStarts();
+        QElapsedTimer clock;
+        clock.start();
+        const TMovieInfo info = inspector.Inspect(path);
+        QVERIFY2(clock.elapsed() < TMovieProbe::TimeLimitMs + 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(info.State, msUnavailable);
+#ifdef VERANDEL_ASAN
+        // The sanitizer reserves the address space: the reader's bound is its own memory in use,
+        // past which it ends as a crash, and what comes first depends on the machine.
+        QVERIFY2(QStringList({reason, "時間切れ", "読み取りが異常終了しました"}).contains(info.Reason),
+                 qPrintable(info.Reason));
+#else
+        QCOMPARE(info.Reason, reason);
+#endif
+        QCOMPARE(info.SizeBytes, qint64(bytes.size()));
+        QCOMPARE(inspector.Inspect(MovieFixture("video-qcelp.amc")).Audio, akQcelp);
+        QVERIFY(inspector.ReaderStarts() > starts);
+#ifdef Q_OS_LINUX
+        QVERIFY2(PeakMemoryKb() < 200 * 1024, qPrintable(QString::number(PeakMemoryKb())));
+#endif
+    }
+
+    // The reader reads only the regular file that was measured: a name swapped meanwhile for
+    // another file of the same size, or for a pipe, is refused at once, never waited on.
+    void readerRefusesWhatWasNotMeasured()
+    {
+        const QByteArray bytes = ReadAll(MovieFixture("video-mp3.amc"));
+        const QString movie = Write(dir.filePath("measured.amc"), bytes);
+        const QString other = Write(dir.filePath("same size.amc"), bytes);
+        const auto measured = RegularFileIdentity(movie);
+        QVERIFY(measured);
+        QCOMPARE(measured->Size, qint64(bytes.size()));
+        QVERIFY(measured->Inode != 0); // the check is more than the size
+        const auto request = [&](const QString& path, quint64 inode) {
+            TReadRequest r;
+            r.Path = path;
+            r.Size = measured->Size;
+            r.Device = measured->Device;
+            r.Inode = inode;
+            return RequestLine(r);
+        };
+        QList<std::pair<QByteArray, TReadFailure>> cases = {
+            {request(other, measured->Inode), TReadFailure::Changed},
+            {request(movie, measured->Inode + 1), TReadFailure::Changed},
+            {request(dir.filePath("gone.amc"), measured->Inode), TReadFailure::Unopened},
+        };
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("swapped.amc")).constData(), 0600), 0);
+        cases.append({request(dir.filePath("swapped.amc"), measured->Inode), TReadFailure::Changed});
+#endif
+        QProcess reader;
+        reader.start(BuiltReader(), QStringList());
+        QVERIFY(reader.waitForStarted());
+        QVERIFY(reader.waitForReadyRead(30000));
+        QCOMPARE(reader.readLine(), QByteArray(ReaderReady));
+        for (const auto& [line, failure] : cases) {
+            reader.write(line);
+            while (!reader.canReadLine())
+                QVERIFY2(reader.waitForReadyRead(10000), line.constData());
+            const auto answer = ParseAnswer(reader.readLine());
+            QVERIFY(answer);
+            QCOMPARE(int(answer->Failure), int(failure));
+        }
+        reader.write(request(movie, measured->Inode));
+        while (!reader.canReadLine())
+            QVERIFY(reader.waitForReadyRead(10000));
+        const auto answer = ParseAnswer(reader.readLine());
+        QVERIFY(answer && answer->Fields.Read);
+        QCOMPARE(answer->Fields.AudioProfile, QStringLiteral("Layer 3"));
+        reader.closeWriteChannel();
+        QVERIFY(reader.waitForFinished());
+        QCOMPARE(reader.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMovieProbe)
+#include "tst_MovieProbe.moc"
