@@ -1,0 +1,332 @@
+#include "components/SaveProp.h"
+#include "components/SavePropShared.h"
+
+#include "platform/system/ComponentError.h"
+#include "platform/widgets/Dialogs.h"
+
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QPlatformSurfaceEvent>
+#include <QRegion>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+#include <climits>
+
+namespace verandel {
+
+using namespace save_props;
+
+namespace {
+
+const QString kPlacementSection = QStringLiteral("WindowPlacement");
+
+QWidget* OwnerForm(const QObject* owner)
+{
+    auto* w = qobject_cast<QWidget*>(const_cast<QObject*>(owner));
+    return (w && w->isWindow()) ? w : nullptr;
+}
+
+QWidget* RequireForm(const QObject* owner)
+{
+    QWidget* form = OwnerForm(owner);
+    if (!form)
+        throw EComponentError("SaveProp: the owner is not a top-level window");
+    return form;
+}
+
+// The stored rectangle, when it is one: right of left, below top, its sizes within int.
+std::optional<QRect> StoredRect(const TPlacementValues& values)
+{
+    const qint64 width = qint64(values[2]) - values[0];
+    const qint64 height = qint64(values[3]) - values[1];
+    if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX)
+        return std::nullopt;
+    return QRect(values[0], values[1], int(width), int(height));
+}
+
+// The strip along the top of the window, where its title bar is grabbed, would lie wholly
+// on the screens, at the size the form can take.
+bool TitleBarOnScreen(const QWidget* form, const QRect& r)
+{
+    const QSize size = r.size().expandedTo(form->minimumSize()).boundedTo(form->maximumSize());
+    const int bar = qBound(1, form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form), size.height());
+    QRect screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens |= screen->availableGeometry();
+    // Within the screens' bounds first, in 64 bits, so that the region below never overflows.
+    if (screens.isEmpty() || r.left() < screens.left() || r.top() < screens.top()
+        || qint64(r.left()) + size.width() - 1 > screens.right() || qint64(r.top()) + bar - 1 > screens.bottom())
+        return false;
+    QRegion uncovered(QRect(r.topLeft(), QSize(size.width(), bar)));
+    for (const QScreen* screen : QGuiApplication::screens())
+        uncovered -= screen->availableGeometry();
+    return uncovered.isEmpty();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TCustomSaveProps
+
+TCustomSaveProps::TCustomSaveProps(QObject* owner) : QObject(owner), FProps(std::make_unique<TProps>(this))
+{
+    SetAutoSave(true);
+}
+
+TCustomSaveProps::~TCustomSaveProps()
+{
+    if (FHooked && parent())
+        parent()->removeEventFilter(this);
+}
+
+void TCustomSaveProps::SetAutoSave(bool value)
+{
+    if (value == FAutoSave)
+        return;
+    FAutoSave = value;
+    QObject* owner = parent();
+    if (!owner)
+        return;
+    if (auto* w = qobject_cast<QWidget*>(owner)) {
+        if (value) {
+            w->installEventFilter(this);
+            FHooked = true;
+            FOwnerHasWindow = w->internalWinId() != 0;
+        } else {
+            if (FHooked)
+                w->removeEventFilter(this);
+            FHooked = false;
+        }
+        return;
+    }
+    if (value)
+        FreeNotification(owner);
+}
+
+void TCustomSaveProps::SetRestorePlacement(TRestorePlacement value)
+{
+    if (value.Contains(TRestoreKind::Enabled) && !OwnerForm(parent()))
+        throw EComponentError("Owner が TForm でないと設定できません");
+    FRestorePlacement = value;
+}
+
+void TCustomSaveProps::FreeNotification(QObject* component)
+{
+    connect(component, &QObject::destroyed, this, &TCustomSaveProps::ComponentDestroyed, Qt::UniqueConnection);
+}
+
+void TCustomSaveProps::ComponentDestroyed(QObject* component)
+{
+    Notification(component);
+}
+
+void TCustomSaveProps::Notification(QObject* component)
+{
+    if (!component)
+        return;
+    QObject* owner = parent();
+    if (component == owner && !qobject_cast<QWidget*>(owner) && FAutoSave)
+        SaveReportingErrors();
+    for (int i = 0; i < FProps->Count(); ++i)
+        if (FProps->Items(i)->Compo() == component)
+            FProps->Items(i)->SetCompo(nullptr);
+}
+
+void TCustomSaveProps::SaveReportingErrors()
+{
+    // Called from event delivery and destruction, where an exception must not escape.
+    try {
+        Save();
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+bool TCustomSaveProps::eventFilter(QObject* watched, QEvent* event)
+{
+    if (FHooked && watched == parent()) {
+        bool destroying = false;
+        if (event->type() == QEvent::PlatformSurface) {
+            const auto type = static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType();
+            destroying = type == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed;
+            if (type == QPlatformSurfaceEvent::SurfaceCreated)
+                FOwnerHasWindow = true;
+        } else if (event->type() == QEvent::WinIdChange) {
+            // Re-creating a window announces the old one's end only by its id going to 0.
+            const bool hasWindow = static_cast<QWidget*>(watched)->internalWinId() != 0;
+            destroying = !hasWindow;
+            if (hasWindow)
+                FOwnerHasWindow = true;
+        }
+        if (destroying && FOwnerHasWindow) {
+            FOwnerHasWindow = false;
+            SaveReportingErrors();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TCustomSaveProps::Loaded()
+{
+    if (AutoLoad)
+        Load();
+}
+
+void TCustomSaveProps::Load()
+{
+    try {
+        Fire(OnBeforeLoad, this);
+    } catch (...) {
+    }
+    const TReading reading(*this);
+    FLoading = true;
+    const auto loading = qScopeGuard([this] { FLoading = false; });
+    for (int i = 0; i < FProps->Count(); ++i) {
+        TProp* p = FProps->Items(i);
+        QString section, key;
+        if (!p->GetSectionKey(section, key))
+            continue;
+        const bool exists = p->ValueKind() != vkObject && p->ValueKind() != vkNone && ValueExists(section, key);
+        switch (p->ValueKind()) {
+        case vkOrd:
+            if (exists)
+                p->SetOrdValue(ReadOrd(section, key));
+            break;
+        case vkStr:
+            if (exists)
+                p->SetStrValue(ReadStr(section, key));
+            break;
+        case vkFloat:
+            if (exists)
+                p->SetFloatValue(ReadFloat(section, key));
+            break;
+        case vkObject:
+            ReadObject(section, key, p->GetObjectValue());
+            break;
+        case vkNone:
+            break;
+        }
+        if (exists)
+            p->RememberLoaded(ReadStr(section, key));
+    }
+    if (OnFindOrdValue || OnFindStrValue)
+        for (const QString& section : FFindKeys)
+            FindValues(section);
+    if (FRestorePlacement.Contains(TRestoreKind::Enabled)) {
+        TPlacementValues values{};
+        bool all = true;
+        for (int i = 0; i < 5 && all; ++i) {
+            const QString key = PlacementKey(i);
+            all = ValueExists(kPlacementSection, key);
+            if (all)
+                values[std::size_t(i)] = ReadOrd(kPlacementSection, key);
+        }
+        if (all)
+            SetPlacement(values);
+    }
+    Fire(OnAfterLoad, this);
+}
+
+void TCustomSaveProps::Save()
+{
+    if (FLoading)
+        return;
+    TWriting writing(*this);
+    {
+        FSaving = true;
+        const auto saving = qScopeGuard([this] { FSaving = false; });
+        for (int i = 0; i < FProps->Count(); ++i) {
+            TProp* p = FProps->Items(i);
+            QString section, key;
+            if (!p->GetSectionKey(section, key))
+                continue;
+            if (p->ValueKind() != vkObject && p->KeepsLoaded()) {
+                WriteStr(section, key, p->LoadedText());
+                continue;
+            }
+            switch (p->ValueKind()) {
+            case vkOrd:
+                WriteOrd(section, key, p->GetOrdValue());
+                break;
+            case vkStr:
+                WriteStr(section, key, p->GetStrValue());
+                break;
+            case vkFloat:
+                WriteFloat(section, key, p->GetFloatValue());
+                break;
+            case vkObject:
+                WriteObject(section, key, p->GetObjectValue());
+                break;
+            case vkNone:
+                break;
+            }
+        }
+        if (FRestorePlacement.Contains(TRestoreKind::Enabled)) {
+            TPlacementValues values{};
+            GetPlacement(values);
+            for (int i = 0; i < 5; ++i)
+                WriteOrd(kPlacementSection, PlacementKey(i), values[std::size_t(i)]);
+        }
+    }
+    Fire(OnAfterSave, this);
+    writing.Close();
+}
+
+QString TCustomSaveProps::PlacementKey(int index) const
+{
+    static const char* const names[] = {"Left", "Top", "Right", "Bottom", "State"};
+    const QString owner = parent() ? parent()->objectName() : QString();
+    return (index >= 0 && index < 5) ? owner + QLatin1String(names[index]) : owner;
+}
+
+void TCustomSaveProps::GetPlacement(TPlacementValues& values) const
+{
+    const QWidget* form = RequireForm(parent());
+    const QRect r = form->normalGeometry().isValid() ? form->normalGeometry() : form->geometry();
+    values[0] = r.left();
+    values[1] = r.top();
+    values[2] = r.left() + r.width();
+    values[3] = r.top() + r.height();
+    if (form->isMinimized())
+        values[4] = 1;
+    else if (form->isMaximized())
+        values[4] = 2;
+    else
+        values[4] = 0;
+}
+
+void TCustomSaveProps::SetPlacement(const TPlacementValues& values)
+{
+    QWidget* form = RequireForm(parent());
+    // Otherwise the form keeps the place it has (a form that centres itself stays centred).
+    const std::optional<QRect> r = StoredRect(values);
+    const bool usable = r && TitleBarOnScreen(form, *r);
+    int state = values[4];
+    if (state < 0 || state > 2 || (state == 1 && !FRestorePlacement.Contains(TRestoreKind::AllowMinimize))
+        || (state == 2 && !FRestorePlacement.Contains(TRestoreKind::AllowMaximize)))
+        state = 0;
+    const Qt::WindowStates keep =
+        form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    // The rectangle is the normal one: set it while the window is in its normal state.
+    if (usable) {
+        form->setWindowState(keep);
+        form->setGeometry(*r);
+    }
+    const Qt::WindowStates target = keep
+        | (state == 1       ? Qt::WindowMinimized
+               : state == 2 ? Qt::WindowMaximized
+                            : Qt::WindowNoState);
+    form->setWindowState(target);
+}
+
+void TCustomSaveProps::CheckDuplicate(const QString& section, const QString& key) const
+{
+    if (FSaving)
+        return;
+    if (!FProps->IsUnique(nullptr, section, key))
+        throw EComponentError(
+            QStringLiteral("セクション名 %1 とキー名 %2 の組み合わせが重複しています").arg(section, key).toStdString());
+}
+
+} // namespace verandel
