@@ -4,7 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/rules/MakeCommand.h"
+#include "app/rules/InputRules.h"
+#include "platform/system/NativePath.h"
 #include "app/rules/MovieChecks.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/movie/ProbeThread.h"

@@ -10,7 +10,8 @@
 #include <optional>
 
 #include "app/cli/MakeCli.h"
-#include "app/rules/MakeCommand.h"
+#include "app/rules/InputRules.h"
+#include "platform/system/NativePath.h"
 #include "platform/system/Console.h"
 #include "platform/system/NativePath.h"
 #include "platform/system/Sjis.h"

@@ -3,7 +3,8 @@
 #include <QStringList>
 
 #include "app/rules/CopyMessages.h"
-#include "app/rules/MakeCommand.h"
+#include "app/rules/InputRules.h"
+#include "platform/system/NativePath.h"
 #include "app/rules/MovieChecks.h"
 #include "platform/system/NativePath.h"
 #include "platform/copy/ShellCopyFile.h"

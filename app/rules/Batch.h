@@ -8,7 +8,8 @@
 #include <string>
 
 #include "app/rules/BatchCopier.h"
-#include "app/rules/MakeCommand.h"
+#include "app/rules/InputRules.h"
+#include "platform/system/NativePath.h"
 #include "app/rules/MovieChecks.h"
 #include "platform/movie/MovieInfo.h"
 

@@ -11,4 +11,16 @@ QChar NativeSeparator();
 // drive on Windows, "/" elsewhere.
 QString PathSeparators();
 
+// The index of the last of Separators in Path, -1 where it holds none.
+qsizetype LastSeparator(const QString& Path, const QString& Separators);
+
+// The folder without one final native separator.
+QString StripTrailingDelimiter(const QString& S);
+
+// Folder and name of a real path, split at its last native separator (also ":" on Windows).
+QString FolderPart(const QString& Path);
+QString NamePart(const QString& Path);
+// The name without its extension (the part from its last ".").
+QString BaseName(const QString& Name);
+
 } // namespace verandel

@@ -8,7 +8,8 @@
 #include <unistd.h>
 #endif
 
-#include "app/rules/MakeCommand.h"
+#include "app/rules/InputRules.h"
+#include "platform/system/NativePath.h"
 #include "tests/support/RuleMessages.h"
 
 using namespace verandel;

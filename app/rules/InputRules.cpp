@@ -1,27 +1,15 @@
-#include "app/rules/MakeCommand.h"
+#include "app/rules/InputRules.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <utility>
 
-#include "app/rules/MovieChecks.h"
 #include "platform/system/NativePath.h"
 #include "platform/system/Sjis.h"
 #include "tag/LinkPath.h"
-#include "text/HenkanFnc.h"
 
 namespace verandel {
 
 namespace {
-
-qsizetype LastSeparator(const QString& Path, const QString& Separators)
-{
-    for (qsizetype i = Path.size() - 1; i >= 0; --i)
-        if (Separators.contains(Path.at(i)))
-            return i;
-    return -1;
-}
 
 // Either page's rule for its page folder.
 const char16_t HtmlDirMissing[] = u"htmlディレクトリを選択してください";
@@ -53,15 +41,7 @@ TRuleFailure Inform(const char16_t* Message, const char* English, TInputControl 
     return {TMessageKind::Information, QString::fromUtf16(Message), Focus, QString::fromLatin1(English)};
 }
 
-} // namespace
-
-QString StripTrailingDelimiter(const QString& S)
-{
-    if (!S.isEmpty() && S.back() == NativeSeparator())
-        return S.left(S.size() - 1);
-    return S;
-}
-
+// Leading and trailing blanks and control characters (up to U+0020) removed.
 QString TrimControls(const QString& S)
 {
     qsizetype b = 0, e = S.size();
@@ -72,154 +52,11 @@ QString TrimControls(const QString& S)
     return S.mid(b, e - b);
 }
 
+} // namespace
+
 bool IsBlank(const QString& S)
 {
     return TrimControls(S).isEmpty();
-}
-
-QString FolderPart(const QString& Path)
-{
-    return Path.left(LastSeparator(Path, PathSeparators()) + 1);
-}
-
-QString NamePart(const QString& Path)
-{
-    return Path.mid(LastSeparator(Path, PathSeparators()) + 1);
-}
-
-QString BaseName(const QString& Name)
-{
-    const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? Name : Name.left(dot);
-}
-
-bool IsSingleByteText(const std::string& S)
-{
-    bool blank = true;
-    for (std::size_t i = 0; i < S.size(); ++i) {
-        const auto c = static_cast<unsigned char>(S[i]);
-        if (c > 0x20)
-            blank = false;
-        // A lead byte with a byte after it begins a double-byte character.
-        if (IsLeadByte(c) && i + 1 < S.size())
-            return false;
-    }
-    return !blank;
-}
-
-QString HanKanaToZenText(const QString& Text)
-{
-    QString result, run;
-    auto flush = [&] {
-        if (run.isEmpty())
-            return;
-        result += FromSjis(HanKanaToZen(*ToSjis(run)));
-        run.clear();
-    };
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const qsizetype n = Text.at(i).isHighSurrogate() && i + 1 < Text.size() ? 2 : 1;
-        const QString c = Text.mid(i, n);
-        if (ToSjis(c)) {
-            run += c;
-        } else {
-            flush();
-            result += c;
-        }
-        i += n - 1;
-    }
-    flush();
-    return result;
-}
-
-QString LowerCaseRule(const QString& Path)
-{
-    QString s = Path;
-    for (QChar& c : s)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 0x20);
-    return s;
-}
-
-QString ProposedTitle(const QString& MoviePath)
-{
-    return HanKanaToZenText(ComposedForSjis(BaseName(NamePart(MoviePath))));
-}
-
-QString ProposedCopyName(const QString& Title, const QDateTime& Now)
-{
-    const auto bytes = ToSjis(Title);
-    if (bytes && IsSingleByteText(*bytes))
-        return Title + QStringLiteral(".amc");
-    return Now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".amc");
-}
-
-TPageSize MeasurePageSize(const QString& Path)
-{
-    const QFileInfo Info(Path);
-    if (!Info.exists())
-        return TPageSize(TSizeFailure::sfMissing);
-    if (Info.isDir())
-        return TPageSize(TSizeFailure::sfFolder);
-    if (!Info.isFile())
-        return TPageSize(TSizeFailure::sfNotRegular);
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return Info.isReadable() ? TPageSize(TSizeFailure::sfUnreadable, File.errorString())
-                                 : TPageSize(TSizeFailure::sfNoPermission);
-    const qint64 Size = File.size();
-    if (Size < 0)
-        return TPageSize(TSizeFailure::sfUnreadable, File.errorString());
-    if (Size > MaxTagSize)
-        return TPageSize(TSizeFailure::sfTooLarge);
-    return {static_cast<std::int32_t>(Size), true};
-}
-
-QString SizeFailureReason(const QString& Path, const TPageSize& Size)
-{
-    switch (Size.Failure) {
-    case TSizeFailure::sfNone:
-        break;
-    case TSizeFailure::sfMissing:
-        return QStringLiteral("「%1」というファイルはありません。").arg(Path);
-    case TSizeFailure::sfFolder:
-        return QStringLiteral("「%1」はフォルダです。").arg(Path);
-    case TSizeFailure::sfNotRegular:
-        return QStringLiteral("「%1」は普通のファイルではありません。").arg(Path);
-    case TSizeFailure::sfNoPermission:
-        return QStringLiteral("「%1」を読む権限がありません。").arg(Path);
-    case TSizeFailure::sfTooLarge:
-        return QStringLiteral("「%1」は大きすぎます（%2 まで）。").arg(Path, ByteCount(MaxTagSize));
-    case TSizeFailure::sfUnreadable:
-        return QStringLiteral("「%1」を開けません: %2").arg(Path, Size.Detail);
-    }
-    return QString();
-}
-
-QString SizeFailureText(const QString& Path, const TPageSize& Size)
-{
-    const QString Reason = SizeFailureReason(Path, Size);
-    return QString::fromUtf16(SizeUnknownText) + (Reason.isEmpty() ? QString() : QLatin1Char('\n') + Reason);
-}
-
-QString UniqueCopyName(const QString& Proposal, const QSet<QString>& Used)
-{
-    const auto taken = [&Used](const QString& name) { return Used.contains(name.toLower()); };
-    if (!taken(Proposal))
-        return Proposal;
-    const QString base = BaseName(Proposal);
-    const QString extension = Proposal.mid(base.size());
-    for (int n = 2;; ++n) {
-        const QString candidate = base + QLatin1Char('-') + QString::number(n) + extension;
-        if (!taken(candidate))
-            return candidate;
-    }
-}
-
-QString CopyNameOnExit(const QString& Typed)
-{
-    // A copy name must be a plain file name wherever the site is served.
-    const QString name = Typed.mid(LastSeparator(Typed, QStringLiteral("\\/:")) + 1);
-    return BaseName(name) + QStringLiteral(".amc");
 }
 
 std::variant<TRuleFailure, TMakePlan> CheckInputs(const TMakeInputs& In, QChar Separator)
