@@ -35,6 +35,23 @@ TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, TProbeT
         FModel->SetInspection(r, FProbes.Inspect(FModel->Rows()[r].File));
     setObjectName(QStringLiteral("BatchForm"));
     setWindowTitle(QStringLiteral("複数のムービー"));
+    MakeTable();
+    MakeButtons();
+    LayOut(Owner);
+    connect(FUp, &QPushButton::clicked, this, &TBatchForm::MoveUp);
+    connect(FDown, &QPushButton::clicked, this, &TBatchForm::MoveDown);
+    connect(FRemove, &QPushButton::clicked, this, &TBatchForm::Remove);
+    connect(FMake, &QPushButton::clicked, this, &TBatchForm::MakeAll);
+    connect(FCancel, &QPushButton::clicked, this, &TBatchForm::CancelCopies);
+    connect(FClose, &QPushButton::clicked, this, &QDialog::close);
+    FShowResults = new QTimer(this);
+    FShowResults->setSingleShot(true);
+    FShowResults->setInterval(0);
+    connect(FShowResults, &QTimer::timeout, this, &TBatchForm::ShowResults);
+}
+
+void TBatchForm::MakeTable()
+{
     FTable = new QTableView(this);
     FTable->setObjectName(QStringLiteral("tbl_movies"));
     FTable->setModel(FModel);
@@ -72,7 +89,10 @@ TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, TProbeT
         if (FRemove->isEnabled())
             Remove();
     });
+}
 
+void TBatchForm::MakeButtons()
+{
     auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
@@ -110,7 +130,10 @@ TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, TProbeT
     connect(FModel, &QAbstractItemModel::dataChanged, this, showDetails);
     connect(FModel, &QAbstractItemModel::rowsRemoved, this, showDetails);
     connect(FModel, &QAbstractItemModel::rowsMoved, this, showDetails);
+}
 
+void TBatchForm::LayOut(QWidget* Owner)
+{
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {FUp, FDown, FRemove})
         buttons->addWidget(b);
@@ -130,24 +153,13 @@ TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, TProbeT
     layout->addLayout(buttons);
     setSizeGripEnabled(true);
     // The list's own size, on a screen that has the room.
-    QSize size(900, 420);
+    QSize size(ListWidth, ListHeight);
     if (const QScreen* screen = Owner ? Owner->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
     resize(size);
     MeasureColumns();
     if (FModel->rowCount() > 0)
         FTable->setCurrentIndex(FModel->index(0, TBatchModel::cFile));
-
-    connect(FUp, &QPushButton::clicked, this, &TBatchForm::MoveUp);
-    connect(FDown, &QPushButton::clicked, this, &TBatchForm::MoveDown);
-    connect(FRemove, &QPushButton::clicked, this, &TBatchForm::Remove);
-    connect(FMake, &QPushButton::clicked, this, &TBatchForm::MakeAll);
-    connect(FCancel, &QPushButton::clicked, this, &TBatchForm::CancelCopies);
-    connect(FClose, &QPushButton::clicked, this, &QDialog::close);
-    FShowResults = new QTimer(this);
-    FShowResults->setSingleShot(true);
-    FShowResults->setInterval(0);
-    connect(FShowResults, &QTimer::timeout, this, &TBatchForm::ShowResults);
 }
 
 TBatchForm::~TBatchForm() = default;

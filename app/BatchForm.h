@@ -34,6 +34,10 @@ public:
     TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, TProbeThread& Probes, QWidget* Owner = nullptr);
     ~TBatchForm() override;
 
+    // The list's own size, where the screen has the room.
+    static constexpr int ListWidth = 900;
+    static constexpr int ListHeight = 420;
+
     TMadeEvent OnMade;
 
     bool Running() const { return FCopier != nullptr; }
@@ -51,6 +55,10 @@ private slots:
     void CancelCopies();
 
 private:
+    // The steps of making the list.
+    void MakeTable();
+    void MakeButtons();
+    void LayOut(QWidget* Owner);
     void MoveRow(int From, int To);
     // The columns' widths for their contents, then shared out over the list's width.
     void MeasureColumns();

@@ -74,12 +74,7 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::op
 {
     ui->setupUi(this);
     connect(FProbes.get(), &TProbeThread::Inspected, this, &TMainForm::MovieInspected);
-    FCopyProgress = new QProgressBar(ui->lbl_orgfile_info->parentWidget());
-    FCopyProgress->setObjectName(QStringLiteral("pb_copy"));
-    FCopyProgress->setRange(0, 0);
-    FCopyProgress->setTextVisible(false);
-    FCopyProgress->setAccessibleName(QStringLiteral("コピーしています"));
-    FCopyProgress->hide();
+    MakeCopyBar();
     FHeldTimer = new QTimer(this);
     FHeldTimer->setSingleShot(true);
     FHeldTimer->setInterval(100);
@@ -87,6 +82,41 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::op
     // The placement keys of the settings file begin with this name.
     setObjectName(SettingsKeys::FormName);
 
+    PaintAsDesigned();
+    SetUpChoices();
+    SetUpHistoryBoxes();
+
+    BuildMenu();
+    OpenMenuBarOnF10(menuBar());
+    WatchChanges();
+
+    OpenDialog1.DefaultExt = QStringLiteral("amc");
+    OpenDialog1.Filter = QStringLiteral("ezmovieファイル(*.amc)");
+    ConnectButtons();
+    MakeDropTarget();
+
+    // The window sees every key before the focused control.
+    qApp->installEventFilter(this);
+    PlaceWindow();
+
+    BindSettings(SettingsFile);
+
+    DropDst1->Loaded();
+    FormCreate();
+}
+
+void TMainForm::MakeCopyBar()
+{
+    FCopyProgress = new QProgressBar(ui->lbl_orgfile_info->parentWidget());
+    FCopyProgress->setObjectName(QStringLiteral("pb_copy"));
+    FCopyProgress->setRange(0, 0);
+    FCopyProgress->setTextVisible(false);
+    FCopyProgress->setAccessibleName(QStringLiteral("コピーしています"));
+    FCopyProgress->hide();
+}
+
+void TMainForm::PaintAsDesigned()
+{
     setFont(DesignFont(12));
     ui->bbtn_make->setFont(DesignFont(15));
 
@@ -95,12 +125,15 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::op
     pal.setColor(QPalette::Window, face);
     setPalette(pal);
     setAutoFillBackground(true);
-    for (QLineEdit* e : {ui->edt_orgfile, ui->edt_html, ui->edt_ezmovie, ui->edt_html_direct, ui->edt_ezmovie_direct}) {
+    for (QLineEdit* e : FileFields()) {
         QPalette p = e->palette();
         p.setColor(QPalette::Base, face);
         e->setPalette(p);
     }
+}
 
+void TMainForm::SetUpChoices()
+{
     ui->rg_type->SetItems({QStringLiteral("ダウンロード"), QStringLiteral("ショートストリーミング")});
     ui->rg_type->SetItemIndex(0);
     ui->rg_voice->SetItems(VoiceLabels());
@@ -119,12 +152,15 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::op
     // on 形式 leaves the focus where it was, as it always did. Only once the order is set: Qt
     // leaves a button that takes no focus out of it.
     KeepOneTabStop(*ui->grp_type, false);
+}
 
+void TMainForm::SetUpHistoryBoxes()
+{
     ui->filename_history->setAttribute(Qt::WA_InputMethodEnabled, false);
     ui->mem_tag->setAttribute(Qt::WA_InputMethodEnabled, false);
     ui->dltitle_history->setAttribute(Qt::WA_InputMethodEnabled, true);
     ui->standby_history->setAttribute(Qt::WA_InputMethodEnabled, true);
-    for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history}) {
+    for (QComboBox* box : HistoryBoxes()) {
         box->setCompleter(nullptr);
         box->setDuplicatesEnabled(true);
         auto changed = [this, box] {
@@ -142,14 +178,10 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::op
                                                      : TInputControl::Standby});
         });
     }
+}
 
-    BuildMenu();
-    OpenMenuBarOnF10(menuBar());
-    WatchChanges();
-
-    OpenDialog1.DefaultExt = QStringLiteral("amc");
-    OpenDialog1.Filter = QStringLiteral("ezmovieファイル(*.amc)");
-
+void TMainForm::ConnectButtons()
+{
     connect(ui->bbtn_make, &QPushButton::clicked, this, &TMainForm::bbtn_makeClick);
     connect(ui->bbtn_close, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->sb_dl, &QToolButton::clicked, this, [this] { sb_dlClick(ui->sb_dl); });
@@ -159,24 +191,27 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::op
     connect(ui->bbtn_diropenhtml, &QPushButton::clicked, this, &TMainForm::bbtn_diropenhtmlClick);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TMainForm::bbtn_diropenhtmlClick);
     connect(ui->bbtn_diropenmovie, &QPushButton::clicked, this, &TMainForm::bbtn_diropenmovieClick);
+}
 
+void TMainForm::MakeDropTarget()
+{
     DropDst1 = new TDropDst(this);
     DropDst1->setObjectName(QStringLiteral("DropDst1"));
     DropDst1->SetTarget(htForm);
     DropDst1->OnFileDrop = [this](QObject* Sender, const QStringList& Files, int X, int Y) {
         DropDst1FileDrop(Sender, Files, X, Y);
     };
+}
 
-    // The window sees every key before the focused control.
-    qApp->installEventFilter(this);
-
+void TMainForm::PlaceWindow()
+{
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(ProgramIcon());
     // The menu bar's height as the window's layout gives it, which in Windows' style is not
     // always that of its size hint.
-    const int menuHeight = menuBar()->heightForWidth(458);
-    const QSize size(458, 484 + (menuHeight > 0 ? menuHeight : menuBar()->sizeHint().height()));
+    const int menuHeight = menuBar()->heightForWidth(ClientWidth);
+    const QSize size(ClientWidth, ClientHeight + (menuHeight > 0 ? menuHeight : menuBar()->sizeHint().height()));
     setFixedSize(size);
     // Centred with its frame, which is known once the native window exists; move() places the frame.
     winId();
@@ -184,11 +219,6 @@ TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::op
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size.grownBy(frame), screen->availableGeometry())
                  .topLeft());
-
-    BindSettings(SettingsFile);
-
-    DropDst1->Loaded();
-    FormCreate();
 }
 
 TMainForm::~TMainForm()
@@ -228,6 +258,19 @@ QList<std::pair<QComboBox*, QString>> TMainForm::HistorySections() const
     return {{ui->filename_history, SettingsKeys::FileNameHistory},
             {ui->dltitle_history, SettingsKeys::TitleHistory},
             {ui->standby_history, SettingsKeys::StandbyHistory}};
+}
+
+QList<QComboBox*> TMainForm::HistoryBoxes() const
+{
+    QList<QComboBox*> boxes;
+    for (const auto& [box, section] : HistorySections())
+        boxes << box;
+    return boxes;
+}
+
+QList<QLineEdit*> TMainForm::FileFields() const
+{
+    return {ui->edt_orgfile, ui->edt_html, ui->edt_ezmovie, ui->edt_html_direct, ui->edt_ezmovie_direct};
 }
 
 void TMainForm::BuildMenu()
@@ -410,7 +453,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 QComboBox* TMainForm::HistoryBox(QObject* sender) const
 {
-    for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history})
+    for (QComboBox* box : HistoryBoxes())
         if (sender == box || sender == box->lineEdit())
             return box;
     return nullptr;
@@ -534,9 +577,9 @@ void TMainForm::WatchChanges()
 {
     // What the last make said holds until any of its inputs changes.
     const auto clear = [this] { ui->lbl_made->Clear(); };
-    for (QLineEdit* e : {ui->edt_orgfile, ui->edt_html, ui->edt_ezmovie, ui->edt_html_direct, ui->edt_ezmovie_direct})
+    for (QLineEdit* e : FileFields())
         connect(e, &QLineEdit::textChanged, this, clear);
-    for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history})
+    for (QComboBox* box : HistoryBoxes())
         connect(box, &QComboBox::editTextChanged, this, clear);
     connect(ui->pgc_page, &QTabWidget::currentChanged, this, clear);
     connect(ui->rg_type, &TRadioGroup::ItemIndexChanged, this, clear);
@@ -781,7 +824,7 @@ void TMainForm::N301Click(QObject* Sender)
         return;
     item->setChecked(true);
     MI_HisCount->SetTag(item->Tag());
-    for (QComboBox* box : {ui->filename_history, ui->dltitle_history, ui->standby_history}) {
+    for (QComboBox* box : HistoryBoxes()) {
         const QString text = box->currentText();
         while (box->count() > item->Tag())
             box->removeItem(box->count() - 1);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
@@ -36,6 +37,10 @@ bool BrowseFolder(QString& Path);
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
+    // The designed size of the window below its menu bar.
+    static constexpr int ClientWidth = 458;
+    static constexpr int ClientHeight = 484;
+
     // SettingsFile overrides where the settings live (tests); empty means the program's own file.
     // ReaderFolders: where the movie reader is looked for, the program's own places when not
     // given (tests give none to run without inspection).
@@ -83,6 +88,14 @@ private:
     void IniSaveProps1FindStrValue(QObject* Sender, const QString& Section, const QString& Key, const QString& Value,
                                    bool& Continue);
 
+    // The steps of making the window.
+    void MakeCopyBar();
+    void PaintAsDesigned();
+    void SetUpChoices();
+    void SetUpHistoryBoxes();
+    void ConnectButtons();
+    void MakeDropTarget();
+    void PlaceWindow();
     void BuildMenu();
     void BindSettings(const QString& SettingsFile);
     void ApplyAlwaysTop();
@@ -115,6 +128,9 @@ private:
     QComboBox* HistoryBox(QObject* sender) const;
     // The history boxes with the settings sections that hold their lists.
     QList<std::pair<QComboBox*, QString>> HistorySections() const;
+    QList<QComboBox*> HistoryBoxes() const;
+    // The read-only fields of the files and folders of both pages.
+    QList<QLineEdit*> FileFields() const;
 
     std::unique_ptr<Ui::MainForm> ui;
     TMenuItem* File1;
