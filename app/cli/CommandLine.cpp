@@ -190,6 +190,130 @@ std::optional<int> Choice(const QString& Value, const QStringList& Names)
     return Index < 0 ? std::nullopt : std::optional<int>(int(Index));
 }
 
+// The options of verandel make.
+struct TMakeSwitches {
+    QCommandLineOption Page{{QStringLiteral("p"), QStringLiteral("page-dir")}, QString(), QStringLiteral("DIR")};
+    QCommandLineOption CopyTo{{QStringLiteral("c"), QStringLiteral("copy-to")}, QString(), QStringLiteral("DIR")};
+    QCommandLineOption Name{{QStringLiteral("n"), QStringLiteral("name")}, QString(), QStringLiteral("NAME")};
+    QCommandLineOption Title{{QStringLiteral("t"), QStringLiteral("title")}, QString(), QStringLiteral("TEXT")};
+    QCommandLineOption Standby{{QStringLiteral("s"), QStringLiteral("standby")}, QString(), QStringLiteral("TEXT")};
+    QCommandLineOption Stream{QStringLiteral("stream")};
+    QCommandLineOption Sound{QStringLiteral("sound"), QString(), QStringLiteral("KIND"), QStringLiteral("auto")};
+    QCommandLineOption Picture{QStringLiteral("picture"), QString(), QStringLiteral("KIND"), QStringLiteral("auto")};
+    QCommandLineOption Encoding{QStringLiteral("encoding"), QString(), QStringLiteral("NAME")};
+    QCommandLineOption Overwrite{QStringLiteral("overwrite")};
+    QCommandLineOption Force{QStringLiteral("force")};
+    QCommandLineOption KeepCase{QStringLiteral("keep-case")};
+    QCommandLineOption Help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption Version{QStringLiteral("version")};
+
+    void AddTo(QCommandLineParser& Parser) const
+    {
+        Parser.addOptions({Page, CopyTo, Name, Title, Standby, Stream, Sound, Picture, Encoding, Overwrite, Force,
+                           KeepCase, Help, Version});
+    }
+};
+
+// The usage error of arguments the parser did not take.
+int ParseFailure(const QCommandLineParser& Parser)
+{
+    const QStringList Unknown = Parser.unknownOptionNames();
+    if (!Unknown.isEmpty()) {
+        const QString& Option = Unknown.constFirst();
+        return UsageError(QStringLiteral("不明なオプションです / unknown option: ")
+                          + (Option.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + Option);
+    }
+    static const QRegularExpression MissingValue(QStringLiteral("^Missing value after '(.+)'\\.$"));
+    if (const auto Match = MissingValue.match(Parser.errorText()); Match.hasMatch())
+        return UsageError(QStringLiteral("%1 には値が必要です / %1 needs a value").arg(Match.captured(1)));
+    return UsageError(QStringLiteral("引数が正しくありません / ") + Parser.errorText());
+}
+
+// The folders of -p and -c, each an existing folder.
+std::optional<int> ReadFolders(const QCommandLineParser& Parser, const TMakeSwitches& Switches, TMakeOptions& Options)
+{
+    for (const auto& [Option, Folder] :
+         {std::pair{&Switches.Page, &Options.PageDir}, std::pair{&Switches.CopyTo, &Options.CopyDir}}) {
+        if (!Parser.isSet(*Option))
+            continue;
+        const QString Given = Parser.value(*Option);
+        if (!Given.isEmpty() && QFileInfo(Given).exists() && !QFileInfo(Given).isDir())
+            return UsageError(QStringLiteral("フォルダではなくファイルです / a file, not a folder: ") + Given);
+        if (Given.isEmpty() || !QFileInfo(Given).isDir())
+            return UsageError(QStringLiteral("フォルダがありません / no such folder: ") + Given);
+        *Folder = FolderPath(Given);
+    }
+    return std::nullopt;
+}
+
+// The choices of the tag: texts, kind, sound and picture; a usage error's status where one is wrong.
+std::optional<int> ReadChoices(const QCommandLineParser& Parser, const TMakeSwitches& Switches, qsizetype MovieCount,
+                               TMakeOptions& Options)
+{
+    if (Parser.isSet(Switches.Name)) {
+        if (Options.CopyDir.isEmpty())
+            return UsageError(QStringLiteral("--name は --copy-to と使います / --name goes with --copy-to"));
+        if (MovieCount > 1)
+            return UsageError(QStringLiteral("--name は動画が一つのときだけ使えます / --name takes one movie only"));
+        Options.Name = Parser.value(Switches.Name);
+    }
+    if (Parser.isSet(Switches.Title))
+        Options.Title = Parser.value(Switches.Title);
+    if (Parser.isSet(Switches.Standby))
+        Options.Standby = Parser.value(Switches.Standby);
+    if (Parser.isSet(Switches.Stream))
+        Options.DataKind = TDataKind::dkShortStream;
+
+    const auto SoundChoice = Choice(Parser.value(Switches.Sound), {"auto", "qcelp", "mp3", "none"});
+    if (!SoundChoice)
+        return UsageError(QStringLiteral("--sound は auto、qcelp、mp3、none のどれかです / "
+                                         "--sound takes auto, qcelp, mp3 or none"));
+    if (*SoundChoice > 0)
+        Options.Voice = TVoice(*SoundChoice - 1);
+    const auto PictureChoice = Choice(Parser.value(Switches.Picture), {"auto", "yes", "no"});
+    if (!PictureChoice)
+        return UsageError(QStringLiteral("--picture は auto、yes、no のどれかです / --picture takes auto, yes or no"));
+    if (*PictureChoice > 0)
+        Options.NoPicture = *PictureChoice == 2;
+    Options.Overwrite = Parser.isSet(Switches.Overwrite);
+    Options.Force = Parser.isSet(Switches.Force);
+    Options.LowerCase = !Parser.isSet(Switches.KeepCase);
+    return std::nullopt;
+}
+
+// verandel make, its arguments after the command word.
+int RunMake(const QStringList& Arguments)
+{
+    QCommandLineParser Parser;
+    const TMakeSwitches Switches;
+    Switches.AddTo(Parser);
+    if (!Parser.parse(Arguments))
+        return ParseFailure(Parser);
+    if (Parser.isSet(Switches.Help))
+        return WriteText(TStdStream::Out, QString::fromUtf16(HelpText)) ? 0 : ExitFailed;
+    if (Parser.isSet(Switches.Version))
+        return WriteText(TStdStream::Out, QStringLiteral("Verandel " VERANDEL_VERSION "\n")) ? 0 : ExitFailed;
+
+    const QStringList Movies = Parser.positionalArguments();
+    if (!Parser.isSet(Switches.Page))
+        return UsageError(
+            QStringLiteral("HTMLページのフォルダを -p で指定してください / the page folder (-p) is required"));
+    if (Movies.isEmpty())
+        return UsageError(QStringLiteral("動画を指定してください / no movie given"));
+    TMakeOptions Options;
+    if (const auto Status = ReadFolders(Parser, Switches, Options))
+        return *Status;
+    if (const auto Status = ReadChoices(Parser, Switches, Movies.size(), Options))
+        return *Status;
+    // Text follows the locale, as other tools' output does; cp932 is the page's own bytes.
+    const auto EncodingChoice = Parser.isSet(Switches.Encoding)
+        ? Choice(Parser.value(Switches.Encoding), {"cp932", "utf-8"})
+        : std::optional<int>(UserTextIsUtf8() ? 1 : 0);
+    if (!EncodingChoice)
+        return UsageError(QStringLiteral("--encoding は cp932 か utf-8 です / --encoding takes cp932 or utf-8"));
+    return MakeMovies(Options, Movies, *EncodingChoice == 1);
+}
+
 } // namespace
 
 bool IsCommandLine(int argc, char** argv)
@@ -215,94 +339,7 @@ int RunCommandLine(int argc, char** argv)
         Arguments.removeAt(1);
     else if (Arguments.size() > 1 && Arguments.at(1) == QLatin1String("help"))
         Arguments[1] = QStringLiteral("--help");
-    QCommandLineParser Parser;
-    const QCommandLineOption Page({QStringLiteral("p"), QStringLiteral("page-dir")}, QString(), QStringLiteral("DIR"));
-    const QCommandLineOption CopyTo({QStringLiteral("c"), QStringLiteral("copy-to")}, QString(), QStringLiteral("DIR"));
-    const QCommandLineOption Name({QStringLiteral("n"), QStringLiteral("name")}, QString(), QStringLiteral("NAME"));
-    const QCommandLineOption Title({QStringLiteral("t"), QStringLiteral("title")}, QString(), QStringLiteral("TEXT"));
-    const QCommandLineOption Standby({QStringLiteral("s"), QStringLiteral("standby")}, QString(),
-                                     QStringLiteral("TEXT"));
-    const QCommandLineOption Stream(QStringLiteral("stream"));
-    const QCommandLineOption Sound(QStringLiteral("sound"), QString(), QStringLiteral("KIND"), QStringLiteral("auto"));
-    const QCommandLineOption Picture(QStringLiteral("picture"), QString(), QStringLiteral("KIND"),
-                                     QStringLiteral("auto"));
-    const QCommandLineOption Encoding(QStringLiteral("encoding"), QString(), QStringLiteral("NAME"));
-    const QCommandLineOption Overwrite(QStringLiteral("overwrite"));
-    const QCommandLineOption Force(QStringLiteral("force"));
-    const QCommandLineOption KeepCase(QStringLiteral("keep-case"));
-    const QCommandLineOption Help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption Version(QStringLiteral("version"));
-    Parser.addOptions({Page, CopyTo, Name, Title, Standby, Stream, Sound, Picture, Encoding, Overwrite, Force, KeepCase,
-                       Help, Version});
-
-    if (!Parser.parse(Arguments)) {
-        const QStringList Unknown = Parser.unknownOptionNames();
-        if (!Unknown.isEmpty()) {
-            const QString& Option = Unknown.constFirst();
-            return UsageError(QStringLiteral("不明なオプションです / unknown option: ")
-                              + (Option.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + Option);
-        }
-        static const QRegularExpression MissingValue(QStringLiteral("^Missing value after '(.+)'\\.$"));
-        if (const auto Match = MissingValue.match(Parser.errorText()); Match.hasMatch())
-            return UsageError(QStringLiteral("%1 には値が必要です / %1 needs a value").arg(Match.captured(1)));
-        return UsageError(QStringLiteral("引数が正しくありません / ") + Parser.errorText());
-    }
-    if (Parser.isSet(Help))
-        return WriteText(TStdStream::Out, QString::fromUtf16(HelpText)) ? 0 : ExitFailed;
-    if (Parser.isSet(Version))
-        return WriteText(TStdStream::Out, QStringLiteral("Verandel " VERANDEL_VERSION "\n")) ? 0 : ExitFailed;
-
-    const QStringList Movies = Parser.positionalArguments();
-    if (!Parser.isSet(Page))
-        return UsageError(
-            QStringLiteral("HTMLページのフォルダを -p で指定してください / the page folder (-p) is required"));
-    if (Movies.isEmpty())
-        return UsageError(QStringLiteral("動画を指定してください / no movie given"));
-    TMakeOptions Options;
-    for (const auto& [Option, Folder] : {std::pair{&Page, &Options.PageDir}, std::pair{&CopyTo, &Options.CopyDir}}) {
-        if (!Parser.isSet(*Option))
-            continue;
-        const QString Given = Parser.value(*Option);
-        if (!Given.isEmpty() && QFileInfo(Given).exists() && !QFileInfo(Given).isDir())
-            return UsageError(QStringLiteral("フォルダではなくファイルです / a file, not a folder: ") + Given);
-        if (Given.isEmpty() || !QFileInfo(Given).isDir())
-            return UsageError(QStringLiteral("フォルダがありません / no such folder: ") + Given);
-        *Folder = FolderPath(Given);
-    }
-    if (Parser.isSet(Name)) {
-        if (Options.CopyDir.isEmpty())
-            return UsageError(QStringLiteral("--name は --copy-to と使います / --name goes with --copy-to"));
-        if (Movies.size() > 1)
-            return UsageError(QStringLiteral("--name は動画が一つのときだけ使えます / --name takes one movie only"));
-        Options.Name = Parser.value(Name);
-    }
-    if (Parser.isSet(Title))
-        Options.Title = Parser.value(Title);
-    if (Parser.isSet(Standby))
-        Options.Standby = Parser.value(Standby);
-    if (Parser.isSet(Stream))
-        Options.DataKind = TDataKind::dkShortStream;
-
-    const auto SoundChoice = Choice(Parser.value(Sound), {"auto", "qcelp", "mp3", "none"});
-    if (!SoundChoice)
-        return UsageError(QStringLiteral("--sound は auto、qcelp、mp3、none のどれかです / "
-                                         "--sound takes auto, qcelp, mp3 or none"));
-    if (*SoundChoice > 0)
-        Options.Voice = TVoice(*SoundChoice - 1);
-    const auto PictureChoice = Choice(Parser.value(Picture), {"auto", "yes", "no"});
-    if (!PictureChoice)
-        return UsageError(QStringLiteral("--picture は auto、yes、no のどれかです / --picture takes auto, yes or no"));
-    if (*PictureChoice > 0)
-        Options.NoPicture = *PictureChoice == 2;
-    // Text follows the locale, as other tools' output does; cp932 is the page's own bytes.
-    const auto EncodingChoice = Parser.isSet(Encoding) ? Choice(Parser.value(Encoding), {"cp932", "utf-8"})
-                                                       : std::optional<int>(UserTextIsUtf8() ? 1 : 0);
-    if (!EncodingChoice)
-        return UsageError(QStringLiteral("--encoding は cp932 か utf-8 です / --encoding takes cp932 or utf-8"));
-    Options.Overwrite = Parser.isSet(Overwrite);
-    Options.Force = Parser.isSet(Force);
-    Options.LowerCase = !Parser.isSet(KeepCase);
-    return MakeMovies(Options, Movies, *EncodingChoice == 1);
+    return RunMake(Arguments);
 }
 
 int WindowStartError(int argc, char** argv)
