@@ -4,7 +4,6 @@
 
 #include "app/rules/CopyMessages.h"
 #include "app/rules/InputRules.h"
-#include "platform/system/NativePath.h"
 #include "app/rules/MovieChecks.h"
 #include "platform/system/NativePath.h"
 #include "platform/copy/ShellCopyFile.h"
@@ -19,33 +18,6 @@ QString Both(const QString& Japanese, const QString& English)
     return OneLine(Japanese) + QStringLiteral(" / ") + English;
 }
 
-// What the movie is, as the line under the window's field says it, in English.
-QString StateEnglish(const TMovieInfo& Info)
-{
-    switch (Info.State) {
-    case msNotMovie:
-        return QStringLiteral("not a movie file");
-    case msNotMpeg4:
-        return QStringLiteral("not MPEG-4: ") + Info.Format;
-    case msTruncated:
-        return QStringLiteral("a movie file cut short");
-    case msUnreadable:
-        return QStringLiteral("the file cannot be read");
-    case msUnavailable:
-        break;
-    case msOk:
-        return QString();
-    }
-    const QList<std::pair<const char16_t*, const char*>> Reasons = {{TimeLimitText, "out of time"},
-                                                                    {MemoryLimitText, "out of memory"},
-                                                                    {ReaderFailedText, "the reader failed"},
-                                                                    {NoReaderText, "no movie reader"}};
-    for (const auto& [Japanese, English] : Reasons)
-        if (Info.Reason == QString::fromUtf16(Japanese))
-            return QStringLiteral("the movie cannot be inspected (%1)").arg(QLatin1String(English));
-    return QStringLiteral("the movie cannot be inspected");
-}
-
 QString AskForOptionsEnglish(bool Sound, bool Picture)
 {
     if (Sound && Picture)
@@ -57,7 +29,7 @@ QString AskForOptionsEnglish(bool Sound, bool Picture)
 QString QuestionEnglish(const TMovieInfo& Info, TMovieChoices Chosen)
 {
     if (Info.State != msOk)
-        return StateEnglish(Info) + QStringLiteral("; --force makes the tag");
+        return MovieStateEnglish(Info) + QStringLiteral("; --force makes the tag");
     QStringList Differences;
     if (Chosen.NoPicture == Info.HasVideo)
         Differences << (Info.HasVideo ? QStringLiteral("the movie has a picture")
@@ -87,7 +59,7 @@ std::variant<QString, TMovieChoices> ChoicesFor(const TMakeOptions& Options, con
         return Chosen;
     if (Info.State != msOk)
         return Both(MovieSummary(Info) + QStringLiteral("。") + AskForOptions(AskSound, AskPicture),
-                    StateEnglish(Info) + QStringLiteral("; ") + AskForOptionsEnglish(AskSound, AskPicture));
+                    MovieStateEnglish(Info) + QStringLiteral("; ") + AskForOptionsEnglish(AskSound, AskPicture));
     if (AskSound && Info.Audio == akOther)
         return Both(MovieSoundText(Info) + AskForOptions(true, false),
                     QStringLiteral("the movie's sound is %1; ").arg(Info.AudioName)

@@ -25,22 +25,50 @@ std::optional<TVoice> VoiceFor(TAudioKind Audio)
     return std::nullopt;
 }
 
+// What the line under the window's field says of a file that is no movie it can describe, and
+// the same in English; the format or the reason named follows.
+struct TStateWords {
+    TMovieState State;
+    const char16_t* Japanese;
+    const char* English;
+};
+constexpr TStateWords StateWords[] = {
+    {msNotMovie, u"動画ファイルではありません", "not a movie file"},
+    {msNotMpeg4, u"MPEG-4 形式ではありません: ", "not MPEG-4: "},
+    {msTruncated, u"途中で切れた動画ファイルです", "a movie file cut short"},
+    {msUnreadable, u"ファイルを読めません", "the file cannot be read"},
+    {msUnavailable, u"内容を調べられません", "the movie cannot be inspected"},
+};
+
+QString StateWordsOf(const TMovieInfo& Info, bool English)
+{
+    for (const TStateWords& Words : StateWords) {
+        if (Words.State != Info.State)
+            continue;
+        QString Text = English ? QString::fromLatin1(Words.English) : QString::fromUtf16(Words.Japanese);
+        if (Info.State == msNotMpeg4)
+            return Text + Info.Format;
+        if (Info.State == msUnavailable && !Info.Reason.isEmpty()) {
+            QString Reason = Info.Reason;
+            if (English) {
+                Reason.clear();
+                for (const TReasonWords& Words : ReasonWords)
+                    if (Info.Reason == QString::fromUtf16(Words.Japanese))
+                        Reason = QString::fromLatin1(Words.English);
+            }
+            if (!Reason.isEmpty())
+                Text += QStringLiteral(" (%1)").arg(Reason);
+        }
+        return Text;
+    }
+    return QString();
+}
+
 // Why the file is no movie the tag can describe; empty for a movie and when nothing is known.
 QString Refusal(const TMovieInfo& Info)
 {
-    switch (Info.State) {
-    case msNotMovie:
-        return QStringLiteral("動画ファイルではありません");
-    case msNotMpeg4:
-        return QStringLiteral("MPEG-4 形式ではありません: ") + Info.Format;
-    case msTruncated:
-        return QStringLiteral("途中で切れた動画ファイルです");
-    case msOk:
-    case msUnavailable:
-    case msUnreadable:
-        break;
-    }
-    return QString();
+    return Info.State == msNotMovie || Info.State == msNotMpeg4 || Info.State == msTruncated ? StateWordsOf(Info, false)
+                                                                                             : QString();
 }
 
 } // namespace
@@ -79,17 +107,8 @@ TMovieChoices PresetChoices(const TMovieInfo& Info, TMovieChoices Current)
 
 QString MovieSummary(const TMovieInfo& Info)
 {
-    switch (Info.State) {
-    case msUnavailable:
-        return QStringLiteral("内容を調べられません")
-            + (Info.Reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(Info.Reason));
-    case msUnreadable:
-        return QStringLiteral("ファイルを読めません");
-    case msOk:
-        break;
-    default:
-        return Refusal(Info);
-    }
+    if (Info.State != msOk)
+        return StateWordsOf(Info, false);
     QStringList Parts;
     if (Info.HasVideo) {
         QString Video = Info.VideoFormat;
@@ -106,6 +125,11 @@ QString MovieSummary(const TMovieInfo& Info)
         Parts << QString::number(Info.DurationMs / 1000.0, 'f', 1) + QStringLiteral("秒");
     Parts << ByteCount(Info.SizeBytes);
     return Parts.join(Separator);
+}
+
+QString MovieStateEnglish(const TMovieInfo& Info)
+{
+    return Info.State == msOk ? QString() : StateWordsOf(Info, true);
 }
 
 QString MovieSoundText(const TMovieInfo& Info)

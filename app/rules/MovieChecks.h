@@ -27,6 +27,8 @@ TMovieChoices PresetChoices(const TMovieInfo& Info, TMovieChoices Current);
 // The line shown under the file field, e.g.
 // "MPEG-4 Visual 176×144 15fps · QCELP · 3.0秒 · 12,345 byte".
 QString MovieSummary(const TMovieInfo& Info);
+// What MovieSummary says of a file it cannot describe, in English; empty for a movie.
+QString MovieStateEnglish(const TMovieInfo& Info);
 // What the line under the file field and the list's 内容 say while the movie is being read.
 inline constexpr char16_t ReadingMovieText[] = u"調べています…";
 // A byte count as the window shows it: "12,345 byte".

@@ -38,6 +38,15 @@ inline constexpr char16_t NoReaderText[] = u"MediaInfoLib を読み込めませ�
 inline constexpr char16_t TimeLimitText[] = u"時間切れ";
 inline constexpr char16_t MemoryLimitText[] = u"メモリ不足";
 inline constexpr char16_t ReaderFailedText[] = u"読み取りが異常終了しました";
+// Each of them in English, for the command line.
+struct TReasonWords {
+    const char16_t* Japanese;
+    const char* English;
+};
+inline constexpr TReasonWords ReasonWords[] = {{NoReaderText, "no movie reader"},
+                                               {TimeLimitText, "out of time"},
+                                               {MemoryLimitText, "out of memory"},
+                                               {ReaderFailedText, "the reader failed"}};
 
 // Sorts the library's report into a result; Size is the file's size in bytes.
 TMovieInfo MovieInfoFrom(const TMovieFields& Fields, qint64 Size);
