@@ -2,11 +2,22 @@
 #include <QFile>
 #include <QString>
 
+#include <limits>
+
 #include "platform/copy/ShellCopyFile.h"
 
 // What the copy does differently per system, one function per system (CopyPosix.cpp,
 // CopyWindows.cpp); the source is open already.
 namespace verandel::CopyBranches {
+
+// A copy's answer when the source ends before the size it had when it was measured.
+constexpr int SourceShort = -2;
+
+// How many bytes a copy of Limit takes (-1: to the source's end).
+constexpr qint64 BytesToCopy(qint64 Limit)
+{
+    return Limit < 0 ? std::numeric_limits<qint64>::max() : Limit;
+}
 
 // The reasons both systems give in their own words.
 QString SameFile();

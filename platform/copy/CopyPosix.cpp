@@ -12,7 +12,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,14 +22,6 @@
 namespace verandel::CopyBranches {
 
 namespace {
-
-// A copy's answer when the source ends before the size it had when it was measured.
-constexpr int SourceShort = -2;
-
-qint64 bytesToCopy(qint64 limit)
-{
-    return limit < 0 ? std::numeric_limits<qint64>::max() : limit;
-}
 
 QString systemReason(int error)
 {
@@ -56,7 +47,7 @@ ssize_t writeAll(int fd, const char* data, size_t size)
 // 0, SourceShort, or an errno value.
 int copyData(int in, int out, qint64 limit)
 {
-    qint64 left = bytesToCopy(limit);
+    qint64 left = BytesToCopy(limit);
 #ifdef __linux__
     // In-kernel copy; falls back to read/write where the file systems do not support it.
     bool copiedAny = false;

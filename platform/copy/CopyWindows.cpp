@@ -9,21 +9,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
-#include <limits>
 #include <optional>
 #include <qt_windows.h>
 
 namespace verandel::CopyBranches {
 
 namespace {
-
-// A copy's answer when the source ends before the size it had when it was measured.
-constexpr int SourceShort = -2;
-
-qint64 bytesToCopy(qint64 limit)
-{
-    return limit < 0 ? std::numeric_limits<qint64>::max() : limit;
-}
 
 // A file keeps its volume and index however its path is spelt: letter case, short names,
 // "\\?\" prefixes, hard links.
@@ -57,7 +48,7 @@ constexpr int CopyFailed = 1;
 // 0, SourceShort, or CopyFailed with the reason.
 int copyData(QFile& in, HANDLE out, qint64 limit, QString& reason)
 {
-    qint64 left = bytesToCopy(limit);
+    qint64 left = BytesToCopy(limit);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     while (left > 0) {
         const qint64 n = in.read(buffer.data(), std::min<qint64>(left, buffer.size()));
