@@ -1,5 +1,7 @@
 #include "platform/widgets/Notice.h"
 
+#include "platform/widgets/AccessibleFactory.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 
@@ -19,22 +21,11 @@ public:
     }
 };
 
-QAccessibleInterface* NoticeFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("verandel::TNotice") && object && object->isWidgetType())
-        return new TNoticeAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 TNotice::TNotice(QWidget* parent) : QLabel(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(NoticeFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    InstallAccessible<TNotice, TNoticeAccessible>();
     setTextFormat(Qt::PlainText);
     hide();
 }

@@ -1,5 +1,7 @@
 #include "platform/widgets/SpeedButton.h"
 
+#include "platform/widgets/AccessibleFactory.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPen>
@@ -58,22 +60,11 @@ public:
     }
 };
 
-QAccessibleInterface* SpeedButtonFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("verandel::TSpeedButton") && object && object->isWidgetType())
-        return new TSpeedButtonAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(SpeedButtonFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    InstallAccessible<TSpeedButton, TSpeedButtonAccessible>();
     setCheckable(true);
 }
 
