@@ -2,12 +2,8 @@
 
 #include "platform/system/Sjis.h"
 
-#include <optional>
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#else
 #include <QStringDecoder>
-#endif
+#include <optional>
 
 namespace verandel {
 
@@ -24,6 +20,8 @@ bool IsAscii(QByteArrayView bytes)
 }
 
 // A low surrogate after a high one is half of a real character, not a carried byte.
+constexpr auto Exact = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
 bool IsEscape(QStringView text, qsizetype i)
 {
     const char16_t c = text[i].unicode();
@@ -31,31 +29,6 @@ bool IsEscape(QStringView text, qsizetype i)
         && (i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode()));
 }
 
-#ifdef Q_OS_WIN
-std::optional<QString> DecodeAnsiStrictly(QByteArrayView bytes)
-{
-    const int length = static_cast<int>(bytes.size());
-    const int size = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
-    if (size <= 0)
-        return std::nullopt;
-    QString text(size, Qt::Uninitialized);
-    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, reinterpret_cast<wchar_t*>(text.data()),
-                        size);
-    return text;
-}
-#else
-bool DecodeStrictly(QStringDecoder&& decoder, QByteArrayView bytes, QString& text)
-{
-    if (!decoder.isValid())
-        return false;
-    text = decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
-constexpr auto Exact = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
-#endif
-
-#ifndef Q_OS_WIN
 // Length of the well-formed UTF-8 sequence at i, 0 when there is none.
 qsizetype Utf8Length(QByteArrayView b, qsizetype i)
 {
@@ -81,10 +54,10 @@ qsizetype Utf8Length(QByteArrayView b, qsizetype i)
             return 0;
     return n;
 }
-#endif
 
 QString DecodeCarryingBytes(QByteArrayView bytes)
 {
+    const bool Utf8 = SystemCodePageIsUtf8();
     QString text;
     text.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size();) {
@@ -94,15 +67,13 @@ QString DecodeCarryingBytes(QByteArrayView bytes)
             ++i;
             continue;
         }
-#ifndef Q_OS_WIN
-        // The system's code page is UTF-8 here: keep what reads as such.
-        if (const qsizetype n = Utf8Length(bytes, i)) {
+        // Where the system's code page is UTF-8, keep what reads as such.
+        if (const qsizetype n = Utf8 ? Utf8Length(bytes, i) : 0) {
             // Decoded on its own, U+FEFF would pass for a byte order mark and vanish.
             text += QStringDecoder(QStringConverter::Utf8, Exact).decode(bytes.sliced(i, n));
             i += n;
             continue;
         }
-#endif
         text += QChar(char16_t(EscapeBase + c));
         ++i;
     }
@@ -115,15 +86,8 @@ QString DecodeSettingsText(QByteArrayView bytes)
 {
     if (IsAscii(bytes))
         return QString::fromLatin1(bytes);
-#ifdef Q_OS_WIN
-    // Qt's converter of the system's code page takes any bytes here, so ask the system itself.
-    if (auto text = DecodeAnsiStrictly(bytes))
+    if (auto text = FromSystemCodePageStrictly(bytes))
         return *text;
-#else
-    QString text;
-    if (DecodeStrictly(QStringDecoder(QStringConverter::System, Exact), bytes, text))
-        return text;
-#endif
     if (auto sjis = FromSjisStrictly(bytes))
         return *sjis;
     return DecodeCarryingBytes(bytes);

@@ -14,6 +14,11 @@ QString FromSjis(const std::string& bytes);
 // The text of bytes that are well-formed CP932; empty optional for any other bytes.
 std::optional<QString> FromSjisStrictly(QByteArrayView bytes);
 
+// The text of bytes in the system's code page (the ANSI code page on Windows, UTF-8 elsewhere);
+// empty optional where they are not well-formed in it.
+std::optional<QString> FromSystemCodePageStrictly(QByteArrayView bytes);
+bool SystemCodePageIsUtf8();
+
 // The text itself when CP932 holds it, else its composed form (NFC).
 QString ComposedForSjis(const QString& text);
 
