@@ -48,7 +48,7 @@ ssize_t writeAll(int fd, const char* data, size_t size)
 int copyData(int in, int out, qint64 limit)
 {
     qint64 left = BytesToCopy(limit);
-#ifdef __linux__
+#ifdef Q_OS_LINUX
     // In-kernel copy; falls back to read/write where the file systems do not support it.
     bool copiedAny = false;
     while (left > 0) {
@@ -196,7 +196,7 @@ void removeStaleTemporaries(const QString& folder)
     ::closedir(dir);
 }
 
-#ifdef __linux__
+#ifdef Q_OS_LINUX
 // An unnamed file in the folder, so that a kill during the copy leaves nothing behind; -1 with
 // errno where the file system has none.
 int openUnnamed(const QString& folder)
@@ -235,7 +235,7 @@ int replaceEntry(int in, const QString& destination, qint64 limit, int keepMode)
     const QString folder = QFileInfo(destination).absolutePath();
     int out = -1;
     bool unnamed = false;
-#ifdef __linux__
+#ifdef Q_OS_LINUX
     out = openUnnamed(folder);
     if (out < 0 && !unnamedUnsupported(errno))
         return errno;
@@ -259,7 +259,7 @@ int replaceEntry(int in, const QString& destination, qint64 limit, int keepMode)
         error = copyData(in, out, limit);
     if (!error && ::fsync(out) != 0)
         error = errno;
-#ifdef __linux__
+#ifdef Q_OS_LINUX
     for (int attempt = 0; unnamed && !error && !named; ++attempt) {
         temp = temporaryName(folder);
         error = nameUnnamed(out, temp);
@@ -281,7 +281,7 @@ int replaceEntry(int in, const QString& destination, qint64 limit, int keepMode)
     return error;
 }
 
-#ifdef __linux__
+#ifdef Q_OS_LINUX
 constexpr int NotSupported = -1;
 
 // For a target that does not exist yet. The copy gets its name only when complete, so a
@@ -335,7 +335,7 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
         return finish(
             replaceEntry(In.handle(), destination, Limit, S_ISREG(to.st_mode) ? int(to.st_mode & 07777) : -1));
     }
-#ifdef __linux__
+#ifdef Q_OS_LINUX
     if (const int error = copyToNewFile(In.handle(), destination, Limit); error != NotSupported)
         return finish(error);
 #endif

@@ -4,18 +4,15 @@
 #include <QFile>
 #include <QtGlobal>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace verandel {
 
 void PrepareRuntimeDir()
 {
-#ifdef Q_OS_UNIX
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return;
     const uid_t uid = geteuid();
@@ -31,7 +28,6 @@ void PrepareRuntimeDir()
     if ((st.st_mode & 0777) != 0700 && chmod(dir.constData(), 0700) != 0)
         return;
     qputenv("XDG_RUNTIME_DIR", dir);
-#endif
 }
 
 } // namespace verandel

@@ -1,21 +1,16 @@
 #include "platform/system/RegularFile.h"
 
-#include <QFileInfo>
-
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace verandel {
 
 TOpenResult OpenRegularFile(QFile& file, QString& reason)
 {
     const QString notRegular = QStringLiteral("not a regular file");
-#ifdef Q_OS_UNIX
     const QByteArray path = QFile::encodeName(file.fileName());
     int fd;
     do
@@ -45,23 +40,6 @@ TOpenResult OpenRegularFile(QFile& file, QString& reason)
         return TOpenResult::Failed;
     }
     return TOpenResult::Opened;
-#else
-    // Pipes and devices (\\.\pipe\..., NUL, CON) are no files to QFileInfo.
-    const QFileInfo info(file.fileName());
-    if (!info.exists()) {
-        reason = QStringLiteral("no such file");
-        return TOpenResult::Missing;
-    }
-    if (!info.isFile()) {
-        reason = notRegular;
-        return TOpenResult::NotRegular;
-    }
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        reason = file.errorString();
-        return TOpenResult::Failed;
-    }
-    return TOpenResult::Opened;
-#endif
 }
 
 } // namespace verandel
