@@ -1,5 +1,6 @@
 # What the end-to-end scripts check with, sourced by them: fail (counted, with a picture of
-# the screen in $shots when that is set), die, pass, wait_for, and finish_checks at the end.
+# the screen in $shots when that is set), die, pass, wait_for, and finish_checks at the end;
+# and what they do to the program's windows ($main, the main window; $app_pid, its process).
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -39,3 +40,20 @@ finish_checks() {
   fi
   echo "$1"
 }
+
+# Clicks at X,Y of the main window's client area, then gives the window $click_pause seconds.
+click() {
+  xdotool mousemove --window "$main" "$1" "$2" click 1
+  sleep "${click_pause:-0.3}"
+}
+
+# The program's other visible window: a dialog.
+dialog_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    [[ $w != "$main" ]] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+dialog_open() { dialog_window >/dev/null; }
+dialog_gone() { ! dialog_window >/dev/null; }

@@ -107,22 +107,6 @@ find_main() {
   done
 }
 
-# Clicks at X,Y inside the main window.
-click() {
-  xdotool mousemove --window "$main" "$1" "$2" click 1
-  sleep 0.3
-}
-
-# The program's other visible window: a dialog.
-dialog_window() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-    [[ $w != "$main" ]] && { echo "$w"; return 0; }
-  done
-  return 1
-}
-dialog_open() { dialog_window >/dev/null; }
-dialog_gone() { ! dialog_window >/dev/null; }
 # Xvfb has no window manager: the main window gets the focus back as a window manager would
 # give it, after a dialog closed or the window was made anew.
 refocus_main() {

@@ -30,21 +30,8 @@ ini=$tmp/app/verandel.ini
 printf '[dirs]\r\nhtml_dir=%s\r\nmovie_dir=%s\r\n' "$pages" "$movies" | sjis >"$ini"
 
 
-# Clicks at X,Y of the window's client area.
-click() {
-  xdotool mousemove --window "$main" "$1" "$2" click 1
-  sleep 0.5
-}
-
-dialog_window() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-    [[ $w != "$main" ]] && { echo "$w"; return 0; }
-  done
-  return 1
-}
-dialog_open() { dialog_window >/dev/null; }
-dialog_gone() { ! dialog_window >/dev/null; }
+# A click under Wine takes the window longer to answer.
+click_pause=0.5
 
 clipboard_has_tag() {
   timeout 5 xclip -o -selection clipboard >"$tmp/clip" 2>/dev/null && grep -q '</object>' "$tmp/clip"
