@@ -14,6 +14,8 @@
 #include <QRect>
 #include <QScreen>
 #include <QTemporaryDir>
+
+#include <optional>
 #include <QStandardPaths>
 #include <QTest>
 #include <QVariant>
@@ -124,6 +126,19 @@ class tst_SaveProp : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { DialogSeam::SetEnabled(true); }
+    // A store of its own for each test, in a folder of its own, whose owner frees it.
+    void init()
+    {
+        FDir.emplace();
+        FOwner.emplace();
+        FStore = new TIniSaveProps(&*FOwner);
+        FStore->FileName = FDir->filePath("s.ini");
+    }
+    void cleanup()
+    {
+        FOwner.reset();
+        FDir.reset();
+    }
     void bindingDefaults();
     void valueKinds_data();
     void valueKinds();
@@ -156,6 +171,11 @@ private slots:
     void failuresLeaveTheStoreClosed();
     void unchangedValuesKeepTheirText_data();
     void unchangedValuesKeepTheirText();
+
+private:
+    std::optional<QTemporaryDir> FDir;
+    std::optional<QObject> FOwner;
+    TIniSaveProps* FStore = nullptr;
 };
 
 void tst_SaveProp::bindingDefaults()
@@ -266,10 +286,7 @@ void tst_SaveProp::uniqueKeysAndNames()
 
 void tst_SaveProp::disabledBinding()
 {
-    QTemporaryDir dir;
-    QObject owner;
-    auto* sp = new TIniSaveProps(&owner);
-    sp->FileName = dir.filePath("s.ini");
+    TIniSaveProps* sp = FStore;
     TTarget t("t");
     t.Tag = 5;
     TProp* p = sp->Props().Add();
@@ -293,10 +310,7 @@ void tst_SaveProp::disabledBinding()
 
 void tst_SaveProp::destroyedComponent()
 {
-    QTemporaryDir dir;
-    QObject owner;
-    auto* sp = new TIniSaveProps(&owner);
-    sp->FileName = dir.filePath("s.ini");
+    TIniSaveProps* sp = FStore;
     auto* t = new TTarget("gone");
     TProp* p = sp->Props().Add(t, "Tag");
     QCOMPARE(p->ValueKind(), vkOrd);
@@ -312,10 +326,7 @@ void tst_SaveProp::destroyedComponent()
 
 void tst_SaveProp::duplicateGuard()
 {
-    QTemporaryDir dir;
-    QObject owner;
-    auto* sp = new TIniSaveProps(&owner);
-    sp->FileName = dir.filePath("s.ini");
+    TIniSaveProps* sp = FStore;
     TTarget t("t");
     t.Tag = 10;
     sp->Props().Add(&t, "Tag", "History", "Count");
@@ -379,10 +390,7 @@ void tst_SaveProp::nestedOpenings()
 
 void tst_SaveProp::findEvents()
 {
-    QTemporaryDir dir;
-    QObject owner;
-    auto* sp = new TIniSaveProps(&owner);
-    sp->FileName = dir.filePath("s.ini");
+    TIniSaveProps* sp = FStore;
     QVERIFY(WriteAll(sp->FileName,
                      "[list]\na=1\nb=text\n=noname\nnoeq\nc=\nd=0x1F\nB=second\ne= 12\n"
                      "[other]\nz=zz\n"));
@@ -435,10 +443,7 @@ void tst_SaveProp::integerSyntax()
 {
     QFETCH(QByteArray, stored);
     QFETCH(int, value);
-    QTemporaryDir dir;
-    QObject owner;
-    auto* sp = new TIniSaveProps(&owner);
-    sp->FileName = dir.filePath("s.ini");
+    TIniSaveProps* sp = FStore;
     QVERIFY(WriteAll(sp->FileName, "[t]\nTag=" + stored + "\n"));
     TTarget t("t");
     t.Tag = 77;
@@ -462,10 +467,7 @@ void tst_SaveProp::enumValueOutOfRange()
 {
     QFETCH(QByteArray, stored);
     QFETCH(int, kind);
-    QTemporaryDir dir;
-    QObject owner;
-    auto* sp = new TIniSaveProps(&owner);
-    sp->FileName = dir.filePath("s.ini");
+    TIniSaveProps* sp = FStore;
     QVERIFY(WriteAll(sp->FileName, "[t]\nKind=" + stored + "\nTag=5\n"));
     TTarget t("t");
     t.Kind = TTarget::kdB;
@@ -551,10 +553,7 @@ void tst_SaveProp::cutValueStaysInStore()
 
 void tst_SaveProp::objectRoundTripAndShrink()
 {
-    QTemporaryDir dir;
-    QObject owner;
-    auto* sp = new TIniSaveProps(&owner);
-    sp->FileName = dir.filePath("s.ini");
+    TIniSaveProps* sp = FStore;
     TStrings memo;
     TTarget t("memo");
     t.Lines = &memo;
@@ -596,10 +595,7 @@ void tst_SaveProp::objectRoundTripAndShrink()
 
 void tst_SaveProp::commentsGoneAfterSave()
 {
-    QTemporaryDir dir;
-    QObject owner;
-    auto* sp = new TIniSaveProps(&owner);
-    sp->FileName = dir.filePath("s.ini");
+    TIniSaveProps* sp = FStore;
     QVERIFY(WriteAll(sp->FileName, "; top\nstray=1\n[keep]\n; inside\n\nk=1\n"));
     TTarget t("t");
     sp->Props().Add(&t, "Tag");
@@ -1044,10 +1040,7 @@ void tst_SaveProp::unchangedValuesKeepTheirText()
     QFETCH(int, loaded);
     QFETCH(int, setTo);
     QFETCH(QByteArray, saved);
-    QTemporaryDir dir;
-    QObject owner;
-    auto* sp = new TIniSaveProps(&owner);
-    sp->FileName = dir.filePath("s.ini");
+    TIniSaveProps* sp = FStore;
     {
         QFile f(sp->FileName);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -1067,10 +1060,7 @@ void tst_SaveProp::unchangedValuesKeepTheirText()
 // Whatever a load, a save or a single read raises, the store is closed again afterwards.
 void tst_SaveProp::failuresLeaveTheStoreClosed()
 {
-    QTemporaryDir dir;
-    QObject owner;
-    auto* sp = new TIniSaveProps(&owner);
-    sp->FileName = dir.filePath("s.ini");
+    TIniSaveProps* sp = FStore;
     TStrings memo;
     TTarget t("memo");
     t.Lines = &memo;
