@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace verandel {
 
@@ -422,54 +423,106 @@ qint64 EnumValue(TParser& p, const QMetaEnum& e, const QString& key, int line)
     p.Error(QStringLiteral("no value %1 in %2").arg(key, QLatin1String(e.name())), line);
 }
 
-QVariant ReadValue(TParser& p, const QMetaProperty& prop, int line)
+QVariant ReadBool(TParser& p)
 {
     const TToken& tok = p.Tok();
-    const TPropClass kind = Classify(prop);
     QVariant v;
+    if (tok.Kind == TTok::Ident && tok.Text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        v = true;
+    else if (tok.Kind == TTok::Ident && tok.Text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        v = false;
+    else
+        p.Error(QStringLiteral("True or False expected"));
+    p.Next();
+    return v;
+}
+
+// An integer, or for an enumeration one of its names.
+QVariant ReadInteger(TParser& p, const QMetaProperty& prop, bool isEnum)
+{
+    const TToken& tok = p.Tok();
+    QVariant v;
+    if (tok.Kind == TTok::Integer) {
+        if (isEnum && !IsEnumValue(prop, tok.Int))
+            p.Error(QStringLiteral("no value %1 in %2").arg(tok.Int).arg(QLatin1String(prop.enumerator().name())),
+                    tok.Line);
+        v = tok.Int;
+    } else if (isEnum && tok.Kind == TTok::Ident)
+        v = EnumValue(p, prop.enumerator(), tok.Text, tok.Line);
+    else
+        p.Error(QStringLiteral("integer expected"));
+    p.Next();
+    return v;
+}
+
+// An integer, or the flags' names in brackets: [fA, fB].
+QVariant ReadFlags(TParser& p, const QMetaProperty& prop)
+{
+    if (p.Tok().Kind == TTok::Integer) {
+        const QVariant v = p.Tok().Int;
+        p.Next();
+        return v;
+    }
+    p.Expect('[');
+    qint64 bits = 0;
+    if (!p.IsSymbol(']')) {
+        for (;;) {
+            const int at = p.Tok().Line;
+            bits |= EnumValue(p, prop.enumerator(), p.ExpectIdent(), at);
+            if (!p.IsSymbol(','))
+                break;
+            p.Next();
+        }
+    }
+    p.Expect(']');
+    return QVariant(bits);
+}
+
+QVariant ReadFloat(TParser& p)
+{
+    const TToken& tok = p.Tok();
+    QVariant v;
+    if (tok.Kind == TTok::Integer)
+        v = double(tok.Int);
+    else if (tok.Kind == TTok::Float)
+        v = tok.Float;
+    else if (tok.Kind == TTok::Ident && tok.Text == QLatin1String("inf"))
+        v = std::numeric_limits<double>::infinity();
+    else if (tok.Kind == TTok::Ident && tok.Text == QLatin1String("-inf"))
+        v = -std::numeric_limits<double>::infinity();
+    else if (tok.Kind == TTok::Ident && tok.Text == QLatin1String("nan"))
+        v = std::numeric_limits<double>::quiet_NaN();
+    else
+        p.Error(QStringLiteral("number expected"));
+    p.Next();
+    return v;
+}
+
+// Strings in parentheses: ('a' 'b').
+QVariant ReadStringList(TParser& p)
+{
+    p.Expect('(');
+    QStringList list;
+    while (!p.IsSymbol(')')) {
+        if (p.Tok().Kind == TTok::End)
+            p.Error(QStringLiteral("')' expected"));
+        list.append(p.ReadString());
+    }
+    p.Next();
+    return list;
+}
+
+QVariant ReadValue(TParser& p, const QMetaProperty& prop, int line)
+{
+    const TPropClass kind = Classify(prop);
     switch (kind) {
     case TPropClass::Bool:
-        if (tok.Kind == TTok::Ident && tok.Text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            v = true;
-        else if (tok.Kind == TTok::Ident && tok.Text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-            v = false;
-        else
-            p.Error(QStringLiteral("True or False expected"));
-        p.Next();
-        return v;
+        return ReadBool(p);
     case TPropClass::Integer:
     case TPropClass::Enum:
-        if (tok.Kind == TTok::Integer) {
-            if (kind == TPropClass::Enum && !IsEnumValue(prop, tok.Int))
-                p.Error(QStringLiteral("no value %1 in %2").arg(tok.Int).arg(QLatin1String(prop.enumerator().name())),
-                        tok.Line);
-            v = tok.Int;
-        } else if (kind == TPropClass::Enum && tok.Kind == TTok::Ident)
-            v = EnumValue(p, prop.enumerator(), tok.Text, tok.Line);
-        else
-            p.Error(QStringLiteral("integer expected"));
-        p.Next();
-        return v;
-    case TPropClass::Flags: {
-        if (tok.Kind == TTok::Integer) {
-            v = tok.Int;
-            p.Next();
-            return v;
-        }
-        p.Expect('[');
-        qint64 bits = 0;
-        if (!p.IsSymbol(']')) {
-            for (;;) {
-                const int at = p.Tok().Line;
-                bits |= EnumValue(p, prop.enumerator(), p.ExpectIdent(), at);
-                if (!p.IsSymbol(','))
-                    break;
-                p.Next();
-            }
-        }
-        p.Expect(']');
-        return QVariant(bits);
-    }
+        return ReadInteger(p, prop, kind == TPropClass::Enum);
+    case TPropClass::Flags:
+        return ReadFlags(p, prop);
     case TPropClass::Char: {
         const QString s = p.ReadString();
         if (s.size() != 1)
@@ -477,33 +530,11 @@ QVariant ReadValue(TParser& p, const QMetaProperty& prop, int line)
         return QVariant(s[0]);
     }
     case TPropClass::Float:
-        if (tok.Kind == TTok::Integer)
-            v = double(tok.Int);
-        else if (tok.Kind == TTok::Float)
-            v = tok.Float;
-        else if (tok.Kind == TTok::Ident && tok.Text == QLatin1String("inf"))
-            v = std::numeric_limits<double>::infinity();
-        else if (tok.Kind == TTok::Ident && tok.Text == QLatin1String("-inf"))
-            v = -std::numeric_limits<double>::infinity();
-        else if (tok.Kind == TTok::Ident && tok.Text == QLatin1String("nan"))
-            v = std::numeric_limits<double>::quiet_NaN();
-        else
-            p.Error(QStringLiteral("number expected"));
-        p.Next();
-        return v;
+        return ReadFloat(p);
     case TPropClass::String:
         return p.ReadString();
-    case TPropClass::StringList: {
-        p.Expect('(');
-        QStringList list;
-        while (!p.IsSymbol(')')) {
-            if (p.Tok().Kind == TTok::End)
-                p.Error(QStringLiteral("')' expected"));
-            list.append(p.ReadString());
-        }
-        p.Next();
-        return list;
-    }
+    case TPropClass::StringList:
+        return ReadStringList(p);
     case TPropClass::None:
     case TPropClass::Bytes:
     case TPropClass::Object:
@@ -556,32 +587,91 @@ QMetaProperty FindProperty(const QMetaObject* meta, const QString& name)
     return QMetaProperty();
 }
 
+namespace {
+
+// An enumeration's value as its own size holds it.
+template <class T>
+qint64 SizedValue(const void* Data)
+{
+    T x;
+    std::memcpy(&x, Data, sizeof x);
+    return x;
+}
+
+template <class T>
+QVariant SizedVariant(QMetaType Type, qint64 Value)
+{
+    const T x = T(Value);
+    return QVariant(Type, &x);
+}
+
+std::optional<QVariant> EnumVariant(QMetaType Type, qint64 Value)
+{
+    switch (Type.sizeOf()) {
+    case 1:
+        return SizedVariant<qint8>(Type, Value);
+    case 2:
+        return SizedVariant<qint16>(Type, Value);
+    case 4:
+        return SizedVariant<qint32>(Type, Value);
+    case 8:
+        return SizedVariant<qint64>(Type, Value);
+    default:
+        return std::nullopt;
+    }
+}
+
+// Value in the integral type TypeId, as a property of that type takes it.
+std::optional<QVariant> IntegralVariant(int TypeId, qint64 Value)
+{
+    switch (TypeId) {
+    case QMetaType::Bool:
+        return QVariant(Value != 0);
+    case QMetaType::Int:
+        return QVariant(int(Value));
+    case QMetaType::UInt:
+        return QVariant(uint(Value));
+    case QMetaType::Short:
+        return QVariant::fromValue(short(Value));
+    case QMetaType::UShort:
+        return QVariant::fromValue(ushort(Value));
+    case QMetaType::Char:
+        return QVariant::fromValue(char(Value));
+    case QMetaType::SChar:
+        return QVariant::fromValue(static_cast<signed char>(Value));
+    case QMetaType::UChar:
+        return QVariant::fromValue(uchar(Value));
+    case QMetaType::Long:
+        return QVariant::fromValue(long(Value));
+    case QMetaType::ULong:
+        return QVariant::fromValue(ulong(Value));
+    case QMetaType::LongLong:
+        return QVariant(qlonglong(Value));
+    case QMetaType::ULongLong:
+        return QVariant(qulonglong(Value));
+    case QMetaType::QChar:
+        return QVariant(QChar(char16_t(Value)));
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 qint64 ReadIntegral(const QObject* obj, const QMetaProperty& prop)
 {
     const QVariant v = prop.read(obj);
     if (prop.isEnumType() && v.isValid()) {
         const void* d = v.constData();
         switch (v.metaType().sizeOf()) {
-        case 1: {
-            qint8 x;
-            std::memcpy(&x, d, 1);
-            return x;
-        }
-        case 2: {
-            qint16 x;
-            std::memcpy(&x, d, 2);
-            return x;
-        }
-        case 4: {
-            qint32 x;
-            std::memcpy(&x, d, 4);
-            return x;
-        }
-        case 8: {
-            qint64 x;
-            std::memcpy(&x, d, 8);
-            return x;
-        }
+        case 1:
+            return SizedValue<qint8>(d);
+        case 2:
+            return SizedValue<qint16>(d);
+        case 4:
+            return SizedValue<qint32>(d);
+        case 8:
+            return SizedValue<qint64>(d);
         default:
             return 0;
         }
@@ -604,82 +694,15 @@ qint64 ReadIntegral(const QObject* obj, const QMetaProperty& prop)
 
 bool WriteIntegral(QObject* obj, const QMetaProperty& prop, qint64 value)
 {
-    QVariant v;
     if (prop.isEnumType()) {
         // Anything else in an enumeration is undefined behaviour on the next read.
         if (!prop.isFlagType() && !IsEnumValue(prop, value))
             return false;
-        const QMetaType t = prop.metaType();
-        switch (t.sizeOf()) {
-        case 1: {
-            const qint8 x = qint8(value);
-            v = QVariant(t, &x);
-            break;
-        }
-        case 2: {
-            const qint16 x = qint16(value);
-            v = QVariant(t, &x);
-            break;
-        }
-        case 4: {
-            const qint32 x = qint32(value);
-            v = QVariant(t, &x);
-            break;
-        }
-        case 8: {
-            const qint64 x = value;
-            v = QVariant(t, &x);
-            break;
-        }
-        default:
-            return false;
-        }
-        return prop.write(obj, v);
+        const auto v = EnumVariant(prop.metaType(), value);
+        return v && prop.write(obj, *v);
     }
-    switch (prop.metaType().id()) {
-    case QMetaType::Bool:
-        v = QVariant(value != 0);
-        break;
-    case QMetaType::Int:
-        v = QVariant(int(value));
-        break;
-    case QMetaType::UInt:
-        v = QVariant(uint(value));
-        break;
-    case QMetaType::Short:
-        v = QVariant::fromValue(short(value));
-        break;
-    case QMetaType::UShort:
-        v = QVariant::fromValue(ushort(value));
-        break;
-    case QMetaType::Char:
-        v = QVariant::fromValue(char(value));
-        break;
-    case QMetaType::SChar:
-        v = QVariant::fromValue(static_cast<signed char>(value));
-        break;
-    case QMetaType::UChar:
-        v = QVariant::fromValue(uchar(value));
-        break;
-    case QMetaType::Long:
-        v = QVariant::fromValue(long(value));
-        break;
-    case QMetaType::ULong:
-        v = QVariant::fromValue(ulong(value));
-        break;
-    case QMetaType::LongLong:
-        v = QVariant(qlonglong(value));
-        break;
-    case QMetaType::ULongLong:
-        v = QVariant(qulonglong(value));
-        break;
-    case QMetaType::QChar:
-        v = QVariant(QChar(char16_t(value)));
-        break;
-    default:
-        return false;
-    }
-    return prop.write(obj, v);
+    const auto v = IntegralVariant(prop.metaType().id(), value);
+    return v && prop.write(obj, *v);
 }
 
 QStringList ObjectToText(const QObject* root)
