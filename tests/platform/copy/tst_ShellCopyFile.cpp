@@ -493,13 +493,15 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(copy(path("big.amc"), path("target.amc")).Result.Outcome, TCopyResult::Done);
-        const qint64 copyMs = std::max<qint64>(clock.elapsed(), 5);
+        qint64 copyMs = std::max<qint64>(clock.elapsed(), 5);
         QVERIFY(sameContent(path("big.amc"), path("target.amc")));
         QVERIFY(QFile::remove(path("target.amc")));
 
         int killedMidway = 0;
         QString log;
-        for (int round = 0; round < 6; ++round) {
+        // Six rounds, and more while no kill has landed before the copy ended: on a busy machine
+        // the first copy's time says little, so each copy that ended first halves the delays.
+        for (int round = 0; round < 6 || (killedMidway == 0 && round < 30); ++round) {
             if (targetExists)
                 writeFile(path("target.amc"), old);
             int started[2];
@@ -539,6 +541,8 @@ private slots:
             else
                 QVERIFY2(WIFSIGNALED(status), qPrintable(log));
             killedMidway += named ? 0 : 1;
+            if (named && WIFEXITED(status))
+                copyMs = std::max<qint64>(copyMs / 2, 1);
             QVERIFY2(entries(dir.path())
                          == (targetExists || named ? QStringList({"big.amc", "target.amc"}) : QStringList({"big.amc"})),
                      qPrintable(log + " " + entries(dir.path()).join(' ')));
