@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Debian package as a package manager and a user meet it: CPack makes it from the build,
-# lintian finds no error in it, and the program unpacked from it makes a tag from a real movie,
-# read by the reader that came in the package.
-#   debian_package.sh <build folder> <a movie>
+# lintian finds no error in it, its copyright file gives the project's licence (LICENSE) as
+# Debian's format asks, and the program unpacked from it makes a tag from a real movie, read by
+# the reader that came in the package.
+#   debian_package.sh <build folder> <a movie> <LICENSE>
 set -uo pipefail
-build=${1:?usage: debian_package.sh <build folder> <movie>} movie=${2:?}
+build=${1:?usage: debian_package.sh <build folder> <movie> <LICENSE>} movie=${2:?} licence=${3:?}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in cpack lintian dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/packages.txt)"
@@ -27,6 +28,11 @@ for file in usr/bin/verandel usr/libexec/verandel/verandel-reader usr/share/appl
   usr/share/doc/verandel/copyright; do
   [[ -e $tmp/root/$file ]] || fail "the package lacks /$file"
 done
+# The licence's text, its lines indented by one space and its empty lines a lone dot.
+copyright=$tmp/root/usr/share/doc/verandel/copyright
+sed -n '/^License: MIT$/,/^[^ ]/{/^ /p}' "$copyright" | sed 's/^ //; s/^\.$//' >"$tmp/licence"
+cmp -s "$tmp/licence" <(sed -n '/^Permission/,$p' "$licence") || fail "the copyright file does not give LICENSE's text as License: MIT"
+grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$licence")" "$copyright" || fail "the copyright file does not name LICENSE's holder and years"
 file "$tmp/root/usr/bin/verandel" | grep -q 'not stripped' && fail "the program is not stripped"
 mkdir -p "$tmp/site/pages"
 cp "$movie" "$tmp/site/clip.amc"
