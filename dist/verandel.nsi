@@ -1,9 +1,12 @@
 ; The Windows installer, made by scripts/windows-build.sh --installer with makensis:
-;   makensis -INPUTCHARSET UTF8 -DVERSION=… -DDIST=<program folder> -DREMOVE=<list> -DOUTFILE=… dist/verandel.nsi
+;   makensis -INPUTCHARSET UTF8 -DVERSION=… -DCOPYRIGHT=<years and holder> -DLICENCE=<LICENSE's text>
+;     -DDIST=<program folder> -DREMOVE=<list> -DOUTFILE=… dist/verandel.nsi
 ; For the user alone, with no administrator rights: the program folder under the user's
 ; programs folder, a Start menu entry, "Open with" for .amc files in the user's own file
 ; type keys, and an uninstaller in the programs list. REMOVE lists the Delete and RMDir lines
 ; of what DIST holds, so that the uninstaller removes what was installed and nothing else.
+; The first page shows LICENCE; DIST holds it as LICENSE.txt, and the libraries' licences in
+; licenses\.
 ; 64-bit as the program: it then needs no 32-bit layer, which a 64-bit-only Wine lacks.
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -23,8 +26,12 @@ VIAddVersionKey /LANG=1041 "ProductName" "${APP}"
 VIAddVersionKey /LANG=1041 "FileDescription" "${APP} のインストーラー"
 VIAddVersionKey /LANG=1041 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1041 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=1041 "LegalCopyright" "${APP} project"
+VIAddVersionKey /LANG=1041 "LegalCopyright" "Copyright (c) ${COPYRIGHT}, MIT License"
 
+; The licence asks for no consent, so the page goes on with 次へ rather than 同意する.
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "${APP} は MIT ライセンスで配布されます。同梱のライブラリのライセンスは、インストール先の licenses フォルダーにあります。"
+!insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\verandel.exe"

@@ -96,6 +96,66 @@ deploy "$build/dist"
 find "$build/dist" \( -name '*.exe' -o -name '*.com' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 check_imports "$build/bin"
 check_imports "$build/dist"
+
+# The licences of what the folder holds, beside it as each asks: Verandel's own, and for each
+# library the copyright file of Debian's package of it, followed by the complete licences that
+# file names only by their place on a Debian system. UTF-8 with a byte order mark and CRLF
+# lines, so that Notepad on a Japanese Windows reads them.
+windows_text() { sed 's/\r$//; s/$/\r/' "$@"; }
+licence() {
+  local name=$1 about=$2 file package
+  shift 2
+  for file in "$@"; do
+    [[ -s $file ]] || {
+      echo "windows-build: no licence text $file for $name (a package of scripts/packages-windows.txt)" >&2
+      exit 1
+    }
+  done
+  {
+    printf '\xef\xbb\xbf'
+    fold -s -w 78 <<<"$about" | sed 's/ *$//'
+    for file in "$@"; do
+      package=$(dpkg -S "$(realpath "$file")" 2>/dev/null | sed -n '1s/[:,].*//p' || true)
+      if [[ -n $package ]]; then
+        printf "\n======== %s (Debian's package %s %s)\n\n" "$file" "$package" "$(dpkg-query -W -f='${Version}' "$package")"
+      else
+        printf '\n======== %s of the Windows toolchain\n\n' "${file#"$toolchains"/}"
+      fi
+      cat "$file"
+    done
+  } | windows_text >"$build/dist/licenses/$name.txt"
+}
+doc=/usr/share/doc
+common=/usr/share/common-licenses
+mkdir -p "$build/dist/licenses"
+windows_text "$root/LICENSE" >"$build/dist/LICENSE.txt"
+licence qtbase "Qt 6.4.2 (qtbase), under the GNU Lesser General Public License version 3: "\
+"Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll, platforms\\qwindows.dll, styles\\qwindowsvistastyle.dll. "\
+"Built from Debian's source package qt6-base of the same version, with Qt's own copies of "\
+"FreeType, HarfBuzz, PCRE2, libpng, double-conversion and zlib." \
+  $doc/libqt6core6/copyright $common/LGPL-3 $common/GPL-3
+licence qttranslations "Qt's Japanese translations: translations\\qtbase_ja.qm." \
+  $doc/qt6-translations-l10n/copyright $common/GPL-3
+licence freetype "FreeType, inside Qt6Gui.dll." $doc/libfreetype6/copyright
+licence harfbuzz "HarfBuzz, inside Qt6Gui.dll." $doc/libharfbuzz0b/copyright
+licence pcre2 "PCRE2, inside Qt6Core.dll." $doc/libpcre2-16-0/copyright
+licence libpng "libpng, inside Qt6Gui.dll." $doc/libpng16-16/copyright
+licence double-conversion "double-conversion, inside Qt6Core.dll." $doc/libdouble-conversion3/copyright
+licence zlib "zlib, inside Qt6Core.dll and, with MediaInfoLib, verandel-reader.exe." \
+  $doc/libz-mingw-w64-dev/copyright
+licence gcc-runtime "The GCC runtime libraries, under the GNU General Public License version 3 "\
+"with the GCC Runtime Library Exception: libstdc++-6.dll, libgcc_s_seh-1.dll." \
+  $doc/gcc-mingw-w64-x86-64-posix-runtime/copyright $common/GPL-3
+licence mingw-w64 "The mingw-w64 runtime: libwinpthread-1.dll, and the start-up code in each program." \
+  $doc/mingw-w64-x86-64-dev/copyright
+if [[ -f $build/dist/verandel-reader.exe ]]; then
+  licence mediainfolib "MediaInfoLib, inside verandel-reader.exe." $doc/libmediainfo0v5/copyright
+  licence zenlib "ZenLib, inside verandel-reader.exe." $doc/libzen0v5/copyright
+fi
+# Gumbo once the build links it: CMake then found its package in the toolchain.
+if [[ $(sed -n 's/^gumbo_DIR:PATH=//p' "$build/CMakeCache.txt") == /* ]]; then
+  licence gumbo "Gumbo, inside verandel.exe." $doc/libgumbo1/copyright "$toolchains/gumbo-mingw/COPYING"
+fi
 echo "windows-build: program folder $build/dist"
 
 if ((zip)); then
@@ -119,7 +179,11 @@ if ((installer)); then
     find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|'
     find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|'
   ) >"$remove"
-  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DDIST="$build/dist" -DREMOVE="$remove" \
-    -DOUTFILE="$setup" "$root/dist/verandel.nsi"
+  copyright=$(sed -n 's/^Copyright (c) //p' "$root/LICENSE")
+  # The licence page wraps the text itself: a paragraph a line.
+  page=$build/installer-licence.txt
+  awk 'BEGIN { RS = ""; ORS = "\r\n\r\n" } { gsub(/\n/, " "); print }' "$root/LICENSE" >"$page"
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DCOPYRIGHT="$copyright" -DLICENCE="$page" \
+    -DDIST="$build/dist" -DREMOVE="$remove" -DOUTFILE="$setup" "$root/dist/verandel.nsi"
   echo "windows-build: installer $setup"
 fi

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The installer under Wine, as a user without administrator rights runs it: a silent install
-# into the user's programs folder, verandel make run from there on a committed movie with its
-# sound and picture taken from the movie, the Start menu entry, the .amc file type and the
-# programs list in the user's registry, the settings beside the installed program (its folder
-# is the user's), then a silent uninstall that removes every file and key it made and keeps
-# the settings.
+# into the user's programs folder, with the licences beside the program, verandel make run from
+# there on a committed movie with its sound and picture taken from the movie, the Start menu
+# entry, the .amc file type and the programs list in the user's registry, the settings beside
+# the installed program (its folder is the user's), then a silent uninstall that removes every
+# file and key it made and keeps the settings.
 # Usage: wine_install.sh <verandel-<version>-win64-setup.exe> <program folder it holds (dist)>
 # Runs inside scripts/windows-test.sh, which provides DISPLAY (Xvfb), WINEPREFIX (a fresh
 # prefix whose wineserver is running) and LC_ALL=ja_JP.UTF-8.
@@ -41,6 +41,12 @@ if [[ -f $installed/uninstall.exe ]] && diff <(dist_files) <(cd "$installed" && 
 else
   fail "install: $installed does not hold the program folder and uninstall.exe"
 fi
+licences=(LICENSE.txt)
+for text in "$dist"/licenses/*.txt; do licences+=("licenses/${text##*/}"); done
+unlike=
+for text in "${licences[@]}"; do cmp -s "$installed/$text" "$dist/$text" || unlike+=" $text"; done
+[[ -z $unlike ]] && pass "install: LICENSE.txt and $((${#licences[@]} - 1)) libraries' licences beside the program" ||
+  fail "install: not as in the program folder:$unlike"
 [[ -f $shortcut ]] && pass "install: the Start menu entry" || fail "install: no $shortcut"
 reg_has "$classes\\.amc\\OpenWithProgids" /v Verandel.amc && [[ $(reg_value "$classes\\.amc" /ve) == Verandel.amc ]] &&
   pass "install: .amc offers Verandel.amc and opens with it" || fail "install: .amc is not associated"
