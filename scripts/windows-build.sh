@@ -131,8 +131,12 @@ mkdir -p "$build/dist/licenses"
 windows_text "$root/LICENSE" >"$build/dist/LICENSE.txt"
 licence qtbase "Qt 6.4.2 (qtbase), under the GNU Lesser General Public License version 3: "\
 "Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll, platforms\\qwindows.dll, styles\\qwindowsvistastyle.dll. "\
-"Built from Debian's source package qt6-base of the same version, with Qt's own copies of "\
-"FreeType, HarfBuzz, PCRE2, libpng, double-conversion and zlib." \
+"Built from Debian's source package qt6-base 6.4.2+dfsg (apt-get source qt6-base on Debian 12, or "\
+"https://deb.debian.org/debian/pool/main/q/qt6-base/), with Qt's own copies of FreeType, HarfBuzz, "\
+"PCRE2, libpng, double-conversion and zlib, and changed in one line: in "\
+"src/plugins/platforms/windows/qwindowswindow.cpp the dynamic GL switch is compiled only where OpenGL "\
+"is (#if QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)). That source, with the change, is available from "\
+"the Verandel project on request, at the address in its About box." \
   $doc/libqt6core6/copyright $common/LGPL-3 $common/GPL-3
 licence qttranslations "Qt's Japanese translations: translations\\qtbase_ja.qm." \
   $doc/qt6-translations-l10n/copyright $common/GPL-3
