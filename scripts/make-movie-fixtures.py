@@ -140,6 +140,8 @@ def main():
     ffmpeg(*picture, *mpeg4, "-f", "3g2", path("video-only.amc"))
     ffmpeg(*picture, *tone(22050), *mpeg4, *mp3, *as_3g2, path("video-mp3.amc"))
     ffmpeg(*tone(22050), *mp3, *as_3g2, path("mp3-only.amc"))
+    # MPEG-1 Layer III: the library tells its layer from the frames, not from the sample entry.
+    ffmpeg(*tone(48000), *mp3, *as_3g2, path("mp3-48k-only.amc"))
     ffmpeg(*picture, *tone(8000), *mpeg4, "-c:a", "aac", "-b:a", "16k", "-ac", "1", "-f", "3g2",
            path("video-aac.amc"))
     ffmpeg(*picture, "-frames:v", "1", "-c:v", "mjpeg", "-f", "mjpeg", path("picture.amc"))

@@ -84,6 +84,8 @@ private slots:
                                        << "devdl1q";
         QTest::newRow("MP3 only, direct page")
             << "mp3-only.amc" << true << true << 1 << "映像なし · MP3 · 2.0秒 · 9,334 byte" << false << "devdl1bm";
+        QTest::newRow("MP3 at 48 kHz") << "mp3-48k-only.amc" << false << true << 1
+                                       << "映像なし · MP3 · 2.0秒 · 8,923 byte" << false << "devdl1bm";
         QTest::newRow("video only") << "video-only.amc" << false << false << 2
                                     << "MPEG-4 Visual 176×144 15fps · 音声なし · 2.0秒 · 16,185 byte" << false
                                     << "devdl1n";

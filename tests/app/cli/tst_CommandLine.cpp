@@ -323,16 +323,16 @@ private slots:
     void choicesFromTheMovies()
     {
         VERANDEL_READER_MISSING_IF(NeedsReader(true));
-        const QStringList files{"video-only.amc",  "video-mp3.amc",       "mp3-only.amc",
+        const QStringList files{"video-only.amc",  "video-mp3.amc",       "mp3-only.amc",       "mp3-48k-only.amc",
                                 "video-qcelp.amc", "qcelp-sqcp-only.amc", "qcelp-mp4a-only.amc"};
         QStringList arguments{"-p", "site/pages"};
         for (const QString& file : files)
             arguments << Src(file);
         const TCommandRun run = Make(arguments);
-        QCOMPARE(run.Err, Summary(6, 0));
+        QCOMPARE(run.Err, Summary(7, 0));
         QCOMPARE(run.Exit, 0);
         QCOMPARE(Values(run.Out, QStringLiteral("disposition")),
-                 (QStringList{"devdl1n", "devdl1m", "devdl1bm", "devdl1q", "devdl1bq", "devdl1bq"}));
+                 (QStringList{"devdl1n", "devdl1m", "devdl1bm", "devdl1bm", "devdl1q", "devdl1bq", "devdl1bq"}));
         QCOMPARE(Values(run.Out, QStringLiteral("data")).constFirst(), QStringLiteral("../../src/video-only.amc"));
     }
 

@@ -183,6 +183,8 @@ private slots:
         QTest::newRow("video + MP3") << "video-mp3.amc" << msOk << "MPEG-4" << mpeg4v << akMp3 << "MP3" << 2000ll;
         QTest::newRow("MP3 only") << "mp3-only.amc" << msOk << "MPEG-4"
                                   << "" << akMp3 << "MP3" << 2000ll;
+        QTest::newRow("MP3 at 48 kHz only") << "mp3-48k-only.amc" << msOk << "MPEG-4"
+                                            << "" << akMp3 << "MP3" << 2000ll;
         QTest::newRow("video + AAC") << "video-aac.amc" << msOk << "MPEG-4" << mpeg4v << akOther << "AAC" << 2000ll;
         QTest::newRow("video + QCELP in sqcp")
             << "video-qcelp.amc" << msOk << "MPEG-4" << mpeg4v << akQcelp << "QCELP" << 2000ll;
