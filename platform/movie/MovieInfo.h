@@ -34,7 +34,10 @@ struct TMovieInfo {
 };
 
 // Why the reader could not tell what a movie holds.
-inline constexpr char16_t NoReaderText[] = u"MediaInfoLib を読み込めません";
+inline constexpr char16_t NoReaderText[] = u"MediaInfoLib を読み込めません"; // not built here
+inline constexpr char16_t ReaderMissingText[] = u"読み取りプログラムがありません";
+inline constexpr char16_t ReaderUnstartableText[] = u"読み取りプログラムを起動できません";
+inline constexpr char16_t ReaderEndedText[] = u"読み取りプログラムがすぐに終了しました";
 inline constexpr char16_t TimeLimitText[] = u"時間切れ";
 inline constexpr char16_t MemoryLimitText[] = u"メモリ不足";
 inline constexpr char16_t ReaderFailedText[] = u"読み取りが異常終了しました";
@@ -44,6 +47,9 @@ struct TReasonWords {
     const char* English;
 };
 inline constexpr TReasonWords ReasonWords[] = {{NoReaderText, "no movie reader"},
+                                               {ReaderMissingText, "the movie reader is missing"},
+                                               {ReaderUnstartableText, "the movie reader cannot be started"},
+                                               {ReaderEndedText, "the movie reader ended at once"},
                                                {TimeLimitText, "out of time"},
                                                {MemoryLimitText, "out of memory"},
                                                {ReaderFailedText, "the reader failed"}};

@@ -87,16 +87,25 @@ void TMovieProbe::EndReader()
     FProcess.reset();
 }
 
+QProcess* TMovieProbe::StartFailed(const char16_t* Reason, const QString& Error)
+{
+    ++FFailedStarts;
+    FStartFailure = QString::fromUtf16(Reason);
+    FStartError = Error;
+    return nullptr;
+}
+
 QProcess* TMovieProbe::Reader()
 {
     if (ReaderRunning())
         return FProcess.get();
     FProcess.reset();
-    if (FCannotStart)
+    if (FFailedStarts >= MaxFailedStarts)
         return nullptr;
     const QString Name = ReaderFileName();
     if (Name.isEmpty()) {
-        FCannotStart = true;
+        FFailedStarts = MaxFailedStarts; // nothing to try again
+        FStartFailure = QString::fromUtf16(NoReaderText);
         FStartError = QStringLiteral("not built for this platform");
         return nullptr;
     }
@@ -109,29 +118,36 @@ QProcess* TMovieProbe::Reader()
             break;
         }
     }
-    if (Program.isEmpty()) {
-        FCannotStart = true;
-        FStartError = Name + QStringLiteral(" not found in ") + Folders.join(QStringLiteral(", "));
-        return nullptr;
-    }
+    if (Program.isEmpty())
+        return StartFailed(ReaderMissingText,
+                           Name + QStringLiteral(" not found in ") + Folders.join(QStringLiteral(", ")));
     auto Process = std::make_unique<QProcess>();
     Process->setProgram(Program);
     Process->setStandardErrorFile(QProcess::nullDevice());
     Process->start(QIODevice::ReadWrite | QIODevice::Unbuffered);
     ++FStarts;
     const QDeadlineTimer Deadline(StartLimitMs);
-    bool Ready = Process->waitForStarted(StartLimitMs);
+    if (!Process->waitForStarted(StartLimitMs))
+        return StartFailed(ReaderUnstartableText, Process->errorString());
+    bool Ready = true;
     while (Ready && !Process->canReadLine())
         Ready = Process->waitForReadyRead(int(Deadline.remainingTime())) || Process->canReadLine();
     if (!Ready || Process->readLine() != QByteArray(ReaderReady)) {
-        // A reader that does not start (a damaged copy, a missing library) will not start
-        // for the next movie either.
-        FCannotStart = true;
-        FStartError = Process->errorString();
+        // Ended before it was ready (a damaged copy, a missing library, killed); or not ready in
+        // time, or no reader at all.
+        const bool Ended = !Ready && !Deadline.hasExpired()
+            && (Process->state() == QProcess::NotRunning || Process->waitForFinished(int(Deadline.remainingTime())));
+        const QString Error = Ended ? QStringLiteral("%1 ended with %2 before it was ready")
+                                          .arg(Program)
+                                          .arg(Process->exitStatus() == QProcess::CrashExit
+                                                   ? QStringLiteral("a crash")
+                                                   : QStringLiteral("exit code %1").arg(Process->exitCode()))
+                                    : QStringLiteral("%1 was not ready: %2").arg(Program, Process->errorString());
         Process->kill();
         Process->waitForFinished(StartLimitMs);
-        return nullptr;
+        return StartFailed(Ended ? ReaderEndedText : ReaderUnstartableText, Error);
     }
+    FFailedStarts = 0;
     FStartError.clear();
     FProcess = std::move(Process);
     return FProcess.get();
@@ -141,7 +157,7 @@ TMovieInfo TMovieProbe::Ask(const TReadRequest& Request, qint64 Size)
 {
     QProcess* Process = Reader();
     if (!Process)
-        return Unavailable(Size, QString::fromUtf16(NoReaderText));
+        return Unavailable(Size, FStartFailure);
     const QByteArray Line = RequestLine(Request);
     const QDeadlineTimer Deadline(TimeLimitMs);
     bool Alive = Process->write(Line) == Line.size();

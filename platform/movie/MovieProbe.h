@@ -13,8 +13,9 @@ struct TReadRequest;
 
 // Tells what a movie file holds. The reader, a process of its own, is started for the first
 // inspection, not before, and serves the inspections after it; one that overruns its time or
-// memory, or ends, is ended and started again for the next movie. When it cannot be started,
-// every result says msUnavailable.
+// memory, or ends, is ended and started again for the next movie. A reader that cannot be
+// started costs the movie it was for, which says msUnavailable and why; the next movie tries
+// again, until MaxFailedStarts starts in a row have failed.
 // Not thread-safe: one probe serves one thread.
 class TMovieProbe {
 public:
@@ -29,10 +30,13 @@ public:
     TMovieInfo Inspect(const QString& Path);
     // Whether a reader is running now.
     bool ReaderRunning() const;
-    // How many readers were started.
+    // How many reader processes were started.
     int ReaderStarts() const { return FStarts; }
-    // Why the reader could not be started; empty while it was not tried or when it worked.
+    // Why the reader could not be started, in the system's words; empty while it was not tried
+    // or when it worked.
     QString StartError() const { return FStartError; }
+    // Failed starts in a row after which no more are tried.
+    static constexpr int MaxFailedStarts = 3;
 
     // Beside the program, where the install puts it relative to the program, the build tree.
     static QStringList DefaultReaderFolders();
@@ -45,10 +49,12 @@ private:
     QProcess* Reader();
     void EndReader();
     TMovieInfo Ask(const TReadRequest& Request, qint64 Size);
+    QProcess* StartFailed(const char16_t* Reason, const QString& Error);
 
     bool FUseDefaults;
     QStringList FFolders;
-    bool FCannotStart = false;
+    int FFailedStarts = 0; // in a row
+    QString FStartFailure; // the last one's reason, as TMovieInfo::Reason says it
     int FStarts = 0;
     std::unique_ptr<QProcess> FProcess;
     QString FStartError;

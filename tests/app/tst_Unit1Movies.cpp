@@ -125,6 +125,30 @@ private slots:
         QCOMPARE(Disposition(), disposition);
     }
 
+    // A reader that ends at its start costs the movie it was for: the line says why, and the
+    // next movie starts the reader again.
+    void aFailedStartCostsOneMovie()
+    {
+        CloseForm();
+        QTemporaryDir readers;
+        QVERIFY(readers.isValid() && PutReaderThatEndsAtOnce(readers.path()));
+        OpenForm(QStringList{readers.path()});
+        const QString first = sources + QStringLiteral("first.amc"), second = sources + QStringLiteral("second.amc");
+        for (const QString& movie : {first, second})
+            QVERIFY(QFile::copy(MovieFixture(QStringLiteral("mp3-48k-only.amc")), movie));
+        TakeIn(ui->TS_copy, first);
+        QCOMPARE(Summary(ui->TS_copy)->text(),
+                 QStringLiteral("内容を調べられません (読み取りプログラムがすぐに終了しました)"));
+        QCOMPARE(ui->rg_voice->ItemIndex(), 0);
+
+        QVERIFY(PutReader(readers.path()));
+        TakeIn(ui->TS_copy, second);
+        QCOMPARE(Summary(ui->TS_copy)->text(), QStringLiteral("映像なし · MP3 · 2.0秒 · 8,923 byte"));
+        QCOMPARE(ui->rg_voice->ItemIndex(), 1);
+        QVERIFY(ui->cbx_nopic->isChecked());
+        CloseForm(); // ends the reader, so that its folder can go
+    }
+
     // Choices against the file: the question names the difference; No leaves everything as it was.
     void contradictionAnsweredBothWays_data()
     {

@@ -186,16 +186,22 @@ struct TControls {
     TMenuItem* MI_About = Get<TMenuItem>("MI_About");
 };
 
-// A main window on the given settings file, shown and active. Without the movie library by
-// default, as where it cannot be loaded: the rules then meet any file without a question.
-inline std::unique_ptr<TMainForm> ShowForm(const QString& settingsFile, bool inspect = false)
+// A main window on the given settings file, shown and active, its movie reader looked for in
+// the folders given (the program's own places when not given).
+inline std::unique_ptr<TMainForm> ShowForm(const QString& settingsFile, const std::optional<QStringList>& readerFolders)
 {
-    auto form = std::make_unique<TMainForm>(nullptr, settingsFile,
-                                            inspect ? std::nullopt : std::optional<QStringList>(QStringList()));
+    auto form = std::make_unique<TMainForm>(nullptr, settingsFile, readerFolders);
     form->show();
     if (!QTest::qWaitForWindowActive(form.get()))
         qWarning("the main window did not become active");
     return form;
+}
+
+// Without the movie library by default, as where it cannot be loaded: the rules then meet any
+// file without a question.
+inline std::unique_ptr<TMainForm> ShowForm(const QString& settingsFile, bool inspect = false)
+{
+    return ShowForm(settingsFile, inspect ? std::nullopt : std::optional<QStringList>(QStringList()));
 }
 
 // What the window tests share: a temporary folder, and for each test a main window on a
@@ -210,8 +216,12 @@ protected:
 
     void OpenForm(bool inspect = false)
     {
+        OpenForm(inspect ? std::nullopt : std::optional<QStringList>(QStringList()));
+    }
+    void OpenForm(const std::optional<QStringList>& readerFolders)
+    {
         DialogSeam::Clear();
-        form = ShowForm(SettingsFile(), inspect);
+        form = ShowForm(SettingsFile(), readerFolders);
         ui = std::make_unique<TControls>(form.get());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }

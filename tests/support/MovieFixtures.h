@@ -1,4 +1,6 @@
 #pragma once
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <initializer_list>
@@ -23,6 +25,48 @@ inline QString MovieFixture(const QString& name)
 inline QString DamagedFixture(const QString& name)
 {
     return Fixture("damaged", name);
+}
+
+// The reader as the build made it; empty when it is not built.
+inline QString BuiltReader()
+{
+    for (const QString& folder : TMovieProbe::DefaultReaderFolders())
+        if (QFileInfo(QDir(folder), TMovieProbe::ReaderFileName()).isFile())
+            return QDir(folder).filePath(TMovieProbe::ReaderFileName());
+    return QString();
+}
+
+// Puts the built reader into the folder in place of what lies there under its name, as an
+// installed one lies (on Windows with the DLLs it needs beside it, WithLibraries).
+inline bool PutReader(const QString& folder, bool WithLibraries = true)
+{
+    const QString built = BuiltReader();
+    const QString to = QDir(folder).filePath(TMovieProbe::ReaderFileName());
+    if (built.isEmpty() || (QFile::exists(to) && !QFile::remove(to)) || !QFile::copy(built, to))
+        return false;
+#ifdef Q_OS_WIN
+    const QDir builtDir = QFileInfo(built).dir();
+    for (const QString& dll : builtDir.entryList({QStringLiteral("*.dll")}, QDir::Files))
+        if (WithLibraries && !QFile::exists(QDir(folder).filePath(dll))
+            && !QFile::copy(builtDir.filePath(dll), QDir(folder).filePath(dll)))
+            return false;
+#else
+    Q_UNUSED(WithLibraries);
+#endif
+    return true;
+}
+
+// Puts a reader into the folder that ends as soon as it is started: on Windows the reader
+// without the DLLs it needs, elsewhere one killed at its start.
+inline bool PutReaderThatEndsAtOnce(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    return PutReader(folder, false);
+#else
+    QFile script(QDir(folder).filePath(TMovieProbe::ReaderFileName()));
+    return script.open(QIODevice::WriteOnly | QIODevice::Truncate) && script.write("#!/bin/sh\nkill -KILL $$\n") > 0
+        && script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+#endif
 }
 
 // Whether the current test needs the movie reader and it is not built; tests named in

@@ -359,6 +359,37 @@ private slots:
         QCOMPARE(ReadFile(movies + QStringLiteral("/last.amc")), ReadFile(MovieFixture("video-only.amc")));
     }
 
+#ifdef Q_OS_UNIX
+    // The program as installed beside a reader that is killed at its first start: that start
+    // costs the first movie, which says why, and the movies after it are read.
+    void aFailedStartCostsOneMovie()
+    {
+        VERANDEL_READER_MISSING_IF(NeedsReader(true));
+        QTemporaryDir installed;
+        QVERIFY(installed.isValid());
+        const QString program = installed.filePath(QStringLiteral("verandel"));
+        QVERIFY(QFile::copy(ProgramPath(), program));
+        QFile reader(installed.filePath(TMovieProbe::ReaderFileName()));
+        QVERIFY(reader.open(QIODevice::WriteOnly));
+        reader.write("#!/bin/sh\nmkdir \"$0.started\" 2>/dev/null && kill -KILL $$\nexec '"
+                     + QFile::encodeName(BuiltReader()) + "'\n");
+        reader.close();
+        QVERIFY(reader.setPermissions(reader.permissions() | QFileDevice::ExeOwner));
+
+        const TCommandRun run = RunProgram(QStringList{"make", "-p", "site/pages", Src("mp3-48k-only.amc"),
+                                                       Src("video-qcelp.amc"), Src("mp3-only.amc")},
+                                           root, NoDisplay(), program);
+        QCOMPARE(run.Err,
+                 QStringLiteral("src/mp3-48k-only.amc: 内容を調べられません (読み取りプログラムがすぐに終了しました)。"
+                                "音声と映像の有無を --sound と --picture で指定してください / the movie cannot "
+                                "be inspected (the movie reader ended at once); give the sound and the picture "
+                                "with --sound and --picture\n")
+                     + Summary(2, 1));
+        QCOMPARE(run.Exit, 1);
+        QCOMPARE(Values(run.Out, QStringLiteral("disposition")), (QStringList{"devdl1q", "devdl1bm"}));
+    }
+#endif
+
     // Proposals as the window makes them; one already used in the run gets -2, -3 ..., letter
     // case aside.
     void copyNames_data()

@@ -223,14 +223,16 @@ private slots:
                      + QStringLiteral("\nこのままタグを作成しますか？"));
     }
 
-    // Without the library the window works as before: nothing is preset and nothing asked.
+    // Without the reader the window works as before: nothing is preset and nothing asked.
     void withoutTheLibrary()
     {
         QTemporaryDir empty;
         TMovieProbe without(QStringList{empty.path()});
+        const QString reason =
+            QString::fromUtf16(TMovieProbe::ReaderFileName().isEmpty() ? NoReaderText : ReaderMissingText);
         for (const QString file : {"video-only.amc", "notes.amc"}) {
             const TMovieInfo info = without.Inspect(MovieFixture(file));
-            QCOMPARE(MovieSummary(info), QStringLiteral("内容を調べられません (MediaInfoLib を読み込めません)"));
+            QCOMPARE(MovieSummary(info), QStringLiteral("内容を調べられません (%1)").arg(reason));
             const TMovieChoices before{true, TVoice::vcMp3};
             QCOMPARE(PresetChoices(info, before), before);
             QCOMPARE(MakeQuestion(info, {false, TVoice::vcNone}), QString());

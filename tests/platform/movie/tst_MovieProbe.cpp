@@ -21,8 +21,7 @@ using namespace verandel;
 #define VERANDEL_ASAN
 #endif
 #endif
-using verandel::test::DamagedFixture;
-using verandel::test::MovieFixture;
+using namespace verandel::test;
 
 namespace {
 
@@ -83,15 +82,6 @@ QByteArray ManyTracks(QByteArray movie, int tracks)
     return movie;
 }
 
-// The reader as the build made it; empty when it is not built.
-QString BuiltReader()
-{
-    for (const QString& folder : TMovieProbe::DefaultReaderFolders())
-        if (QFileInfo(QDir(folder), TMovieProbe::ReaderFileName()).isFile())
-            return QDir(folder).filePath(TMovieProbe::ReaderFileName());
-    return QString();
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(verandel::TMovieState)
@@ -104,7 +94,7 @@ class TestMovieProbe : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
-    void init() { VERANDEL_NEED_MOVIE_READER("withoutTheReaderEverythingIsUnavailable", "namesOfSounds"); }
+    void init() { VERANDEL_NEED_MOVIE_READER("startFailures", "namesOfSounds"); }
 
     // What the message and the summary call the sound, from the library's words.
     void namesOfSounds_data()
@@ -288,35 +278,108 @@ private slots:
 #endif
     }
 
-    void withoutTheReaderEverythingIsUnavailable_data()
+    // What lies under the reader's name when its start fails, and what the movie says then:
+    // a failed start costs the movie it was for, the next movie starts the reader again, and
+    // after MaxFailedStarts failures in a row no more are tried.
+    void startFailures_data()
     {
         QTest::addColumn<QByteArray>("readerFile"); // written under the reader's name; empty: none
-        QTest::newRow("folder without it") << QByteArray();
-        if (!TMovieProbe::ReaderFileName().isEmpty())
-            QTest::newRow("a damaged copy") << QByteArray("\x7f"
-                                                          "ELF not really a program");
+        QTest::addColumn<bool>("endsAtOnce"); // PutReaderThatEndsAtOnce instead
+        QTest::addColumn<QString>("reason");
+        if (TMovieProbe::ReaderFileName().isEmpty()) {
+            QTest::newRow("not built") << QByteArray() << false << QString::fromUtf16(NoReaderText);
+            return;
+        }
+        QTest::newRow("missing") << QByteArray() << false << QString::fromUtf16(ReaderMissingText);
+#ifdef Q_OS_WIN
+        const QByteArray damaged("MZ not really a program");
+#else
+        const QByteArray damaged("\x7f"
+                                 "ELF not really a program");
+#endif
+        QTest::newRow("a damaged copy") << damaged << false << QString::fromUtf16(ReaderUnstartableText);
+        QTest::newRow("ends at once") << QByteArray() << true << QString::fromUtf16(ReaderEndedText);
+#ifdef Q_OS_UNIX
+        QTest::newRow("not a reader") << QByteArray("#!/bin/sh\necho hello\nread line\n") << false
+                                      << QString::fromUtf16(ReaderUnstartableText);
+#endif
     }
-    void withoutTheReaderEverythingIsUnavailable()
+    void startFailures()
     {
         QFETCH(QByteArray, readerFile);
+        QFETCH(bool, endsAtOnce);
+        QFETCH(QString, reason);
+        const bool built = !TMovieProbe::ReaderFileName().isEmpty();
+        const QString movie = MovieFixture("video-mp3.amc");
+        const auto putFailing = [&](const QString& folder) {
+            if (endsAtOnce)
+                return PutReaderThatEndsAtOnce(folder);
+            if (readerFile.isEmpty())
+                return true;
+            QFile written(Write(QDir(folder).filePath(TMovieProbe::ReaderFileName()), readerFile));
+            return written.setPermissions(written.permissions() | QFileDevice::ExeOwner);
+        };
+
+        QTemporaryDir once;
+        QVERIFY(once.isValid() && putFailing(once.path()));
+        TMovieProbe recovering(QStringList{once.path()});
+        const TMovieInfo failed = recovering.Inspect(movie);
+        QCOMPARE(failed.State, msUnavailable);
+        QCOMPARE(failed.Reason, reason);
+        QCOMPARE(failed.SizeBytes, QFileInfo(movie).size());
+        QVERIFY(!recovering.ReaderRunning());
+        QVERIFY(!recovering.StartError().isEmpty());
+        if (built) {
+            QVERIFY(PutReader(once.path()));
+            QCOMPARE(recovering.Inspect(movie).Audio, akMp3);
+            QVERIFY2(recovering.StartError().isEmpty(), qPrintable(recovering.StartError()));
+        }
+
+        QTemporaryDir always;
+        QVERIFY(always.isValid() && putFailing(always.path()));
+        TMovieProbe givingUp(QStringList{always.path()});
+        for (int i = 0; i < TMovieProbe::MaxFailedStarts; ++i)
+            QCOMPARE(givingUp.Inspect(movie).Reason, reason);
+        const int starts = givingUp.ReaderStarts();
+        QCOMPARE(starts, readerFile.isEmpty() && !endsAtOnce ? 0 : TMovieProbe::MaxFailedStarts);
+        if (built)
+            QVERIFY(PutReader(always.path()));
+        QCOMPARE(givingUp.Inspect(movie).Reason, reason);
+        QCOMPARE(givingUp.ReaderStarts(), starts);
+        QCOMPARE(givingUp.Inspect(always.path()).State, msUnreadable);
+    }
+
+#ifdef Q_OS_UNIX
+    // Only failures in a row count: a start that works begins the count again.
+    void onlyFailedStartsInARowCount()
+    {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        if (!readerFile.isEmpty()) {
-            QFile written(Write(folder.filePath(TMovieProbe::ReaderFileName()), readerFile));
-            QVERIFY(written.setPermissions(written.permissions() | QFileDevice::ExeOwner));
-        }
-        TMovieProbe without(QStringList{folder.path()});
-        for (int i = 0; i < 2; ++i) {
-            const TMovieInfo info = without.Inspect(MovieFixture("video-mp3.amc"));
-            QCOMPARE(info.State, msUnavailable);
-            QVERIFY(!info.Reason.isEmpty());
-            QCOMPARE(info.SizeBytes, QFileInfo(MovieFixture("video-mp3.amc")).size());
-            QVERIFY(!without.ReaderRunning());
-            QVERIFY(!without.StartError().isEmpty());
-        }
-        QVERIFY(without.ReaderStarts() <= 1); // tried once, not for every movie
-        QCOMPARE(without.Inspect(folder.path()).State, msUnreadable);
+        // Killed at the starts listed in "fail", the built reader at the others.
+        QFile script(Write(folder.filePath(TMovieProbe::ReaderFileName()),
+                           "#!/bin/sh\n"
+                           "d=$(dirname \"$0\")\n"
+                           "n=$(($(cat \"$d/starts\" 2>/dev/null || echo 0) + 1))\n"
+                           "echo $n >\"$d/starts\"\n"
+                           "grep -qx $n \"$d/fail\" && kill -KILL $$\n"
+                           "exec '"
+                               + QFile::encodeName(BuiltReader()) + "'\n"));
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        Write(folder.filePath("fail"), "1\n2\n4\n5\n");
+        TMovieProbe probe(QStringList{folder.path()});
+        const QString movie = MovieFixture("mp3-48k-only.amc"), ended = QString::fromUtf16(ReaderEndedText);
+        QCOMPARE(probe.Inspect(movie).Reason, ended);
+        QCOMPARE(probe.Inspect(movie).Reason, ended);
+        QCOMPARE(probe.Inspect(movie).Audio, akMp3);
+        // A movie on which the library runs away ends the reader that worked.
+        QCOMPARE(probe.Inspect(DamagedFixture("elst-count.amc")).State, msUnavailable);
+        QVERIFY(!probe.ReaderRunning());
+        QCOMPARE(probe.Inspect(movie).Reason, ended);
+        QCOMPARE(probe.Inspect(movie).Reason, ended);
+        QCOMPARE(probe.Inspect(movie).Audio, akMp3);
+        QCOMPARE(probe.ReaderStarts(), 6);
     }
+#endif
 
     // The program finds the reader beside itself.
     void findsTheReaderInTheFoldersGiven()
