@@ -67,9 +67,6 @@ QStringList TMovieProbe::DefaultReaderFolders()
         Folders << QDir::cleanPath(Program + QLatin1Char('/') + QStringLiteral(VERANDEL_MOVIE_READER_INSTALL_DIR));
 #endif
     }
-#ifdef VERANDEL_MOVIE_READER_BUILD_DIR
-    Folders << QStringLiteral(VERANDEL_MOVIE_READER_BUILD_DIR);
-#endif
     return Folders;
 }
 

@@ -38,7 +38,8 @@ public:
     // Failed starts in a row after which no more are tried.
     static constexpr int MaxFailedStarts = 3;
 
-    // Beside the program, where the install puts it relative to the program, the build tree.
+    // Beside the program and, but on Windows, where the install puts it relative to the program
+    // (libexec/verandel/ beside bin/); nowhere else, so that an installed program runs only its own.
     static QStringList DefaultReaderFolders();
     // The reader's file name on this platform; empty where it is not built.
     static QString ReaderFileName();

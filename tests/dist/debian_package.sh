@@ -2,10 +2,13 @@
 # The Debian package as a package manager and a user meet it: CPack makes it from the build,
 # lintian finds no error in it, its copyright file gives the project's licence (LICENSE) as
 # Debian's format asks, and the program unpacked from it makes a tag from a real movie, read by
-# the reader that came in the package.
-#   debian_package.sh <build folder> <a movie> <LICENSE>
+# the reader that came in the package and by no other: no path of the build is in the programs,
+# and with the package's reader gone the build's own reader is not run.
+#   debian_package.sh <build folder> <a movie> <LICENSE> <the build's reader>
 set -uo pipefail
-build=${1:?usage: debian_package.sh <build folder> <movie> <LICENSE>} movie=${2:?} licence=${3:?}
+build=${1:?usage: debian_package.sh <build folder> <movie> <LICENSE> <built reader>} movie=${2:?} licence=${3:?}
+built_reader=${4:?}
+source=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in cpack lintian dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/packages.txt)"
@@ -39,4 +42,15 @@ cp "$movie" "$tmp/site/clip.amc"
 out=$(cd "$tmp/site" && env -u DISPLAY "$tmp/root/usr/bin/verandel" make -p pages --encoding utf-8 clip.amc) ||
   fail "the unpacked program did not make the tag"
 grep -q 'value="devdl1q"' <<<"$out" || fail "the tag does not say what the movie holds: $out"
+
+for file in usr/bin/verandel usr/libexec/verandel/verandel-reader; do
+  for path in "$(realpath "$build")" "$source"; do
+    ! grep -qF "$path" "$tmp/root/$file" || fail "/$file holds the path $path of the build"
+  done
+done
+[[ -x $built_reader ]] || fail "no reader at $built_reader"
+rm "$tmp/root/usr/libexec/verandel/verandel-reader"
+out=$(cd "$tmp/site" && env -u DISPLAY "$tmp/root/usr/bin/verandel" make -p pages --encoding utf-8 clip.amc 2>&1)
+grep -qF '(the movie reader is missing)' <<<"$out" ||
+  fail "the unpacked program without its reader did not say it is missing: $out"
 echo "debian package: all checks passed"

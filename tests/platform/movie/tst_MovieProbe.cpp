@@ -381,11 +381,22 @@ private slots:
     }
 #endif
 
-    // The program finds the reader beside itself.
+    // The program looks for its reader beside itself and, but on Windows, in its own prefix
+    // (libexec/verandel/ beside bin/), nowhere else: the build tree has the same layout. It finds
+    // a reader in the folders given.
     void findsTheReaderInTheFoldersGiven()
     {
         const QStringList defaults = TMovieProbe::DefaultReaderFolders();
-        QCOMPARE(defaults.value(0), QCoreApplication::applicationDirPath());
+        const QString program = QCoreApplication::applicationDirPath();
+        QCOMPARE(defaults.value(0), program);
+#ifdef Q_OS_WIN
+        QCOMPARE(defaults.size(), 1);
+#else
+        QCOMPARE(defaults.size(), 2);
+        QVERIFY2(defaults[1].startsWith(QDir::cleanPath(program + QStringLiteral("/..")) + QLatin1Char('/'))
+                     && defaults[1].endsWith(QStringLiteral("/verandel")),
+                 qPrintable(defaults[1]));
+#endif
         const QString built = BuiltReader();
         QVERIFY(!built.isEmpty());
 
