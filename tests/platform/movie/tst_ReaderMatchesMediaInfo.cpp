@@ -40,10 +40,11 @@ const QList<std::pair<TTrackKind, QStringList>> Asked = {
 };
 const char* const KindNames[] = {"General", "Video", "Audio"};
 
-// Runs the commands, a few at a time; their standard outputs, or empty where one failed.
+// Runs the commands, two at a time (the other tests run beside); their standard outputs, or
+// empty where one failed.
 QList<QByteArray> RunAll(const QList<QStringList>& Commands)
 {
-    constexpr int AtOnce = 4;
+    constexpr int AtOnce = 2;
     QList<QByteArray> Outputs;
     for (qsizetype First = 0; First < Commands.size(); First += AtOnce) {
         std::vector<std::unique_ptr<QProcess>> Running;
@@ -90,6 +91,7 @@ private slots:
         QVERIFY2(!ffmpeg.isEmpty() && !mediainfo.isEmpty(), "ffmpeg and mediainfo (scripts/packages-tests.txt)");
 
         // As scripts/make-movie-fixtures.py makes its movies.
+        const QStringList quiet{ffmpeg, "-hide_banner", "-loglevel", "error", "-y"};
         QList<QStringList> making;
         for (const int rate : {22050, 44100, 48000})
             for (const char* bits : {"32k", "128k"})
@@ -100,51 +102,25 @@ private slots:
                                                  .arg(QLatin1String(bits))
                                                  .arg(seconds)
                                                  .arg(picture ? "-picture" : "");
-                        QStringList c{ffmpeg, "-hide_banner", "-loglevel", "error", "-y"};
+                        const QString length = QString::number(seconds);
+                        QStringList c = quiet;
                         if (picture)
-                            c << "-f"
-                              << "lavfi"
-                              << "-i" << QStringLiteral("testsrc=size=176x144:rate=15:duration=%1").arg(seconds);
-                        c << "-f"
-                          << "lavfi"
-                          << "-i"
-                          << QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds);
+                            c += {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=15:duration=" + length};
+                        c += {"-f", "lavfi", "-i",
+                              QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(length)};
                         if (picture)
-                            c << "-c:v"
-                              << "mpeg4"
-                              << "-q:v"
-                              << "12";
-                        c << "-c:a"
-                          << "libmp3lame"
-                          << "-b:a" << bits << "-ac"
-                          << "1";
-                        c << "-f"
-                          << "mp4"
-                          << "-brand"
-                          << "3g2a" << dir.filePath(name);
+                            c += {"-c:v", "mpeg4", "-q:v", "12"};
+                        c += {"-c:a", "libmp3lame", "-b:a", bits, "-ac", "1"};
+                        c += {"-threads", "1", "-f", "mp4", "-brand", "3g2a", dir.filePath(name)};
                         making << c;
                         made.append({name, picture});
                     }
         // As a user makes one with ffmpeg's defaults.
-        making << QStringList{ffmpeg,
-                              "-hide_banner",
-                              "-loglevel",
-                              "error",
-                              "-y",
-                              "-f",
-                              "lavfi",
-                              "-i",
-                              "sine",
-                              "-t",
-                              "2",
-                              "-vn",
-                              "-c:a",
-                              "libmp3lame",
-                              "-f",
-                              "mp4",
-                              dir.filePath("so2.amc")};
+        const QString so2 = dir.filePath("so2.amc");
+        making << quiet + QStringList{"-f", "lavfi", "-i", "sine", "-t", "2", "-vn", "-c:a", "libmp3lame"}
+                + QStringList{"-threads", "1", "-f", "mp4", so2};
         made.append({QStringLiteral("so2.amc"), false});
-        const QList<QByteArray> done = RunAll(making);
+        RunAll(making);
         for (qsizetype i = 0; i < made.size(); ++i)
             QVERIFY2(QFileInfo(dir.filePath(made[i].Name)).size() > 0, qPrintable(made[i].Name));
 
