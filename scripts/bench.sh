@@ -133,9 +133,10 @@ maxrss() { # median peak resident set of the command in KiB over 5 runs
 # ---- the first movie inspection in a process (the reader's start included), for information
 step="movie inspection benchmark"
 movie=$PWD/tests/fixtures/movies/video-qcelp.amc
-"$bin/bench_inspect" "$movie" || { echo "bench_inspect did not read $movie as a movie" >&2; exit 1; }
-hyperfine -N -w 2 -r "$runs" --export-csv "$work/inspect.csv" -n ours "$bin/bench_inspect $movie" \
-  -n reference "$bin/bench_inspect" -n mediainfo "mediainfo $movie" >/dev/null
+inspect=$PWD/$build/bench/bench_inspect # beside bench/qt/, as far down as the program
+"$inspect" "$movie" || { echo "bench_inspect did not read $movie as a movie" >&2; exit 1; }
+hyperfine -N -w 2 -r "$runs" --export-csv "$work/inspect.csv" -n ours "$inspect $movie" \
+  -n reference "$inspect" -n mediainfo "mediainfo $movie" >/dev/null
 csv_ms() { awk -F, -v n="$2" '$1 == n { print $4 * 1000 }' "$1"; } # median
 ins_ours=$(csv_ms "$work/inspect.csv" ours)
 ins_ref=$(csv_ms "$work/inspect.csv" reference)
@@ -144,8 +145,8 @@ row "first inspection in a process (ms)" "$(printf %.1f "$ins_ours")" "$(printf 
   "$(ratio "$ins_ours" "$ins_ref")" "(cost: the difference)"
 row "  against the mediainfo command (ms)" "$(printf %.1f "$ins_ours")" "$(printf %.1f "$ins_mi")" \
   "$(ratio "$ins_ours" "$ins_mi")" "(for reference)"
-rss_ours=$(maxrss "$bin/bench_inspect" "$movie")
-rss_ref=$(maxrss "$bin/bench_inspect")
+rss_ours=$(maxrss "$inspect" "$movie")
+rss_ref=$(maxrss "$inspect")
 row "  its peak memory (MiB)" "$(mib "$rss_ours")" "$(mib "$rss_ref")" "$(ratio "$rss_ours" "$rss_ref")" \
   "(cost: the difference)"
 
