@@ -17,6 +17,15 @@ inline constexpr QLatin1String AlwaysTop("AlwaysTop");
 inline constexpr QLatin1String LowerCase("LowerCase");
 inline constexpr QLatin1String Checked("Checked");
 
+// The kind of link: 0 from the page's folder, 1 from the site's root, 2 the whole address.
+inline constexpr QLatin1String Link("link");
+inline constexpr QLatin1String Kind("Kind");
+
+// The sites, each under a pair of keys: Root0 and Address0, Root1 and Address1, ...
+inline constexpr QLatin1String Sites("sites");
+inline constexpr QLatin1String SiteRootPrefix("Root");
+inline constexpr QLatin1String SiteAddressPrefix("Address");
+
 // The settings component writes the window's placement under a section of its own
 // (components/SaveProp.cpp), with keys of the form's name followed by Left, Top, Right, Bottom
 // and State.

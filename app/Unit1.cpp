@@ -23,6 +23,8 @@
 #include "app/BatchForm.h"
 #include "app/rules/CopyMessages.h"
 #include "app/SettingsKeys.h"
+#include "app/rules/SiteRule.h"
+#include "app/SitesForm.h"
 #include "app/Unit2.h"
 #include "app/icons/ProgramIcon.h"
 #include "components/DROPDST.h"
@@ -237,7 +239,7 @@ void TMainForm::BindSettings(const QString& SettingsFile)
     IniSaveProps1->SetAutoSave(false);
     IniSaveProps1->SetRestorePlacement(
         {TRestoreKind::Enabled, TRestoreKind::AllowMinimize, TRestoreKind::AllowMaximize});
-    IniSaveProps1->SetFindKeys({K::FileNameHistory, K::TitleHistory, K::StandbyHistory});
+    IniSaveProps1->SetFindKeys({K::FileNameHistory, K::TitleHistory, K::StandbyHistory, K::Sites});
     TProps& props = IniSaveProps1->Props();
     props.Add(ui->edt_html, QStringLiteral("Text"), K::Dirs, K::HtmlDir);
     props.Add(ui->edt_ezmovie, QStringLiteral("Text"), K::Dirs, K::MovieDir);
@@ -245,6 +247,7 @@ void TMainForm::BindSettings(const QString& SettingsFile)
     // No key name: the key is the property's name.
     props.Add(MI_AlwaysTop, K::Checked, K::AlwaysTop);
     props.Add(MI_LowerCase, K::Checked, K::LowerCase);
+    props.Add(MI_Link, QStringLiteral("Tag"), K::Link, K::Kind);
     IniSaveProps1->OnAfterLoad = [this](QObject* Sender) { IniSaveProps1AfterLoad(Sender); };
     IniSaveProps1->OnAfterSave = [this](QObject* Sender) { IniSaveProps1AfterSave(Sender); };
     IniSaveProps1->OnFindStrValue = [this](QObject* Sender, const QString& Section, const QString& Key,
@@ -291,6 +294,11 @@ void TMainForm::BuildMenu()
     HisCount5 = item("HisCount5", QStringLiteral("&5"));
     HisCount10 = item("HisCount10", QStringLiteral("&10"));
     HisCount20 = item("HisCount20", QStringLiteral("&20"));
+    MI_Link = item("MI_Link", QStringLiteral("リンク(&K)"));
+    LinkKind0 = item("LinkKind0", QStringLiteral("ページからの相対パス(&P)"));
+    LinkKind1 = item("LinkKind1", QStringLiteral("サイトのルートからのパス(&R)"));
+    LinkKind2 = item("LinkKind2", QStringLiteral("絶対アドレス(&A)"));
+    MI_Sites = item("MI_Sites", QStringLiteral("サイト(&W)..."));
     N2 = item("N2", QString());
     N2->setSeparator(true);
     MI_About = item("MI_About", QStringLiteral("このソフトについて(&A)"));
@@ -311,6 +319,21 @@ void TMainForm::BuildMenu()
         connect(a, &QAction::triggered, this, [this, a = a] { N301Click(a); });
     }
     HisCount10->setChecked(true);
+    auto* kinds = new QActionGroup(this);
+    kinds->setExclusive(true);
+    const std::pair<TMenuItem*, TLinkKind> links[] = {
+        {LinkKind0, TLinkKind::lkRelative}, {LinkKind1, TLinkKind::lkRoot}, {LinkKind2, TLinkKind::lkAbsolute}};
+    auto* linkMenu = new QMenu(this);
+    for (auto [a, kind] : links) {
+        a->SetTag(int(kind));
+        a->setCheckable(true);
+        kinds->addAction(a);
+        linkMenu->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a = a] { LinkKindClick(a); });
+    }
+    LinkKind0->setChecked(true);
+    MI_Link->SetTag(0);
+    MI_Link->setMenu(linkMenu);
 
     auto* fileMenu = new QMenu(this);
     fileMenu->addAction(Close1);
@@ -323,6 +346,8 @@ void TMainForm::BuildMenu()
     settingsMenu->addAction(MI_AlwaysTop);
     settingsMenu->addAction(MI_LowerCase);
     settingsMenu->addAction(MI_HisCount);
+    settingsMenu->addAction(MI_Link);
+    settingsMenu->addAction(MI_Sites);
     settingsMenu->addAction(N2);
     settingsMenu->addAction(MI_About);
     N1->setMenu(settingsMenu);
@@ -340,6 +365,7 @@ void TMainForm::BuildMenu()
         MI_LowerCaseClick();
     });
     connect(MI_About, &QAction::triggered, this, [this] { MI_AboutClick(); });
+    connect(MI_Sites, &QAction::triggered, this, [this] { MI_SitesClick(); });
 }
 
 int TMainForm::HistoryLimit() const
@@ -412,6 +438,37 @@ void TMainForm::MI_LowerCaseClick()
     MI_LowerCase->setChecked(!MI_LowerCase->isChecked());
 }
 
+void TMainForm::MI_SitesClick()
+{
+    TSitesForm dialog(FSites, ActivePage() == mmCopy ? ui->edt_html->text() : ui->edt_html_direct->text(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    FSites = dialog.Sites();
+    ui->lbl_made->Clear();
+    SaveSites();
+}
+
+void TMainForm::SaveSites()
+{
+    try {
+        WriteSites(*IniSaveProps1, FSites);
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+}
+
+void TMainForm::LinkKindClick(QObject* Sender)
+{
+    auto* item = qobject_cast<TMenuItem*>(Sender);
+    if (!item)
+        return;
+    item->setChecked(true);
+    if (MI_Link->Tag() != item->Tag()) {
+        MI_Link->SetTag(item->Tag());
+        ui->lbl_made->Clear();
+    }
+}
+
 void TMainForm::MI_AboutClick()
 {
     auto dialog = std::make_unique<TForm2>(this);
@@ -478,6 +535,8 @@ TMakeInputs TMainForm::ReadInputs() const
     const TMovieChoices choices = Choices();
     in.Voice = choices.Voice;
     in.NoPicture = choices.NoPicture;
+    in.Sites = FSites;
+    in.LinkKind = TLinkKind(qBound(0, MI_Link->Tag(), 2));
     return in;
 }
 
@@ -535,6 +594,9 @@ void TMainForm::bbtn_makeClick()
     if (const QString question = MakeQuestion(FMovie[plan.Request.Mode], Choices());
         !question.isEmpty() && !AskYesNo(this, QString::fromUtf16(QuestionCaption), question))
         return;
+    if (!plan.LeftSite.isEmpty()
+        && !AskYesNo(this, QString::fromUtf16(QuestionCaption), LeavingSiteQuestion(plan.LeftSite)))
+        return;
     std::optional<TCopyResult::TOutcome> copied;
     if (plan.Copy) {
         const TCopyResult copy = CopyAside(plan);
@@ -549,10 +611,10 @@ void TMainForm::bbtn_makeClick()
     const QString tag = FromSjis(ComposeTagText(plan.Request));
     ui->mem_tag->setPlainText(tag);
     QGuiApplication::clipboard()->setText(tag);
-    SayMade(copied, NamePart(plan.Destination));
+    SayMade(copied, NamePart(plan.Destination), plan.MovieAddress);
 }
 
-void TMainForm::SayMade(std::optional<TCopyResult::TOutcome> Copied, const QString& CopyName)
+void TMainForm::SayMade(std::optional<TCopyResult::TOutcome> Copied, const QString& CopyName, const QString& Address)
 {
     const QString onClipboard = QStringLiteral("タグをクリップボードにコピーしました");
     QString before, after;
@@ -562,15 +624,19 @@ void TMainForm::SayMade(std::optional<TCopyResult::TOutcome> Copied, const QStri
         after = QStringLiteral(" は元のまま、");
     else if (Copied == TCopyResult::Failed)
         before = QStringLiteral("コピーできませんでした。");
+    else if (!Copied && !Address.isEmpty())
+        after = QStringLiteral(" の");
     if (after.isEmpty()) {
         ui->lbl_made->Say(before + onClipboard);
         return;
     }
-    // The copy's name gives way in its middle when the line is short of room.
+    // The movie's address, where the site has one, else the copy's name; it gives way in its
+    // middle when the line is short of room.
+    const QString named = Address.isEmpty() ? CopyName : Address;
     const QFontMetrics metrics = ui->lbl_made->fontMetrics();
     const int room = ui->lbl_made->width() - metrics.horizontalAdvance(after + onClipboard) - 2;
-    const QString name = metrics.elidedText(CopyName, Qt::ElideMiddle, qMax(room, 0));
-    ui->lbl_made->Say(name + after + onClipboard, CopyName + after + onClipboard);
+    const QString name = metrics.elidedText(named, Qt::ElideMiddle, qMax(room, 0));
+    ui->lbl_made->Say(name + after + onClipboard, named + after + onClipboard);
 }
 
 void TMainForm::WatchChanges()
@@ -898,6 +964,12 @@ void TMainForm::IniSaveProps1AfterLoad(QObject* Sender)
     const QString name = QStringLiteral("HisCount") + QString::number(MI_HisCount->Tag());
     if (auto* item = findChild<TMenuItem*>(name, Qt::FindDirectChildrenOnly))
         item->setChecked(true);
+    // A kind the menu does not offer (a file edited by hand) is the first.
+    auto* link =
+        findChild<TMenuItem*>(QStringLiteral("LinkKind") + QString::number(MI_Link->Tag()), Qt::FindDirectChildrenOnly);
+    LinkKindClick(link ? link : LinkKind0);
+    FSites = FSiteValues.Sites();
+    FSiteValues = TSiteValues();
     // A list longer than the limit (an older file, a lowered limit) is cut, the first entries kept;
     // but only under a count the menu can set and the file states (or a file without one), so that
     // a broken count, which loads as 0, erases nothing.
@@ -923,14 +995,18 @@ void TMainForm::IniSaveProps1AfterSave(QObject* Sender)
         for (int i = 0; i < box->count(); ++i)
             IniSaveProps1->WriteStr(section, SettingsKeys::ItemKeyPrefix + QString::number(i), box->itemText(i));
     }
+    WriteSites(*IniSaveProps1, FSites);
 }
 
 void TMainForm::IniSaveProps1FindStrValue(QObject* Sender, const QString& Section, const QString& Key,
                                           const QString& Value, bool& Continue)
 {
     Q_UNUSED(Sender);
-    Q_UNUSED(Key);
     Q_UNUSED(Continue);
+    if (Section.compare(SettingsKeys::Sites, Qt::CaseInsensitive) == 0) {
+        FSiteValues.Take(Key, Value);
+        return;
+    }
     for (const QString& findKey : IniSaveProps1->FindKeys()) {
         if (findKey != Section)
             continue;

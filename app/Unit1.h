@@ -7,6 +7,7 @@
 
 #include "app/rules/InputRules.h"
 #include "platform/system/NativePath.h"
+#include "app/SiteSettings.h"
 #include "app/rules/MovieChecks.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/movie/ProbeThread.h"
@@ -65,6 +66,7 @@ private slots:
     void MI_AlwaysTopClick();
     void MI_LowerCaseClick();
     void MI_AboutClick();
+    void MI_SitesClick();
     void bbtn_makeClick();
     void bbtn_fileopenClick();
     void bbtn_OpenMVFileClick();
@@ -78,6 +80,7 @@ private:
     void FormShow();
     void sb_dlClick(QObject* Sender);
     void N301Click(QObject* Sender);
+    void LinkKindClick(QObject* Sender);
     void DropDst1FileDrop(QObject* Sender, const QStringList& Files, int X, int Y);
     void filename_historyKeyDown(QObject* Sender, int Key);
     void filename_historyChange(QObject* Sender);
@@ -99,6 +102,8 @@ private:
     void BuildMenu();
     void BindSettings(const QString& SettingsFile);
     void ApplyAlwaysTop();
+    // The sites written into the settings file at once, the rest of it kept as it is.
+    void SaveSites();
     bool FormKeyPress(QWidget* target);
     TMakeMode ActivePage() const;
     // The inputs of the make command as the controls hold them.
@@ -119,8 +124,8 @@ private:
     void MovieInspected(quint64 ticket, const QString& path, const TMovieInfo& info);
     void ShowSummary(TMakeMode page, const QString& text);
     // The line that says what the make did: the copy (Copied, when the page copies) and the tag on
-    // the clipboard.
-    void SayMade(std::optional<TCopyResult::TOutcome> Copied, const QString& CopyName);
+    // the clipboard; where the site has an address, the movie's (Address) names it.
+    void SayMade(std::optional<TCopyResult::TOutcome> Copied, const QString& CopyName, const QString& Address);
     // Any change of an input clears that line.
     void WatchChanges();
     TCopyResult CopyAside(const TMakePlan& plan);
@@ -143,6 +148,11 @@ private:
     TMenuItem* HisCount5;
     TMenuItem* HisCount10;
     TMenuItem* HisCount20;
+    TMenuItem* MI_Link;
+    TMenuItem* LinkKind0;
+    TMenuItem* LinkKind1;
+    TMenuItem* LinkKind2;
+    TMenuItem* MI_Sites;
     TMenuItem* N2;
     TMenuItem* MI_About;
     TOpenDialog OpenDialog1;
@@ -158,6 +168,8 @@ private:
     QList<QStringList> FHeldFiles; // handed in while the window took no input, oldest first
     QTimer* FHeldTimer = nullptr;
     QString FSourcePath; // the copy page's source as chosen, before the lower-case rule
+    QList<TSite> FSites;
+    TSiteValues FSiteValues; // the settings file's sites while it is read
     bool FAutoComplete = false;
     bool FShown = false;
 };

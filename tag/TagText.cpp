@@ -81,20 +81,6 @@ bool NeedsPercent(unsigned char C)
     }
 }
 
-std::string EscapeLink(const std::string& S)
-{
-    return EscapeByCharacter(S, [](std::string& R, unsigned char C) {
-        if (NeedsPercent(C)) {
-            static const char Hex[] = "0123456789ABCDEF";
-            R.push_back('%');
-            R.push_back(Hex[C >> 4]);
-            R.push_back(Hex[C & 0x0F]);
-        } else {
-            R.push_back(static_cast<char>(C));
-        }
-    });
-}
-
 std::string PlainNumber(std::int32_t Value)
 {
     const bool Negative = Value < 0;
@@ -127,6 +113,20 @@ std::string GroupedNumber(std::int32_t Value, char Separator)
 }
 
 } // namespace
+
+std::string EscapeLink(const std::string& Link)
+{
+    return EscapeByCharacter(Link, [](std::string& R, unsigned char C) {
+        if (NeedsPercent(C)) {
+            static const char Hex[] = "0123456789ABCDEF";
+            R.push_back('%');
+            R.push_back(Hex[C >> 4]);
+            R.push_back(Hex[C & 0x0F]);
+        } else {
+            R.push_back(static_cast<char>(C));
+        }
+    });
+}
 
 char ThousandSeparatorOf(const std::locale& Locale)
 {

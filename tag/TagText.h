@@ -42,6 +42,11 @@ char ThousandSeparatorOf(const std::locale& Locale);
 // The same for the user's locale, ',' when it cannot be opened.
 char LocaleThousandSeparator();
 
+// The link as the tag's unquoted data attribute carries it: each byte an HTML parser or a browser
+// would read otherwise (blanks, quotes, "<", ">", "=", "`", "#", "?", "%", "&", "\", control
+// characters) as %XX; double-byte characters pass whole.
+std::string EscapeLink(const std::string& Link);
+
 std::string ComposeTagText(const TTagRequest& Request, char ThousandSeparator);
 // Uses the user's locale's thousands separator, ',' when it gives none.
 std::string ComposeTagText(const TTagRequest& Request);

@@ -15,6 +15,7 @@
 #include "platform/system/Console.h"
 #include "platform/system/NativePath.h"
 #include "platform/system/Sjis.h"
+#include "app/rules/Site.h"
 
 namespace verandel {
 
@@ -66,11 +67,23 @@ the copy page; when the window is open already, the movie goes to it.
                         By default the locale's (utf-8 in a UTF-8 locale)
       --overwrite       既にあるコピーを置き換える
                         replace an existing copy
-      --force           動画でないファイルや、選択が動画の内容と違うときも作る
-                        make the tag of a file that is no movie, or with
-                        choices that contradict the movie
+      --force           動画でないファイルや、選択が動画の内容と違うとき、動画が
+                        サイトの外にあるときも作る
+                        make the tag of a file that is no movie, with choices
+                        that contradict the movie, or of a movie outside the site
       --keep-case       半角英数文字を小文字に変換しない
                         keep the letter case of the copy page's source
+      --site-root DIR   サイトのルートフォルダ (Webサーバーが公開するフォルダ)
+                        the site's root folder, the one a web server publishes
+      --site-address URL
+                        サイトのアドレス (http:// か https://、--site-root と)
+                        the site's address (http:// or https://, with
+                        --site-root)
+      --link relative|root|absolute
+                        リンクの種類: ページからの相対パス (既定)、サイトの
+                        ルートからのパス、絶対アドレス
+                        the kind of link: relative to the page (default),
+                        from the site's root, or the whole address
   -h, --help            この説明 / this help
       --version         版 / the version
 
@@ -89,6 +102,8 @@ standard error counts the tags made and the movies failed.
   verandel make -p ~/site/pages -c ~/site/movies --encoding cp932 \
       ~/camera/*.amc > tags.txt
   verandel make -p ~/site/pages --sound mp3 --picture no ~/site/movies/song.amc
+  verandel make -p ~/site/pages --site-root ~/site \
+      --site-address https://example.jp/~user/ --link absolute ~/site/movies/clip.amc
 )";
 
 // A path as the window holds it: absolute, without "." or "..", with native separators.
@@ -204,13 +219,16 @@ struct TMakeSwitches {
     QCommandLineOption Overwrite{QStringLiteral("overwrite")};
     QCommandLineOption Force{QStringLiteral("force")};
     QCommandLineOption KeepCase{QStringLiteral("keep-case")};
+    QCommandLineOption SiteRoot{QStringLiteral("site-root"), QString(), QStringLiteral("DIR")};
+    QCommandLineOption SiteAddress{QStringLiteral("site-address"), QString(), QStringLiteral("URL")};
+    QCommandLineOption Link{QStringLiteral("link"), QString(), QStringLiteral("KIND"), QStringLiteral("relative")};
     QCommandLineOption Help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
     QCommandLineOption Version{QStringLiteral("version")};
 
     void AddTo(QCommandLineParser& Parser) const
     {
         Parser.addOptions({Page, CopyTo, Name, Title, Standby, Stream, Sound, Picture, Encoding, Overwrite, Force,
-                           KeepCase, Help, Version});
+                           KeepCase, SiteRoot, SiteAddress, Link, Help, Version});
     }
 };
 
@@ -229,20 +247,49 @@ int ParseFailure(const QCommandLineParser& Parser)
     return UsageError(QStringLiteral("引数が正しくありません / ") + Parser.errorText());
 }
 
+// The folder an option names, which must exist; a usage error's status where it does not.
+std::optional<int> ReadFolder(const QString& Given, QString& Folder)
+{
+    if (!Given.isEmpty() && QFileInfo(Given).exists() && !QFileInfo(Given).isDir())
+        return UsageError(QStringLiteral("フォルダではなくファイルです / a file, not a folder: ") + Given);
+    if (Given.isEmpty() || !QFileInfo(Given).isDir())
+        return UsageError(QStringLiteral("フォルダがありません / no such folder: ") + Given);
+    Folder = FolderPath(Given);
+    return std::nullopt;
+}
+
 // The folders of -p and -c, each an existing folder.
 std::optional<int> ReadFolders(const QCommandLineParser& Parser, const TMakeSwitches& Switches, TMakeOptions& Options)
 {
     for (const auto& [Option, Folder] :
-         {std::pair{&Switches.Page, &Options.PageDir}, std::pair{&Switches.CopyTo, &Options.CopyDir}}) {
-        if (!Parser.isSet(*Option))
-            continue;
-        const QString Given = Parser.value(*Option);
-        if (!Given.isEmpty() && QFileInfo(Given).exists() && !QFileInfo(Given).isDir())
-            return UsageError(QStringLiteral("フォルダではなくファイルです / a file, not a folder: ") + Given);
-        if (Given.isEmpty() || !QFileInfo(Given).isDir())
-            return UsageError(QStringLiteral("フォルダがありません / no such folder: ") + Given);
-        *Folder = FolderPath(Given);
+         {std::pair{&Switches.Page, &Options.PageDir}, std::pair{&Switches.CopyTo, &Options.CopyDir}})
+        if (Parser.isSet(*Option))
+            if (const auto Status = ReadFolder(Parser.value(*Option), *Folder))
+                return Status;
+    return std::nullopt;
+}
+
+// The site of the run and the kind of link; a usage error's status where one is wrong.
+std::optional<int> ReadSite(const QCommandLineParser& Parser, const TMakeSwitches& Switches, TMakeOptions& Options)
+{
+    if (Parser.isSet(Switches.SiteAddress) && !Parser.isSet(Switches.SiteRoot))
+        return UsageError(
+            QStringLiteral("--site-address は --site-root と使います / --site-address goes with --site-root"));
+    if (Parser.isSet(Switches.SiteRoot)) {
+        QString Root;
+        if (const auto Status = ReadFolder(Parser.value(Switches.SiteRoot), Root))
+            return Status;
+        const QString Given = Parser.value(Switches.SiteAddress);
+        const TSiteAddressCheck Address = NormalizeSiteAddress(Given);
+        if (!Address.Error.isEmpty())
+            return UsageError(QStringLiteral("%1: %2 / %3").arg(Address.Error, Given, Address.English));
+        Options.Site = TSite{SiteRootPath(Root), Address.Address};
     }
+    const auto LinkChoice = Choice(Parser.value(Switches.Link), {"relative", "root", "absolute"});
+    if (!LinkChoice)
+        return UsageError(QStringLiteral("--link は relative、root、absolute のどれかです / "
+                                         "--link takes relative, root or absolute"));
+    Options.LinkKind = TLinkKind(*LinkChoice);
     return std::nullopt;
 }
 
@@ -304,6 +351,8 @@ int RunMake(const QStringList& Arguments)
     if (const auto Status = ReadFolders(Parser, Switches, Options))
         return *Status;
     if (const auto Status = ReadChoices(Parser, Switches, Movies.size(), Options))
+        return *Status;
+    if (const auto Status = ReadSite(Parser, Switches, Options))
         return *Status;
     // Text follows the locale, as other tools' output does; cp932 is the page's own bytes.
     const auto EncodingChoice = Parser.isSet(Switches.Encoding)

@@ -7,6 +7,7 @@
 #include "app/rules/MovieChecks.h"
 #include "platform/system/NativePath.h"
 #include "platform/copy/ShellCopyFile.h"
+#include "app/rules/SiteRule.h"
 
 namespace verandel {
 
@@ -107,6 +108,9 @@ TMovieResult TMakeCli::Make(const QString& Movie)
     In.Title = FOptions.Title.value_or(Proposed);
     In.Standby = FOptions.Standby.value_or(In.Title);
     In.DataKind = FOptions.DataKind;
+    if (FOptions.Site)
+        In.Sites = {*FOptions.Site};
+    In.LinkKind = FOptions.LinkKind;
 
     // The movie is read only where a choice or a question is left to it.
     const bool Inspect = !FOptions.Force || !FOptions.Voice || !FOptions.NoPicture;
@@ -127,6 +131,9 @@ TMovieResult TMakeCli::Make(const QString& Movie)
     if (!Chosen)
         return TMovieFailure{std::get<QString>(Choices)};
     const TMakePlan& Plan = std::get<TMakePlan>(Answer);
+    if (!FOptions.Force && !Plan.LeftSite.isEmpty())
+        return TMovieFailure{Both(LeavingSiteQuestion(Plan.LeftSite) + QStringLiteral(" (--force で作成します)"),
+                                  LeavingSiteEnglish(Plan.LeftSite))};
     if (Plan.Copy) {
         const TCopyResult Result = ShellCopyFile(Plan.Source, Plan.Destination, Plan.Size,
                                                  [this](const QString&) { return FOptions.Overwrite; });

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "platform/movie/MovieProbe.h"
+#include "app/rules/Site.h"
 #include "tag/TagText.h"
 
 namespace verandel {
@@ -22,8 +23,10 @@ struct TMakeOptions {
     std::optional<TVoice> Voice; // empty: what the movie holds
     std::optional<bool> NoPicture; // likewise
     bool Overwrite = false; // the answer to the overwrite question
-    bool Force = false; // the answer to the questions about the movie's content
+    bool Force = false; // the answer to the questions about the movie's content and its site
     bool LowerCase = true; // the lower-case rule of the copy page's source
+    std::optional<TSite> Site; // the one site of the run
+    TLinkKind LinkKind = TLinkKind::lkRelative;
 };
 
 struct TMovieFailure {

@@ -1,6 +1,7 @@
 #include "app/rules/Batch.h"
 
 #include "app/rules/CopyMessages.h"
+#include "app/rules/SiteRule.h"
 
 namespace verandel {
 
@@ -65,12 +66,17 @@ TBatchRun PlanBatch(const QList<TBatchRow>& Rows, const TMakeInputs& Window, QCh
             continue;
         }
         step.Plan = std::get<TMakePlan>(answer);
-        if (const QString question = MakeQuestion(Rows[r].Movie, Rows[r].Choices); !question.isEmpty()) {
-            step.Asks = true;
-            // The reason without the question's last line, which asks about the one movie.
-            step.Asked = question.section(QLatin1Char('\n'), 0, -2);
-            reasons << NamePart(Rows[r].File) + QStringLiteral(": ") + step.Asked;
-        }
+        QStringList asked;
+        for (const QString& question :
+             {MakeQuestion(Rows[r].Movie, Rows[r].Choices),
+              step.Plan->LeftSite.isEmpty() ? QString() : LeavingSiteQuestion(step.Plan->LeftSite)})
+            if (!question.isEmpty()) {
+                // The reason without the question's last line, which asks about the one movie.
+                asked << question.section(QLatin1Char('\n'), 0, -2);
+                reasons << NamePart(Rows[r].File) + QStringLiteral(": ") + asked.last();
+            }
+        step.Asks = !asked.isEmpty();
+        step.Asked = asked.join(QLatin1Char('\n'));
     }
     if (!reasons.isEmpty())
         run.FQuestion = reasons.join(QLatin1Char('\n')) + QStringLiteral("\nこれらもタグを作成しますか？");

@@ -3,6 +3,7 @@
 #include <QList>
 #include <utility>
 
+#include "app/rules/SiteRule.h"
 #include "platform/system/NativePath.h"
 #include "platform/system/Sjis.h"
 #include "tag/LinkPath.h"
@@ -126,15 +127,18 @@ std::variant<TRuleFailure, TMakePlan> CheckInputs(const TMakeInputs& In, QChar S
                       "the page and the movie must be on the same drive",
                       copy ? TInputControl::HtmlButton : TInputControl::HtmlButtonDirect);
 
+    const auto site = SiteLinkRule(In, Separator);
+    if (const auto* failure = std::get_if<TRuleFailure>(&site))
+        return *failure;
     TMakePlan plan;
-    const char sep = static_cast<char>(Separator.unicode());
     plan.Request.Mode = In.Page;
-    plan.Request.Link = RelativeLinkPath(pageBytes, movieBytes, sep);
+    plan.Request.Link = std::get<TSiteLink>(site).Link;
+    plan.MovieAddress = std::get<TSiteLink>(site).MovieAddress;
+    plan.LeftSite = std::get<TSiteLink>(site).LeftSite;
     if (copy) {
         plan.Copy = true;
         plan.Source = In.SourcePath.isEmpty() ? In.SourceShown : In.SourcePath;
         plan.Destination = In.MovieDir + In.CopyName;
-        plan.Request.Link += *ToSjis(In.CopyName);
     }
     plan.Size = size.Size;
     plan.Request.DataKind = In.DataKind;

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "app/rules/Intake.h"
+#include "app/rules/Site.h"
 #include "tag/TagText.h"
 
 namespace verandel {
@@ -31,6 +32,9 @@ struct TMakeInputs {
     TDataKind DataKind = TDataKind::dkDownload;
     TVoice Voice = TVoice::vcQcelp;
     bool NoPicture = false;
+    // The sites the page's folder may lie in, and the kind of link (SiteLinkRule).
+    QList<TSite> Sites;
+    TLinkKind LinkKind = TLinkKind::lkRelative;
 };
 
 // The control that takes the focus after a failed rule.
@@ -69,6 +73,8 @@ struct TMakePlan {
     QString Destination;
     std::int32_t Size = 0; // the measured size the copy must still have
     TTagRequest Request;
+    QString MovieAddress; // where the site has an address, the movie's
+    QString LeftSite; // the root of the page's site when the movie lies outside it: a question
 };
 
 // The input check that the window's make, the list and `verandel make` go through:

@@ -11,6 +11,10 @@ QChar NativeSeparator();
 // drive on Windows, "/" elsewhere.
 QString PathSeparators();
 
+// Whether Path begins with Prefix, compared as the system compares names of files: letters in
+// any case on Windows (its own case mapping), exactly elsewhere.
+bool NativePathStartsWith(const QString& Path, const QString& Prefix);
+
 // The index of the last of Separators in Path, -1 where it holds none.
 qsizetype LastSeparator(const QString& Path, const QString& Separators);
 

@@ -41,12 +41,16 @@ diff -u <(grep -v -x -e '--help' -e '--version' "$work/help") \
   fail "--sound values: $(complete_words verandel make --sound '')"
 [[ $(complete_words verandel make --encoding '' | sort | tr '\n' ' ') == "cp932 utf-8 " ]] ||
   fail "--encoding values"
+[[ $(complete_words verandel make --link '' | sort | tr '\n' ' ') == "absolute relative root " ]] ||
+  fail "--link values: $(complete_words verandel make --link '')"
 mkdir -p "$work/files/sub"
 touch "$work/files/clip.amc" "$work/files/notes.txt"
 got=$(cd "$work/files" && complete_words verandel make -p . '' | sort | tr '\n' ' ')
 [[ $got == "clip.amc sub " ]] || fail "movies offered: $got"
 got=$(cd "$work/files" && complete_words verandel make -p '' | sort | tr '\n' ' ')
 [[ $got == "sub " ]] || fail "folders offered for -p: $got"
+got=$(cd "$work/files" && complete_words verandel make --site-root '' | sort | tr '\n' ' ')
+[[ $got == "sub " ]] || fail "folders offered for --site-root: $got"
 got=$(complete_words verandel ma)
 [[ $got == make* ]] || fail "the command offered: $got"
 echo "manual page, --help and completion agree"

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/WithSeparator.h"
+
 #include <random>
 #include <string>
 #include <tuple>
 
 using namespace verandel;
+using verandel::test::WithSeparator;
 
 namespace {
 
@@ -20,15 +23,6 @@ struct LinkCase {
 void PrintTo(const LinkCase& C, std::ostream* Os)
 {
     *Os << C.Name;
-}
-
-// The cases are written with "\"; each also runs with "/" as the separator.
-std::string WithSeparator(std::string S, char Delimiter)
-{
-    for (char& C : S)
-        if (C == '\\')
-            C = Delimiter;
-    return S;
 }
 
 } // namespace
