@@ -616,7 +616,7 @@ void TMainForm::bbtn_makeClick()
 
 void TMainForm::SayMade(std::optional<TCopyResult::TOutcome> Copied, const QString& CopyName, const QString& Address)
 {
-    const QString onClipboard = QStringLiteral("タグをクリップボードにコピーしました");
+    QString onClipboard = QStringLiteral("タグをクリップボードにコピーしました");
     QString before, after;
     if (Copied == TCopyResult::Done)
         after = QStringLiteral(" を作成し、");
@@ -631,8 +631,10 @@ void TMainForm::SayMade(std::optional<TCopyResult::TOutcome> Copied, const QStri
         return;
     }
     // The movie's address, where the site has one, else the copy's name; it gives way in its
-    // middle when the line is short of room.
+    // middle when the line is short of room, which the address takes the most of.
     const QString named = Address.isEmpty() ? CopyName : Address;
+    if (!Address.isEmpty())
+        onClipboard = QStringLiteral("タグをコピーしました");
     const QFontMetrics metrics = ui->lbl_made->fontMetrics();
     const int room = ui->lbl_made->width() - metrics.horizontalAdvance(after + onClipboard) - 2;
     const QString name = metrics.elidedText(named, Qt::ElideMiddle, qMax(room, 0));

@@ -218,11 +218,16 @@ private slots:
         }
         QCOMPARE(captions,
                  QStringList({"ファイル(&F)", "閉じる(&C)", "設定(&S)", "常に前面に表示(&T)",
-                              "半角英数文字を小文字に変換(&L)", "入力項目の履歴数(&H)", "このソフトについて(&A)"}));
+                              "半角英数文字を小文字に変換(&L)", "入力項目の履歴数(&H)", "リンク(&K)", "サイト(&W)...",
+                              "このソフトについて(&A)"}));
         QStringList counts;
         for (QAction* item : ui->MI_HisCount->menu()->actions())
             counts << item->text();
         QCOMPARE(counts, QStringList({"なし(&N)", "&5", "&10", "&20"}));
+        QStringList kinds;
+        for (QAction* item : ui->MI_Link->menu()->actions())
+            kinds << item->text();
+        QCOMPARE(kinds, QStringList({"ページからの相対パス(&P)", "サイトのルートからのパス(&R)", "絶対アドレス(&A)"}));
 
         ClickOn(ui->dltitle_history);
         PressKey(form.get(), Qt::Key_F, Qt::AltModifier);
@@ -247,6 +252,15 @@ private slots:
         QTRY_VERIFY(!OpenMenu());
         QVERIFY(ui->HisCount20->isChecked());
         QCOMPARE(form->HistoryLimit(), 20);
+        // Alt+S, K, A: links by the whole address.
+        PressKey(form.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(OpenMenu());
+        PressKey(OpenMenu(), Qt::Key_K);
+        QTRY_VERIFY(OpenMenu() && OpenMenu()->actions().contains(ui->LinkKind2));
+        PressKey(OpenMenu(), Qt::Key_A);
+        QTRY_VERIFY(!OpenMenu());
+        QVERIFY(ui->LinkKind2->isChecked() && !ui->LinkKind0->isChecked());
+        QCOMPARE(ui->MI_Link->Tag(), 2);
         // Alt+F, C: the window closes.
         PressKey(form.get(), Qt::Key_F, Qt::AltModifier);
         QTRY_VERIFY(OpenMenu());

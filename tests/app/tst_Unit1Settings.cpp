@@ -81,11 +81,13 @@ private slots:
         QVERIFY(qAbs(form->frameGeometry().center().x() - screen.center().x()) <= 2);
         form.reset();
         const QByteArray text = ReadFile(ini);
-        QCOMPARE(SectionsOf(text),
-                 (QList<QByteArray>{"[dirs]", "[History]", "[AlwaysTop]", "[LowerCase]", "[WindowPlacement]"}));
+        QCOMPARE(
+            SectionsOf(text),
+            (QList<QByteArray>{"[dirs]", "[History]", "[AlwaysTop]", "[LowerCase]", "[link]", "[WindowPlacement]"}));
         QVERIFY(text.contains("html_dir=\r\n"));
         QVERIFY(text.contains("Count=10\r\n"));
         QVERIFY(text.contains("MainFormState=0\r\n"));
+        QVERIFY(text.contains("[link]\r\nKind=0\r\n"));
         QVERIFY(DialogSeam::TakeRecords().isEmpty());
     }
 
@@ -132,6 +134,11 @@ private slots:
     void savedFileFormat()
     {
         QRect placed;
+        const QStringList sites = {dir.filePath(QStringLiteral("www")), dir.filePath(QStringLiteral("shop"))};
+        for (const QString& site : sites)
+            QVERIFY(QDir().mkpath(site));
+        // Sites go into the file when the site dialog's OK is pressed, behind what a first run wrote.
+        start().reset();
         {
             auto form = start();
             TControls ui(form.get());
@@ -142,6 +149,8 @@ private slots:
             ui.filename_history->addItems({QStringLiteral("clip02.amc"), QStringLiteral("clip01.amc")});
             ui.dltitle_history->addItems({QStringLiteral("二本目"), QStringLiteral("一本目")});
             ui.standby_history->addItems({QStringLiteral("見てね")});
+            ui.LinkKind1->trigger();
+            AddSites(form.get(), {{sites[0], QStringLiteral("https://example.jp/~user/")}, {sites[1], QString()}});
             form->move(40, 30);
             placed = form->geometry();
         }
@@ -150,7 +159,9 @@ private slots:
         expected.replace(QStringLiteral("${Left}"), QString::number(placed.left()))
             .replace(QStringLiteral("${Top}"), QString::number(placed.top()))
             .replace(QStringLiteral("${Right}"), QString::number(placed.left() + placed.width()))
-            .replace(QStringLiteral("${Bottom}"), QString::number(placed.top() + placed.height()));
+            .replace(QStringLiteral("${Bottom}"), QString::number(placed.top() + placed.height()))
+            .replace(QStringLiteral("${Site0}"), Native(sites[0] + QLatin1Char('/')))
+            .replace(QStringLiteral("${Site1}"), Native(sites[1] + QLatin1Char('/')));
         // In the system's code page: CP932 on Windows, UTF-8 elsewhere.
         QCOMPARE(QString::fromLocal8Bit(ReadFile(ini)), expected);
     }
@@ -176,7 +187,8 @@ private slots:
             QCOMPARE(form->geometry().topLeft(), QPoint(280, 110));
             size = form->size();
         }
-        QByteArray expected = example;
+        // A file of an earlier version keeps its bytes; the kind of link is added at its end.
+        QByteArray expected = example + "[link]\r\nKind=0\r\n\r\n";
         expected.replace("MainFormRight=744", "MainFormRight=" + QByteArray::number(280 + size.width()));
         expected.replace("MainFormBottom=640", "MainFormBottom=" + QByteArray::number(110 + size.height()));
         QCOMPARE(ReadFile(beside), expected);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -19,7 +20,9 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <memory>
 
 #include "app/Unit1.h"
@@ -73,11 +76,12 @@ inline void ClickOn(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QP
     QTest::mouseClick(window->windowHandle(), button, Qt::NoModifier, widget->mapTo(window, at));
 }
 
-// A menu item's caption as a user reads it: without its mnemonic, "設定" of "設定(&S)".
+// A menu item's caption as a user reads it: without its mnemonic, "設定" of "設定(&S)", "サイト..."
+// of "サイト(&W)...".
 inline QString Caption(const QAction* action)
 {
     QString text = action->text();
-    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)$"));
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)(?=(\\.\\.\\.)?$)"));
     return text.remove(mnemonic).remove(QLatin1Char('&'));
 }
 
@@ -184,6 +188,11 @@ struct TControls {
     TMenuItem* HisCount10 = Get<TMenuItem>("HisCount10");
     TMenuItem* HisCount20 = Get<TMenuItem>("HisCount20");
     TMenuItem* MI_About = Get<TMenuItem>("MI_About");
+    TMenuItem* MI_Link = Get<TMenuItem>("MI_Link");
+    TMenuItem* LinkKind0 = Get<TMenuItem>("LinkKind0");
+    TMenuItem* LinkKind1 = Get<TMenuItem>("LinkKind1");
+    TMenuItem* LinkKind2 = Get<TMenuItem>("LinkKind2");
+    TMenuItem* MI_Sites = Get<TMenuItem>("MI_Sites");
 };
 
 // A main window on the given settings file, shown and active, its movie reader looked for in
@@ -233,6 +242,77 @@ protected:
         QFile::remove(SettingsFile());
     }
 };
+
+// The site dialog's controls (設定 → サイト).
+struct TSitesDialog {
+    explicit TSitesDialog(QWidget* dialog) : Form(dialog) { }
+
+    template <class T>
+    T* Get(const char* name) const
+    {
+        return Child<T>(Form, "the site dialog", name);
+    }
+
+    QWidget* Form;
+    QTreeWidget* List = Get<QTreeWidget>("lv_sites");
+    QLineEdit* Address = Get<QLineEdit>("edt_address");
+    QPushButton* Add = Get<QPushButton>("bbtn_addsite");
+    QPushButton* Remove = Get<QPushButton>("bbtn_removesite");
+    QPushButton* Ok = Get<QPushButton>("bbtn_ok");
+    QPushButton* Cancel = Get<QPushButton>("bbtn_cancel");
+
+    // The sites listed: root, then address, each.
+    QStringList Rows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < List->topLevelItemCount(); ++i)
+            rows << List->topLevelItem(i)->text(0) << List->topLevelItem(i)->text(1);
+        return rows;
+    }
+    void ClickRow(int row) const
+    {
+        QTreeWidgetItem* item = List->topLevelItem(row);
+        List->scrollToItem(item);
+        ClickOn(List->viewport(), Qt::LeftButton, List->visualItemRect(item).center());
+    }
+    // 追加 with the folder chooser answered, then the address typed where the focus went.
+    void AddSite(const QString& folder, const QString& address) const
+    {
+        DialogSeam::QueueAnswer(folder);
+        ClickOn(Add);
+        if (!address.isEmpty())
+            TypeKeys(Form, address);
+    }
+};
+
+// Opens 設定 → サイト... with the mouse and hands the dialog to body, which closes it as a user
+// does (a dialog left open is cancelled, so that a failed check does not keep the test waiting).
+inline void WithSitesDialog(QMainWindow* form, const std::function<void(const TSitesDialog&)>& body)
+{
+    bool done = false;
+    OnNextModal(form, [&](QWidget* modal) {
+        const auto close = qScopeGuard([&] {
+            if (modal->isVisible())
+                qobject_cast<QDialog*>(modal)->reject();
+            done = true;
+        });
+        QCOMPARE(modal->objectName(), QStringLiteral("SitesForm"));
+        body(TSitesDialog(modal));
+    });
+    ChooseMenu(form, {QStringLiteral("設定"), QStringLiteral("サイト...")});
+    QTRY_VERIFY(done);
+}
+
+// Adds the sites, folder and address each, through the dialog, and presses OK.
+inline void AddSites(QMainWindow* form, const QList<std::pair<QString, QString>>& sites)
+{
+    WithSitesDialog(form, [&](const TSitesDialog& dialog) {
+        for (const auto& [folder, address] : sites)
+            dialog.AddSite(folder, address);
+        ClickOn(dialog.Ok);
+        QVERIFY(!dialog.Form->isVisible());
+    });
+}
 
 // Shows the page with a click on its tab.
 inline void ShowPage(const TControls& ui, QWidget* page)

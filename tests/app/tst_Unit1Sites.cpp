@@ -1,0 +1,360 @@
+// Sites in the main window: the site dialog driven with keys and clicks, the kind of link chosen
+// in the menu, the links of real folders read by an HTML parser, the box of what a kind lacks,
+// the question of a movie outside the page's site, the movie's address after a make, and the
+// settings file.
+#include "tests/support/AppTestSupport.h"
+
+#include <QAccessible>
+
+#include "app/rules/SiteRule.h"
+#include "platform/widgets/Notice.h"
+#include "tests/support/MovieFixtures.h"
+#include "tests/support/SitePlaces.h"
+
+using namespace verandel;
+using namespace verandel::test;
+
+namespace {
+
+QString KindCaption(TLinkKind Kind)
+{
+    return Kind == TLinkKind::lkRoot    ? QStringLiteral("サイトのルートからのパス")
+        : Kind == TLinkKind::lkAbsolute ? QStringLiteral("絶対アドレス")
+                                        : QStringLiteral("ページからの相対パス");
+}
+
+// A file of the version before sites, as a run of it left it.
+const QByteArray OlderFile =
+    "[dirs]\r\nhtml_dir=/srv/www/\r\nmovie_dir=/srv/www/movie/\r\n\r\n"
+    "[History]\r\nCount=10\r\n\r\n[AlwaysTop]\r\nChecked=0\r\n\r\n[LowerCase]\r\nChecked=1\r\n\r\n"
+    "[filename_history]\r\nItems0=clip02.amc\r\n\r\n"
+    "[dltitle_history]\r\nItems0=Second clip\r\n\r\n";
+
+} // namespace
+
+class TestUnit1Sites : public QObject, protected TFormFixture {
+    Q_OBJECT
+
+    QString camera; // a movie outside every site, to copy in
+
+    // A folder or file below a site's root, or below the test's folder for -1, as fields hold it.
+    QString At(int Site, const QString& Path = QString()) const
+    {
+        return Native((Site < 0 ? dir.path() + QLatin1Char('/') : SiteFolder(dir.path(), Site)) + Path);
+    }
+
+    void RegisterSites()
+    {
+        QList<std::pair<QString, QString>> Sites;
+        for (int s = 0; s < SiteAddresses.size(); ++s)
+            Sites.append({At(s), SiteAddresses[s]});
+        AddSites(form.get(), Sites);
+    }
+
+    void ChooseKind(TLinkKind Kind)
+    {
+        ChooseMenu(form.get(), {QStringLiteral("設定"), QStringLiteral("リンク"), KindCaption(Kind)});
+    }
+
+    // The page's folder chosen with its folder button (which sets the copy page's folders too).
+    void ChoosePage(QPushButton* Button, const QString& Folder)
+    {
+        DialogSeam::QueueAnswer(Folder);
+        ClickOn(Button);
+    }
+
+    // The direct page's make for a page folder and a movie; the dialogs it showed.
+    QList<DialogSeam::Record> MakeDirect(const QString& Page, const QString& Movie)
+    {
+        ShowPage(*ui, ui->ts_file);
+        ChoosePage(ui->BitBtn2, Page);
+        Choose(ui->bbtn_OpenMVFile, Movie);
+        return Make(*ui);
+    }
+
+    // The copy page's make: the camera's movie copied into Folder as Name.
+    QList<DialogSeam::Record> MakeCopy(const QString& Page, const QString& Folder, const QString& Name)
+    {
+        ShowPage(*ui, ui->TS_copy);
+        ChoosePage(ui->bbtn_diropenhtml, Page);
+        DialogSeam::QueueAnswer(Folder);
+        ClickOn(ui->bbtn_diropenmovie);
+        Choose(ui->bbtn_fileopen, camera);
+        ClickOn(ui->filename_history);
+        PressKey(form.get(), Qt::Key_A, Qt::ControlModifier);
+        TypeKeys(form.get(), Name);
+        return Make(*ui);
+    }
+
+    QString Clipboard() const { return QGuiApplication::clipboard()->text(); }
+
+private slots:
+    void initTestCase()
+    {
+        InitAppTests();
+        QVERIFY(dir.isValid());
+        MakeSites(dir.path(), MovieFixture(QStringLiteral("video-qcelp.amc")));
+        camera = WriteFile(dir.filePath(QStringLiteral("camera.amc")), ReadFile(MovieFixture("video-qcelp.amc")));
+    }
+
+    void init() { OpenForm(); }
+    void cleanup() { CloseForm(); }
+
+    // Added with the folder chooser, the address typed, saved as OK is pressed with the rest of
+    // the file as it was; listed again, edited, removed; キャンセル keeps what was there.
+    void siteDialog()
+    {
+        CloseForm();
+        WriteFile(SettingsFile(), OlderFile);
+        OpenForm();
+        WithSitesDialog(form.get(), [&](const TSitesDialog& Dialog) {
+            QCOMPARE(Dialog.Form->windowTitle(), QStringLiteral("サイト"));
+            QVERIFY(Dialog.Rows().isEmpty());
+            QVERIFY(!Dialog.Address->isEnabled() && !Dialog.Remove->isEnabled());
+            Dialog.AddSite(At(1), QStringLiteral("https://Example.JP/~user"));
+            QCOMPARE(Dialog.Rows(), (QStringList{At(1), "https://Example.JP/~user"}));
+            Dialog.AddSite(At(2), QStringLiteral("http://example.jp:8080/site"));
+            // A folder listed already is chosen again, not added twice.
+            Dialog.AddSite(At(1), QString());
+            QCOMPARE(Dialog.List->topLevelItemCount(), 2);
+            QCOMPARE(Dialog.List->currentItem(), Dialog.List->topLevelItem(0));
+            QCOMPARE(Dialog.Address->text(), QStringLiteral("https://Example.JP/~user"));
+            QVERIFY(Dialog.Address->hasFocus());
+            ClickOn(Dialog.Ok);
+        });
+        const QByteArray Sites = "[sites]\r\nRoot0=" + At(1).toLocal8Bit()
+            + "\r\nAddress0=https://example.jp/~user/\r\nRoot1=" + At(2).toLocal8Bit()
+            + "\r\nAddress1=http://example.jp:8080/site/\r\n";
+        // Written at once, behind the file as it was.
+        QCOMPARE(ReadFile(SettingsFile()), OlderFile + Sites + "\r\n");
+        QVERIFY(DialogSeam::TakeRecords().size() == 3); // the three folder choosers
+
+        WithSitesDialog(form.get(), [&](const TSitesDialog& Dialog) {
+            QCOMPARE(Dialog.Rows(),
+                     (QStringList{At(1), "https://example.jp/~user/", At(2), "http://example.jp:8080/site/"}));
+            Dialog.ClickRow(1);
+            QCOMPARE(Dialog.Address->text(), QStringLiteral("http://example.jp:8080/site/"));
+            ClickOn(Dialog.Address);
+            PressKey(Dialog.Form, Qt::Key_A, Qt::ControlModifier);
+            TypeKeys(Dialog.Form, QStringLiteral("https://shop.example.jp"));
+            Dialog.ClickRow(0);
+            ClickOn(Dialog.Remove);
+            QCOMPARE(Dialog.Rows(), (QStringList{At(2), "https://shop.example.jp"}));
+            ClickOn(Dialog.Ok);
+        });
+        const QByteArray Kept = "[sites]\r\nRoot0=" + At(2).toLocal8Bit() + "\r\nAddress0=https://shop.example.jp/\r\n";
+        QCOMPARE(ReadFile(SettingsFile()), OlderFile + Kept + "\r\n");
+
+        WithSitesDialog(form.get(), [&](const TSitesDialog& Dialog) {
+            ClickOn(Dialog.Remove);
+            QVERIFY(Dialog.Rows().isEmpty());
+            ClickOn(Dialog.Cancel);
+        });
+        QCOMPARE(ReadFile(SettingsFile()), OlderFile + Kept + "\r\n");
+
+        // The next start lists them.
+        CloseForm();
+        WriteFile(SettingsFile(), OlderFile + Kept);
+        OpenForm();
+        WithSitesDialog(form.get(), [&](const TSitesDialog& Dialog) {
+            QCOMPARE(Dialog.Rows(), (QStringList{At(2), "https://shop.example.jp/"}));
+            ClickOn(Dialog.Cancel);
+        });
+    }
+
+    // An address that is none keeps the dialog open with a box that says why, at its site.
+    void addressRefused()
+    {
+        WithSitesDialog(form.get(), [&](const TSitesDialog& Dialog) {
+            Dialog.AddSite(At(0), QString());
+            Dialog.AddSite(At(1), QStringLiteral("example.jp/~user/"));
+            Dialog.ClickRow(0);
+            DialogSeam::TakeRecords();
+            ClickOn(Dialog.Ok);
+            const auto Records = DialogSeam::TakeRecords();
+            QCOMPARE(Records.size(), 1);
+            QCOMPARE(Records[0].Kind, QStringLiteral("message"));
+            QCOMPARE(Records[0].Type, int(mtInformation));
+            QCOMPARE(Records[0].Caption, QStringLiteral("情報"));
+            QCOMPARE(Records[0].Text, QStringLiteral("アドレスは http:// か https:// で始めてください"));
+            QVERIFY(Dialog.Form->isVisible());
+            QCOMPARE(Dialog.List->currentItem(), Dialog.List->topLevelItem(1));
+            QVERIFY(Dialog.Address->hasFocus());
+            PressKey(Dialog.Form, Qt::Key_Home);
+            TypeKeys(Dialog.Form, QStringLiteral("https://"));
+            ClickOn(Dialog.Ok);
+            QVERIFY(!Dialog.Form->isVisible());
+        });
+        QVERIFY(ReadFile(SettingsFile()).contains("Address1=https://example.jp/~user/\r\n"));
+    }
+
+    // The radio items of 設定 → リンク, one ticked, kept in the settings file.
+    void linkKindMenu()
+    {
+        QVERIFY(ui->LinkKind0->isChecked());
+        ChooseKind(TLinkKind::lkAbsolute);
+        QVERIFY(ui->LinkKind2->isChecked() && !ui->LinkKind0->isChecked() && !ui->LinkKind1->isChecked());
+        ChooseKind(TLinkKind::lkRoot);
+        QVERIFY(ui->LinkKind1->isChecked() && !ui->LinkKind2->isChecked());
+        form.reset();
+        QVERIFY(ReadFile(SettingsFile()).contains("[link]\r\nKind=1\r\n"));
+        OpenForm();
+        QVERIFY(ui->LinkKind1->isChecked());
+        QCOMPARE(ui->MI_Link->Tag(), 1);
+        // A kind the menu does not offer is the first one.
+        CloseForm();
+        WriteFile(SettingsFile(), "[link]\r\nKind=7\r\n");
+        OpenForm();
+        QVERIFY(ui->LinkKind0->isChecked());
+        form.reset();
+        QVERIFY(ReadFile(SettingsFile()).contains("[link]\r\nKind=0\r\n"));
+    }
+
+    // Each kind of link over pages and movies beside, below and above each other, with names
+    // that need escaping, under addresses with and without a path: on the direct page, and on
+    // the copy page with the movie copied there; an HTML parser resolves each tag's link from
+    // its page's address to the movie's.
+    void linksOverPlaces()
+    {
+        RegisterSites();
+        QList<TLinkCase> Cases;
+        int Copies = 0;
+        for (const TSitePlace& Place : SitePlaces()) {
+            ChooseKind(Place.Kind);
+            QVERIFY(MakeDirect(At(Place.Site, Place.Page), At(Place.Site, Place.Movie)).isEmpty());
+            QCOMPARE(LinkOf(Clipboard()), Place.Link);
+            Cases.append({QString::fromUtf8(Place.Name), Clipboard(), PageAddress(Place.Site, Place.Page),
+                          MovieAddress(Place.Site, Place.Movie)});
+            // A few of them on the copy page.
+            if (Place.Kind == TLinkKind::lkRelative && Place.Page != QLatin1String("movies/"))
+                continue;
+            const QString Folder = Place.Movie.section(QLatin1Char('/'), 0, -2, QString::SectionIncludeTrailingSep);
+            const QString Name = QStringLiteral("copy%1.amc").arg(++Copies);
+            QVERIFY(MakeCopy(At(Place.Site, Place.Page), At(Place.Site, Folder), Name).isEmpty());
+            QVERIFY(QFileInfo::exists(At(Place.Site, Folder + Name)));
+            Cases.append({QString::fromUtf8(Place.Name) + QStringLiteral(", copied"), Clipboard(),
+                          PageAddress(Place.Site, Place.Page), MovieAddress(Place.Site, Folder + Name)});
+        }
+        QVERIFY(Copies >= 8);
+#ifndef Q_OS_WIN
+        QCOMPARE(UnresolvedLinks(Cases), QString());
+#endif
+    }
+
+    // What a kind of link lacks: an information box naming it, the focus where it is mended,
+    // nothing copied, the memo and the clipboard as they were.
+    void whatAKindNeeds()
+    {
+        ui->mem_tag->setPlainText(QStringLiteral("old tag"));
+        const auto Box = [&](const QList<DialogSeam::Record>& Records, const QString& Text, QWidget* Focus) {
+            QCOMPARE(Records.size(), 1);
+            QCOMPARE(Records[0].Kind, QStringLiteral("message"));
+            QCOMPARE(Records[0].Type, int(mtInformation));
+            QCOMPARE(Records[0].Caption, QStringLiteral("情報"));
+            QCOMPARE(Records[0].Text, Text);
+            if (Focus)
+                QCOMPARE(form->focusWidget(), Focus);
+            QCOMPARE(Clipboard(), QStringLiteral("before"));
+            QCOMPARE(ui->mem_tag->toPlainText(), QStringLiteral("old tag"));
+        };
+        ChooseKind(TLinkKind::lkRoot);
+        Box(MakeDirect(At(1, "pages/"), At(1, "clip.amc")),
+            QStringLiteral("htmlディレクトリを含むサイトを登録してください"), ui->BitBtn2);
+        RegisterSites();
+        Box(MakeDirect(At(1, "pages/"), At(-1, OutsideMovie)),
+            QStringLiteral("ezMovieファイルをサイト（%1）の中から選択してください").arg(At(1)), ui->bbtn_OpenMVFile);
+        Box(MakeCopy(At(1, "pages/"), At(-1, "private/"), QStringLiteral("out.amc")),
+            QStringLiteral("ezMovieディレクトリをサイト（%1）の中に選択してください").arg(At(1)),
+            ui->bbtn_diropenmovie);
+        QVERIFY(!QFileInfo::exists(At(-1, "private/out.amc")));
+        ChooseKind(TLinkKind::lkAbsolute);
+        Box(MakeDirect(At(0, "pages/"), At(0, "clip.amc")),
+            QStringLiteral("サイト（%1）のアドレスを登録してください").arg(At(0)), nullptr);
+        // The form's own rules come first.
+        ChoosePage(ui->BitBtn2, At(-1));
+        ui->standby_history->setEditText(QString());
+        Box(Make(*ui), QStringLiteral("ダウンロードリンクに表示されるメッセージを入力・選択してください"),
+            ui->standby_history);
+    }
+
+    // A relative link out of the page's site: the question, No by default; いいえ copies nothing
+    // and keeps the memo and the clipboard, はい makes the tag. No site for the page: no question.
+    void leavingTheSite()
+    {
+        RegisterSites();
+        ui->mem_tag->setPlainText(QStringLiteral("old tag"));
+        const QString Outside = At(-1, "private/");
+        auto Records = MakeCopy(At(2, "pages/"), Outside, QStringLiteral("left.amc"));
+        QCOMPARE(Records.size(), 1);
+        QCOMPARE(Records[0].Kind, QStringLiteral("question"));
+        QCOMPARE(Records[0].Caption, QStringLiteral("確認"));
+        QCOMPARE(Records[0].Text, LeavingSiteQuestion(At(2)));
+        QVERIFY(!QFileInfo::exists(Outside + QStringLiteral("left.amc")));
+        QCOMPARE(Clipboard(), QStringLiteral("before"));
+        QCOMPARE(ui->mem_tag->toPlainText(), QStringLiteral("old tag"));
+
+        DialogSeam::QueueAnswer(true);
+        Records = Make(*ui);
+        QCOMPARE(Records.size(), 1);
+        QVERIFY(QFileInfo::exists(Outside + QStringLiteral("left.amc")));
+        QCOMPARE(LinkOf(Clipboard()), QStringLiteral("../../private/left.amc"));
+
+        // A page outside every site: as before, without a word.
+        QVERIFY(MakeDirect(At(-1), At(-1, OutsideMovie)).isEmpty());
+        QCOMPARE(LinkOf(Clipboard()), QStringLiteral("private/x.amc"));
+    }
+
+    // With an address, the line after a make names the movie's, cut in its middle when long,
+    // whole in its tooltip and for a screen reader.
+    void movieAddressSaid()
+    {
+        RegisterSites();
+        auto* Made = form->findChild<TNotice*>(QStringLiteral("lbl_made"));
+        QVERIFY(Made);
+        const auto Reading = [Made] { return QAccessible::queryAccessibleInterface(Made)->text(QAccessible::Name); };
+        QVERIFY(MakeDirect(At(1, "pages/"), At(1, "clip.amc")).isEmpty());
+        QCOMPARE(Made->text(), QStringLiteral("https://example.jp/clip.amc のタグをコピーしました"));
+        QVERIFY(Made->toolTip().isEmpty());
+        QCOMPARE(Reading(), Made->text());
+
+        const QString Long = QStringLiteral("https://example.jp/~user/My%20Clips/a%26b%20%231%20100%25.amc");
+        QVERIFY(MakeDirect(At(2, "pages/"), At(2, SiteMovies[2])).isEmpty());
+        const QString Whole = Long + QStringLiteral(" のタグをコピーしました");
+        QCOMPARE(Made->Message(), Whole);
+        QCOMPARE(Made->toolTip(), Whole);
+        QCOMPARE(Reading(), Whole);
+        QVERIFY2(Made->text().startsWith(QStringLiteral("https://")) && Made->text().contains(QChar(0x2026))
+                     && Made->text().endsWith(QStringLiteral(".amc のタグをコピーしました")),
+                 qPrintable(Made->text()));
+        QVERIFY(Made->fontMetrics().horizontalAdvance(Made->text()) <= Made->width());
+
+        QVERIFY(MakeCopy(At(2, "pages/"), At(2, "movies/"), QStringLiteral("new.amc")).isEmpty());
+        QCOMPARE(Made->Message(),
+                 QStringLiteral("https://example.jp/~user/movies/new.amc を作成し、タグをコピーしました"));
+        // Without an address, the copy's name as before.
+        QVERIFY(MakeCopy(At(0, "pages/"), At(0, "movies/"), QStringLiteral("new.amc")).isEmpty());
+        QCOMPARE(Made->Message(), QStringLiteral("new.amc を作成し、タグをクリップボードにコピーしました"));
+    }
+
+    // A file of the version before sites: read, and saved as it was but for the new sections.
+    void olderFileKeepsItsBytes()
+    {
+        CloseForm();
+        WriteFile(SettingsFile(), OlderFile);
+        OpenForm();
+        QCOMPARE(Items(ui->filename_history), QStringList{"clip02.amc"});
+        QVERIFY(ui->LinkKind0->isChecked());
+        WithSitesDialog(form.get(), [](const TSitesDialog& Dialog) { QVERIFY(Dialog.Rows().isEmpty()); });
+        form->move(40, 30);
+        const QRect Placed = form->geometry();
+        form.reset();
+        const QByteArray Placement = "[WindowPlacement]\r\nMainFormLeft=" + QByteArray::number(Placed.left())
+            + "\r\nMainFormTop=" + QByteArray::number(Placed.top())
+            + "\r\nMainFormRight=" + QByteArray::number(Placed.left() + Placed.width()) + "\r\nMainFormBottom="
+            + QByteArray::number(Placed.top() + Placed.height()) + "\r\nMainFormState=0\r\n\r\n";
+        QCOMPARE(ReadFile(SettingsFile()), OlderFile + "[link]\r\nKind=0\r\n\r\n" + Placement);
+    }
+};
+
+QTEST_MAIN(TestUnit1Sites)
+#include "tst_Unit1Sites.moc"
