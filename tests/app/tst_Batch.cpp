@@ -18,6 +18,7 @@
 #include "tests/support/MovieFixtures.h"
 #include "tests/support/WindowDrag.h"
 #include "tests/support/AppTestSupport.h"
+#include "tests/support/SitePlaces.h"
 
 using namespace verandel;
 using namespace verandel::test;
@@ -254,7 +255,8 @@ private slots:
     {
         VERANDEL_NEED_MOVIE_READER("makeAllWithAFailingRow", "reorderRemoveAndOpenDialog", "tagsEqualOneByOne",
                                    "overwriteToAll", "cancelKeepsFinishedCopies", "closeWaitsForTheCopy",
-                                   "oneMovieAsBefore", "cancelStopsWithinOneFile", "keysAndNames");
+                                   "oneMovieAsBefore", "cancelStopsWithinOneFile", "keysAndNames",
+                                   "sitesAndKindOfLink");
         const QByteArray test = QTest::currentTestFunction();
         OpenForm(test == "movieQuestionsAskedOnce" || test == "hostileMovieInTheList" || test == "aThousandMovies");
         SetFolders();
@@ -440,6 +442,74 @@ private slots:
         QCOMPARE(printed, batch);
         if (!copyPage)
             QCOMPARE(Entries(movies), QStringList());
+    }
+
+    // The list follows the window's sites and kind of link: each row links its movie so; a row
+    // whose movie lies outside the page's site is asked about with the others, and a kind that
+    // lacks what a row needs is that row's 結果.
+    void sitesAndKindOfLink()
+    {
+        const QString root = site + QStringLiteral("/www/");
+        const QString pagesIn = root + QStringLiteral("pages/");
+        for (const QString folder : {"pages", "movies", "../private"})
+            QVERIFY(QDir().mkpath(root + folder));
+        QStringList files;
+        for (const QString name : {"movies/a.amc", "movies/b c.amc"})
+            files << WriteFile(root + name, QByteArray(100, 'm'));
+        const QString outside = WriteFile(site + QStringLiteral("/private/c.amc"), QByteArray(100, 'o'));
+        AddSites(form.get(), {{Native(root), QStringLiteral("https://example.jp/~user/")}});
+        ShowPage(*ui, ui->ts_file);
+        DialogSeam::QueueAnswer(Native(pagesIn));
+        ClickOn(ui->BitBtn2);
+        ChooseMenu(form.get(),
+                   {QStringLiteral("設定"), QStringLiteral("リンク"), QStringLiteral("サイトのルートからのパス")});
+        WithBatch(files + QStringList{outside}, [&](const TBatch& b) {
+            b.MakeAllAndWait();
+            QCOMPARE(b.ColumnTexts(QStringLiteral("結果")),
+                     (QStringList{
+                         "作成しました", "作成しました",
+                         QStringLiteral("ezMovieファイルをサイト（%1）の中から選択してください").arg(Native(root))}));
+            ClickOn(b.Close);
+        });
+        QString tags = QGuiApplication::clipboard()->text();
+        QCOMPARE(TagCount(tags), 2);
+        QCOMPARE(LinkOf(Tag(tags, 0)), QStringLiteral("/~user/movies/a.amc"));
+        QCOMPARE(LinkOf(Tag(tags, 1)), QStringLiteral("/~user/movies/b%20c.amc"));
+#ifndef Q_OS_WIN
+        QCOMPARE(UnresolvedLinks({{"a", Tag(tags, 0), "https://example.jp/~user/pages/index.html",
+                                   "https://example.jp/~user/movies/a.amc"},
+                                  {"b c", Tag(tags, 1), "https://example.jp/~user/pages/index.html",
+                                   "https://example.jp/~user/movies/b%20c.amc"}}),
+                 QString());
+#endif
+
+        // Relative links: the movie outside asked about, いいえ leaves its row unmade, はい makes it.
+        ChooseMenu(form.get(),
+                   {QStringLiteral("設定"), QStringLiteral("リンク"), QStringLiteral("ページからの相対パス")});
+        const QString left =
+            QStringLiteral("ezMovieの置き場所がサイト（%1）の外にあるため、サーバーではリンクが働きません。")
+                .arg(Native(root));
+        for (const bool yes : {false, true}) {
+            DialogSeam::TakeRecords();
+            DialogSeam::QueueAnswer(yes);
+            WithBatch({files[0], outside}, [&](const TBatch& b) {
+                b.MakeAllAndWait();
+                QCOMPARE(b.ColumnTexts(QStringLiteral("結果")),
+                         (QStringList{"作成しました",
+                                      yes ? QStringLiteral("作成しました")
+                                          : QStringLiteral("作成しませんでした（確認に「いいえ」）: ") + left}));
+                ClickOn(b.Close);
+            });
+            const auto records = DialogSeam::TakeRecords();
+            QCOMPARE(records.first().Kind, QStringLiteral("question"));
+            QCOMPARE(records.first().Text,
+                     QStringLiteral("c.amc: ") + left + QStringLiteral("\nこれらもタグを作成しますか？"));
+            tags = QGuiApplication::clipboard()->text();
+            QCOMPARE(TagCount(tags), yes ? 2 : 1);
+            QCOMPARE(LinkOf(Tag(tags, 0)), QStringLiteral("../movies/a.amc"));
+            if (yes)
+                QCOMPARE(LinkOf(Tag(tags, 1)), QStringLiteral("../../private/c.amc"));
+        }
     }
 
     // The overwrite question once for all, or once for each until the user says all.

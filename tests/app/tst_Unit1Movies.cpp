@@ -1,6 +1,8 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/MovieFixtures.h"
 
+#include "app/rules/SiteRule.h"
+
 #include <QLabel>
 #include <QRadioButton>
 #include <QTimer>
@@ -174,6 +176,41 @@ private slots:
         QCOMPARE(Disposition(), yes ? QStringLiteral("devdl1m") : QString());
         QCOMPARE(ui->mem_tag->toPlainText() == QStringLiteral("old tag"), !yes);
         QCOMPARE(ui->rg_voice->ItemIndex(), 1);
+    }
+
+    // A movie that contradicts the choices and lies outside the page's site: its content is
+    // asked about first, its site after; いいえ to either makes nothing.
+    void siteAskedAfterTheMovie()
+    {
+        const QString pages = site + QStringLiteral("pages") + QDir::separator();
+        QVERIFY(QDir().mkpath(pages));
+        AddSites(form.get(), {{pages, QString()}});
+        const QString movie = sources + QStringLiteral("in.amc");
+        QVERIFY(QFile::copy(MovieFixture(QStringLiteral("video-qcelp.amc")), movie));
+        TakeIn(ui->TS_copy, movie);
+        for (const auto& [folder, button] : {std::pair{pages, ui->bbtn_diropenhtml}, {site, ui->bbtn_diropenmovie}}) {
+            DialogSeam::QueueAnswer(folder);
+            ClickOn(button);
+        }
+        ui->filename_history->setEditText(QStringLiteral("copy.amc"));
+        ClickOn(ui->rg_voice->Button(1)); // MP3, though the movie's sound is QCELP
+        DialogSeam::QueueAnswer(false);
+        auto records = Make(*ui);
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records[0].Text.contains(QStringLiteral("動画の音声はQCELPです")));
+        DialogSeam::QueueAnswer(true);
+        DialogSeam::QueueAnswer(false);
+        records = Make(*ui);
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[1].Kind, QStringLiteral("question"));
+        QCOMPARE(records[1].Text, LeavingSiteQuestion(pages));
+        QVERIFY(!QFile::exists(site + QStringLiteral("copy.amc")));
+        QCOMPARE(Disposition(), QString());
+        DialogSeam::QueueAnswer(true);
+        DialogSeam::QueueAnswer(true);
+        QCOMPARE(Make(*ui).size(), 2);
+        QVERIFY(QFile::exists(site + QStringLiteral("copy.amc")));
+        QCOMPARE(Disposition(), QStringLiteral("devdl1m"));
     }
 
     // Files that are no movies: a clear line, the choices untouched, and the question at make.
