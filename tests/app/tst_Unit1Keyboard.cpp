@@ -243,23 +243,22 @@ private slots:
         PressKey(OpenMenu(), Qt::Key_L);
         QTRY_VERIFY(!OpenMenu());
         QVERIFY(!ui->MI_LowerCase->isChecked());
+        // Alt+S, the submenu's letter, the item's: the item chosen.
+        const auto chooseInSubmenu = [&](Qt::Key submenu, Qt::Key key, QAction* item) {
+            PressKey(form.get(), Qt::Key_S, Qt::AltModifier);
+            QTRY_VERIFY(OpenMenu());
+            PressKey(OpenMenu(), submenu);
+            QTRY_VERIFY(OpenMenu() && OpenMenu()->actions().contains(item));
+            PressKey(OpenMenu(), key);
+            QTRY_VERIFY(!OpenMenu());
+            QVERIFY(item->isChecked());
+        };
         // Alt+S, H, 2: twenty entries of history.
-        PressKey(form.get(), Qt::Key_S, Qt::AltModifier);
-        QTRY_VERIFY(OpenMenu());
-        PressKey(OpenMenu(), Qt::Key_H);
-        QTRY_VERIFY(OpenMenu() && OpenMenu()->actions().contains(ui->HisCount20));
-        PressKey(OpenMenu(), Qt::Key_2);
-        QTRY_VERIFY(!OpenMenu());
-        QVERIFY(ui->HisCount20->isChecked());
+        chooseInSubmenu(Qt::Key_H, Qt::Key_2, ui->HisCount20);
         QCOMPARE(form->HistoryLimit(), 20);
         // Alt+S, K, A: links by the whole address.
-        PressKey(form.get(), Qt::Key_S, Qt::AltModifier);
-        QTRY_VERIFY(OpenMenu());
-        PressKey(OpenMenu(), Qt::Key_K);
-        QTRY_VERIFY(OpenMenu() && OpenMenu()->actions().contains(ui->LinkKind2));
-        PressKey(OpenMenu(), Qt::Key_A);
-        QTRY_VERIFY(!OpenMenu());
-        QVERIFY(ui->LinkKind2->isChecked() && !ui->LinkKind0->isChecked());
+        chooseInSubmenu(Qt::Key_K, Qt::Key_A, ui->LinkKind2);
+        QVERIFY(!ui->LinkKind0->isChecked());
         QCOMPARE(ui->MI_Link->Tag(), 2);
         // Alt+F, C: the window closes.
         PressKey(form.get(), Qt::Key_F, Qt::AltModifier);

@@ -278,7 +278,7 @@ menu_showing() { a11y_dump && a11y_states "menu item" "$1" | grep -q showing; }
 # Alt and its letter, checks that its item shows, and chooses it with the item's letter.
 menu_keys() {
   xdotool key "alt+$1"
-  wait_for 10 menu_showing "$4" || die "Alt+$1 did not open the menu $2 with '$4'"
+  wait_for 10 menu_showing "$4" || die "Alt+$1 did not open the menu $2 with '$4': $(grep 'menu item' "$tmp/a11y")"
   pass "menu: Alt+$1 opens $2"
   xdotool key "$3"
 }
@@ -680,5 +680,97 @@ Items5=Clip 2
 Items6=exact
 Items7=$title1
 Items8=clip01"
+
+# --- Case 5: the site: its dialog, links by its address, a movie outside it -------------
+echo "== a site =="
+start_program runtime
+# The program's showing window of that title (Qt adds " — Verandel" to a dialog's), and
+# whether it shows.
+window_named() {
+  local w name
+  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    name=$(xdotool getwindowname "$w" 2>/dev/null)
+    [[ $name == "$1" || $name == "$1 — Verandel" ]] && { echo "$w"; return 0; }
+  done
+}
+window_open() { [[ -n $(window_named "$1") ]]; }
+window_gone() { [[ -z $(window_named "$1") ]]; }
+click 227 $((menu + 186)) # the title box, as a user starts
+menu_keys s "設定(S)" w "サイト(W)..."
+wait_for 20 window_open サイト || die "設定 → サイト opened no dialog"
+a11y_dump
+a11y_click "push button" "追加(A)..." サイト
+folders=フォルダを選択してください。
+wait_for 20 window_open "$folders" || die "追加 opened no folder dialog"
+xdotool windowfocus "$(window_named "$folders")" 2>/dev/null
+sleep 0.5
+xdotool type --delay 15 "$tmp/site"
+sleep 0.3
+xdotool key Return
+if ! wait_for 3 window_gone "$folders"; then
+  xdotool key Return
+  wait_for 10 window_gone "$folders" || die "the folder dialog did not take the typed folder"
+fi
+# Back in the site dialog, the focus is in the address field: typed there.
+xdotool windowfocus "$(window_named サイト)" 2>/dev/null
+sleep 0.5
+xdotool type --delay 60 "https://Example.JP/~user"
+sleep 0.3
+a11y_dump
+grep -qF "$tmp/site/" <(a11y_window サイト) && pass "site dialog: the folder chosen is listed" ||
+  fail "site dialog: no row for $tmp/site/: $(a11y_window サイト)"
+a11y_click "push button" OK サイト
+wait_for 10 window_gone サイト || die "the site dialog did not close on OK"
+check_section sites "Root0=$tmp/site/
+Address0=https://example.jp/~user/"
+refocus_main
+# 設定 → リンク → 絶対アドレス with the keys; a screen reader finds the first item ticked.
+xdotool key alt+s
+wait_for 10 menu_showing "リンク(K)" || die "Alt+S did not open 設定"
+xdotool key k
+wait_for 10 menu_showing "絶対アドレス(A)" || die "K did not open リンク"
+a11y_dump
+if [[ $(a11y_states "menu item" "ページからの相対パス(P)") == *checked* &&
+  $(a11y_states "menu item" "絶対アドレス(A)") != *checked* ]]; then
+  pass "リンク: ページからの相対パス is the ticked item"
+else
+  fail "リンク: $(grep -F 'ページからの相対パス' "$tmp/a11y")"
+fi
+xdotool key a
+sleep 0.5
+refocus_main
+click 122 $((menu + 13)) # the tab "直接作成"
+type_into_dialog $((page_x + 431)) $((page_y + 84)) "$tmp/site/movies/My Clips/Clip 2.amc" "open dialog"
+press_make_and_read_clipboard
+address='https://example.jp/~user/movies/My%20Clips/Clip%202.amc'
+expected_tag "$address" no 'Clip 2' 4,059 'Clip 2' 4059 devdl1bq >"$tmp/expected"
+compare_tag "a site"
+expect_notice "a site: the line names the movie's address" "$address のタグをコピーしました"
+# A movie outside the site, linked from the page: the question, いいえ by Enter.
+xdotool key alt+s
+wait_for 10 menu_showing "リンク(K)" || die "Alt+S did not open 設定"
+xdotool key k
+wait_for 10 menu_showing "ページからの相対パス(P)" || die "K did not open リンク"
+xdotool key p
+sleep 0.5
+refocus_main
+type_into_dialog $((page_x + 431)) $((page_y + 84)) "$tmp/camera/Clip01.amc" "open dialog"
+press_make
+wait_for 20 window_open 確認 || die "no question for a movie outside the site"
+a11y_dump
+if a11y_window 確認 | grep -qF "ezMovieの置き場所がサイト（$tmp/site/）の外にあるため"; then
+  pass "question: a movie outside the site is asked about"
+else
+  fail "question: $(a11y_window 確認)"
+fi
+xdotool key Return
+wait_for 10 window_gone 確認 || die "the question did not close on Enter"
+refocus_main
+sleep 0.5
+clipboard_has_tag && fail "question: いいえ, the default, still made a tag" || pass "question: いいえ makes no tag"
+quit_with_ctrl_q
+check_section link "Kind=0"
+check_section sites "Root0=$tmp/site/
+Address0=https://example.jp/~user/"
 
 finish_checks "all end-to-end checks passed" "$tmp/app.log"

@@ -143,17 +143,24 @@ T* Child(const QObject* owner, const char* ownerName, const char* name)
     return object;
 }
 
-// The main window's controls and menu items, found by their object names.
-struct TControls {
-    explicit TControls(QWidget* form) : Form(form) { }
+// A window's controls found by their object names; the test stops where one is missing.
+struct TNamedControls {
+    TNamedControls(QWidget* form, const char* what) : Form(form), What(what) { }
 
     template <class T>
     T* Get(const char* name) const
     {
-        return Child<T>(Form, "the main window", name);
+        return Child<T>(Form, What, name);
     }
 
     QWidget* Form;
+    const char* What; // the window, as the message names it
+};
+
+// The main window's controls and menu items.
+struct TControls : TNamedControls {
+    explicit TControls(QWidget* form) : TNamedControls(form, "the main window") { }
+
     QWidget* centralwidget = Get<QWidget>("centralwidget");
     QTabWidget* pgc_page = Get<QTabWidget>("pgc_page");
     QWidget* TS_copy = Get<QWidget>("TS_copy");
@@ -244,16 +251,9 @@ protected:
 };
 
 // The site dialog's controls (設定 → サイト).
-struct TSitesDialog {
-    explicit TSitesDialog(QWidget* dialog) : Form(dialog) { }
+struct TSitesDialog : TNamedControls {
+    explicit TSitesDialog(QWidget* dialog) : TNamedControls(dialog, "the site dialog") { }
 
-    template <class T>
-    T* Get(const char* name) const
-    {
-        return Child<T>(Form, "the site dialog", name);
-    }
-
-    QWidget* Form;
     QTreeWidget* List = Get<QTreeWidget>("lv_sites");
     QLineEdit* Address = Get<QLineEdit>("edt_address");
     QPushButton* Add = Get<QPushButton>("bbtn_addsite");
