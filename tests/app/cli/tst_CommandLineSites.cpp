@@ -59,13 +59,15 @@ private slots:
     }
 
     // Every kind of link over pages and movies beside, below and above each other, on the
-    // direct page (the movie where it lies) and on the copy page (copied into its folder).
+    // direct page (the movie where it lies) and on the copy page (copied into its folder). The
+    // movie's content is given, so that no reader runs for it.
     void linksOverPlaces()
     {
         QList<TLinkCase> Cases;
+        const QStringList Given{"--force", "--sound", "qcelp", "--picture", "yes"};
         for (const TSitePlace& Place : SitePlaces()) {
             const TCommandRun Direct =
-                Make(SiteOptions(Place.Site, Place.Kind)
+                Make(SiteOptions(Place.Site, Place.Kind) + Given
                      + QStringList{"-p", Site(Place.Site, Place.Page), Site(Place.Site, Place.Movie)});
             QVERIFY2(Direct.Exit == 0, qPrintable(Place.Name + QStringLiteral(": ") + Direct.Err));
             const QString Tag = QString::fromUtf8(Direct.Out);
@@ -73,11 +75,14 @@ private slots:
             Cases.append({QString::fromUtf8(Place.Name), Tag, PageAddress(Place.Site, Place.Page),
                           MovieAddress(Place.Site, Place.Movie)});
 
-            // The copy page: a movie from elsewhere copied under the same name into the folder.
+            // The copy page: a movie from elsewhere copied into the folder (its relative links
+            // are today's, which tst_CommandLine covers).
+            if (Place.Kind == TLinkKind::lkRelative)
+                continue;
             const QString Folder = Place.Movie.section(QLatin1Char('/'), 0, -2, QString::SectionIncludeTrailingSep);
             const QString Name = QStringLiteral("copy ") + QString::number(Cases.size()) + QStringLiteral(".amc");
             const TCommandRun Copied =
-                Make(SiteOptions(Place.Site, Place.Kind)
+                Make(SiteOptions(Place.Site, Place.Kind) + Given
                      + QStringList{"-p", Site(Place.Site, Place.Page), "-c", Site(Place.Site, Folder), "-n", Name,
                                    MovieFixture(QStringLiteral("video-qcelp.amc"))});
             QVERIFY2(Copied.Exit == 0, qPrintable(Copied.Err));
