@@ -336,6 +336,20 @@ private slots:
         QCOMPARE(Made->Message(), QStringLiteral("new.amc を作成し、タグをクリップボードにコピーしました"));
     }
 
+#ifdef Q_OS_WIN
+    // A root chosen in other letters holds the page and the movie as Windows compares names.
+    void rootInOtherLetters()
+    {
+        AddSites(form.get(), {{At(2).toUpper(), SiteAddresses[2]}});
+        ChooseKind(TLinkKind::lkRoot);
+        QVERIFY(MakeDirect(At(2, "pages/"), At(2, "movies/clip.amc")).isEmpty());
+        QCOMPARE(LinkOf(Clipboard()), QStringLiteral("/~user/movies/clip.amc"));
+        ChooseKind(TLinkKind::lkRelative);
+        QVERIFY(MakeDirect(At(2, "pages/"), At(2, "movies/clip.amc")).isEmpty());
+        QCOMPARE(LinkOf(Clipboard()), QStringLiteral("../movies/clip.amc"));
+    }
+#endif
+
     // A file of the version before sites: read, and saved as it was but for the new sections.
     void olderFileKeepsItsBytes()
     {

@@ -133,6 +133,17 @@ private slots:
         QCOMPARE(LinkOf(QString::fromUtf8(Before.Out)), QStringLiteral("site2/movies/clip.amc"));
     }
 
+#ifdef Q_OS_WIN
+    // A root given in other letters holds the page and the movie as Windows compares names.
+    void rootInOtherLetters()
+    {
+        const TCommandRun Run = Make(
+            {"--site-root", Site(2).toUpper(), "--link", "root", "-p", Site(2, "pages/"), Site(2, "movies/clip.amc")});
+        QVERIFY2(Run.Exit == 0, qPrintable(Run.Err));
+        QCOMPARE(LinkOf(QString::fromUtf8(Run.Out)), QStringLiteral("/movies/clip.amc"));
+    }
+#endif
+
     // What a kind of link needs and lacks fails that movie with the window's message; the others go on.
     void whatAKindNeeds()
     {
