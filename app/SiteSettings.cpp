@@ -14,13 +14,13 @@ int KeyNumber(const QString& Key, QLatin1String Prefix)
 {
     if (!Key.startsWith(Prefix, Qt::CaseInsensitive) || Key.size() == Prefix.size())
         return -1;
-    const QString Digits = Key.mid(Prefix.size());
-    for (const QChar C : Digits)
-        if (C < QLatin1Char('0') || C > QLatin1Char('9'))
+    const QString digits = Key.mid(Prefix.size());
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return -1;
-    bool Ok = false;
-    const int N = Digits.toInt(&Ok);
-    return Ok ? N : -1;
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok ? n : -1;
 }
 
 } // namespace
@@ -28,26 +28,26 @@ int KeyNumber(const QString& Key, QLatin1String Prefix)
 void TSiteValues::Take(const QString& Key, const QString& Value)
 {
     namespace K = SettingsKeys;
-    if (const int N = KeyNumber(Key, K::SiteRootPrefix); N >= 0)
-        FSites[N].Root = Value;
-    else if (const int M = KeyNumber(Key, K::SiteAddressPrefix); M >= 0)
-        FSites[M].Address = Value;
+    if (const int n = KeyNumber(Key, K::SiteRootPrefix); n >= 0)
+        FSites[n].Root = Value;
+    else if (const int m = KeyNumber(Key, K::SiteAddressPrefix); m >= 0)
+        FSites[m].Address = Value;
 }
 
 QList<TSite> TSiteValues::Sites() const
 {
-    QList<TSite> Sites;
-    for (const TSite& Found : FSites) {
-        if (Found.Root.trimmed().isEmpty())
+    QList<TSite> sites;
+    for (const TSite& found : FSites) {
+        if (found.Root.trimmed().isEmpty())
             continue;
-        const TSite Site{SiteRootPath(Found.Root), NormalizeSiteAddress(Found.Address).Address};
-        bool Known = false;
-        for (const TSite& S : Sites)
-            Known = Known || SameSiteRoot(S.Root, Site.Root);
-        if (!Known)
-            Sites.append(Site);
+        const TSite site{SiteRootPath(found.Root), NormalizeSiteAddress(found.Address).Address};
+        bool known = false;
+        for (const TSite& s : sites)
+            known = known || SameSiteRoot(s.Root, site.Root);
+        if (!known)
+            sites.append(site);
     }
-    return Sites;
+    return sites;
 }
 
 void WriteSites(TIniSaveProps& Store, const QList<TSite>& Sites)
@@ -57,9 +57,9 @@ void WriteSites(TIniSaveProps& Store, const QList<TSite>& Sites)
     try {
         // Keys of an earlier, longer list must not come back.
         Store.IniFile()->ClearSection(QString(K::Sites).toLocal8Bit());
-        for (qsizetype I = 0; I < Sites.size(); ++I) {
-            Store.WriteStr(K::Sites, K::SiteRootPrefix + QString::number(I), Sites[I].Root);
-            Store.WriteStr(K::Sites, K::SiteAddressPrefix + QString::number(I), Sites[I].Address);
+        for (qsizetype i = 0; i < Sites.size(); ++i) {
+            Store.WriteStr(K::Sites, K::SiteRootPrefix + QString::number(i), Sites[i].Root);
+            Store.WriteStr(K::Sites, K::SiteAddressPrefix + QString::number(i), Sites[i].Address);
         }
     } catch (...) {
         Store.EndWrite();

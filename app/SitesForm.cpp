@@ -22,9 +22,9 @@ enum { cRoot, cAddress };
 
 QTreeWidgetItem* SiteItem(const TSite& Site)
 {
-    auto* Item = new QTreeWidgetItem({Site.Root, Site.Address});
-    Item->setToolTip(cRoot, Site.Root);
-    return Item;
+    auto* item = new QTreeWidgetItem({Site.Root, Site.Address});
+    item->setToolTip(cRoot, Site.Root);
+    return item;
 }
 
 } // namespace
@@ -41,58 +41,58 @@ TSitesForm::TSitesForm(const QList<TSite>& Sites, const QString& StartFolder, QW
     FList->setAllColumnsShowFocus(true);
     FList->setHeaderLabels({QStringLiteral("ルートフォルダ"), QStringLiteral("アドレス")});
     FList->header()->setStretchLastSection(true);
-    for (const TSite& Site : FSites)
-        FList->addTopLevelItem(SiteItem(Site));
-    auto* Note = new QLabel(
+    for (const TSite& site : FSites)
+        FList->addTopLevelItem(SiteItem(site));
+    auto* note = new QLabel(
         QStringLiteral(
             "ルートフォルダはWebサーバーが公開するフォルダ、アドレスはそのURLです（例: https://example.jp/~user/）。"),
         this);
-    Note->setWordWrap(true);
+    note->setWordWrap(true);
 
-    auto* AddressLabel = new QLabel(QStringLiteral("アドレス(&U):"), this);
+    auto* addressLabel = new QLabel(QStringLiteral("アドレス(&U):"), this);
     FAddress = new QLineEdit(this);
     FAddress->setObjectName(QStringLiteral("edt_address"));
     FAddress->setAttribute(Qt::WA_InputMethodEnabled, false);
-    AddressLabel->setBuddy(FAddress);
-    auto Button = [this](const char* Name, const QString& Caption) {
-        auto* B = new QPushButton(Caption, this);
-        B->setObjectName(QString::fromLatin1(Name));
-        B->setAutoDefault(false);
-        return B;
+    addressLabel->setBuddy(FAddress);
+    auto button = [this](const char* Name, const QString& Caption) {
+        auto* b = new QPushButton(Caption, this);
+        b->setObjectName(QString::fromLatin1(Name));
+        b->setAutoDefault(false);
+        return b;
     };
-    FAdd = Button("bbtn_addsite", QStringLiteral("追加(&A)..."));
-    FRemove = Button("bbtn_removesite", QStringLiteral("削除(&D)"));
-    auto* Buttons = new QDialogButtonBox(this);
-    QPushButton* Ok = Buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    Ok->setObjectName(QStringLiteral("bbtn_ok"));
-    Ok->setDefault(true);
-    QPushButton* Cancel = Buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
-    Cancel->setObjectName(QStringLiteral("bbtn_cancel"));
+    FAdd = button("bbtn_addsite", QStringLiteral("追加(&A)..."));
+    FRemove = button("bbtn_removesite", QStringLiteral("削除(&D)"));
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("bbtn_ok"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("bbtn_cancel"));
 
-    auto* Grid = new QGridLayout;
-    Grid->addWidget(FList, 0, 0, 3, 2);
-    Grid->addWidget(FAdd, 0, 2);
-    Grid->addWidget(FRemove, 1, 2);
-    Grid->setRowStretch(2, 1);
-    Grid->addWidget(AddressLabel, 3, 0);
-    Grid->addWidget(FAddress, 3, 1);
-    Grid->setColumnStretch(1, 1);
-    auto* Layout = new QVBoxLayout(this);
-    Layout->addLayout(Grid);
-    Layout->addWidget(Note);
-    Layout->addWidget(Buttons);
+    auto* grid = new QGridLayout;
+    grid->addWidget(FList, 0, 0, 3, 2);
+    grid->addWidget(FAdd, 0, 2);
+    grid->addWidget(FRemove, 1, 2);
+    grid->setRowStretch(2, 1);
+    grid->addWidget(addressLabel, 3, 0);
+    grid->addWidget(FAddress, 3, 1);
+    grid->setColumnStretch(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(note);
+    layout->addWidget(buttons);
     resize(560, 300);
     FList->setColumnWidth(cRoot, 250);
 
     connect(FAdd, &QPushButton::clicked, this, &TSitesForm::Add);
     connect(FRemove, &QPushButton::clicked, this, &TSitesForm::Remove);
-    connect(Buttons, &QDialogButtonBox::accepted, this, &TSitesForm::accept);
-    connect(Buttons, &QDialogButtonBox::rejected, this, &TSitesForm::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TSitesForm::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TSitesForm::reject);
     connect(FList, &QTreeWidget::currentItemChanged, this, &TSitesForm::ShowCurrent);
     connect(FAddress, &QLineEdit::textEdited, this, &TSitesForm::AddressEdited);
     // Delete takes the chosen site out, where the list has the focus.
-    auto* Delete = new QShortcut(QKeySequence::Delete, FList, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(Delete, &QShortcut::activated, this, &TSitesForm::Remove);
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, FList, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, this, &TSitesForm::Remove);
     if (FList->topLevelItemCount() > 0)
         FList->setCurrentItem(FList->topLevelItem(0));
     ShowCurrent();
@@ -100,64 +100,64 @@ TSitesForm::TSitesForm(const QList<TSite>& Sites, const QString& StartFolder, QW
 
 void TSitesForm::ShowCurrent()
 {
-    const QTreeWidgetItem* Item = FList->currentItem();
-    FAddress->setText(Item ? Item->text(cAddress) : QString());
-    FAddress->setEnabled(Item != nullptr);
-    FRemove->setEnabled(Item != nullptr);
+    const QTreeWidgetItem* item = FList->currentItem();
+    FAddress->setText(item ? item->text(cAddress) : QString());
+    FAddress->setEnabled(item != nullptr);
+    FRemove->setEnabled(item != nullptr);
 }
 
 void TSitesForm::AddressEdited(const QString& Text)
 {
-    if (QTreeWidgetItem* Item = FList->currentItem())
-        Item->setText(cAddress, Text);
+    if (QTreeWidgetItem* item = FList->currentItem())
+        item->setText(cAddress, Text);
 }
 
 void TSitesForm::Add()
 {
-    const QTreeWidgetItem* Current = FList->currentItem();
-    QString Folder = Current ? Current->text(cRoot) : FStartFolder;
-    if (!BrowseFolder(Folder))
+    const QTreeWidgetItem* current = FList->currentItem();
+    QString folder = current ? current->text(cRoot) : FStartFolder;
+    if (!BrowseFolder(folder))
         return;
-    const QString Root = SiteRootPath(Folder);
-    for (int I = 0; I < FList->topLevelItemCount(); ++I)
-        if (SameSiteRoot(FList->topLevelItem(I)->text(cRoot), Root)) {
-            FList->setCurrentItem(FList->topLevelItem(I));
+    const QString root = SiteRootPath(folder);
+    for (int i = 0; i < FList->topLevelItemCount(); ++i)
+        if (SameSiteRoot(FList->topLevelItem(i)->text(cRoot), root)) {
+            FList->setCurrentItem(FList->topLevelItem(i));
             FAddress->setFocus();
             return;
         }
-    auto* Item = SiteItem({Root, QString()});
-    FList->addTopLevelItem(Item);
-    FList->setCurrentItem(Item);
+    auto* item = SiteItem({root, QString()});
+    FList->addTopLevelItem(item);
+    FList->setCurrentItem(item);
     // A new site's address is typed next.
     FAddress->setFocus();
 }
 
 void TSitesForm::Remove()
 {
-    const int Row = FList->indexOfTopLevelItem(FList->currentItem());
-    if (Row < 0)
+    const int row = FList->indexOfTopLevelItem(FList->currentItem());
+    if (row < 0)
         return;
-    delete FList->takeTopLevelItem(Row);
+    delete FList->takeTopLevelItem(row);
     if (FList->topLevelItemCount() > 0)
-        FList->setCurrentItem(FList->topLevelItem(qMin(Row, FList->topLevelItemCount() - 1)));
+        FList->setCurrentItem(FList->topLevelItem(qMin(row, FList->topLevelItemCount() - 1)));
     ShowCurrent();
 }
 
 void TSitesForm::accept()
 {
-    QList<TSite> Sites;
-    for (int I = 0; I < FList->topLevelItemCount(); ++I) {
-        QTreeWidgetItem* Item = FList->topLevelItem(I);
-        const TSiteAddressCheck Address = NormalizeSiteAddress(Item->text(cAddress));
-        if (!Address.Error.isEmpty()) {
-            FList->setCurrentItem(Item);
-            ShowMessage(this, mtInformation, QString::fromUtf16(InfoCaption), Address.Error);
+    QList<TSite> sites;
+    for (int i = 0; i < FList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = FList->topLevelItem(i);
+        const TSiteAddressCheck address = NormalizeSiteAddress(item->text(cAddress));
+        if (!address.Error.isEmpty()) {
+            FList->setCurrentItem(item);
+            ShowMessage(this, mtInformation, QString::fromUtf16(InfoCaption), address.Error);
             FAddress->setFocus();
             return;
         }
-        Sites.append({Item->text(cRoot), Address.Address});
+        sites.append({item->text(cRoot), address.Address});
     }
-    FSites = Sites;
+    FSites = sites;
     QDialog::accept();
 }
 

@@ -9,10 +9,10 @@ std::string SiteLinkPath(TLinkKind Kind, const std::string& PageDir, const std::
 {
     if (Kind == TLinkKind::lkRelative)
         return RelativeLinkPath(PageDir, MoviePath, Delimiter);
-    std::string R = Kind == TLinkKind::lkAbsolute ? Address.Origin : std::string();
-    R += Address.Path.empty() ? std::string("/") : Address.Path;
+    std::string r = Kind == TLinkKind::lkAbsolute ? Address.Origin : std::string();
+    r += Address.Path.empty() ? std::string("/") : Address.Path;
     // From the root the relative link climbs nowhere: it is the movie's path under the root.
-    return R + RelativeLinkPath(Root, MoviePath, Delimiter);
+    return r + RelativeLinkPath(Root, MoviePath, Delimiter);
 }
 
 } // namespace verandel

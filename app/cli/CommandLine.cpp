@@ -264,8 +264,8 @@ std::optional<int> ReadFolders(const QCommandLineParser& Parser, const TMakeSwit
     for (const auto& [Option, Folder] :
          {std::pair{&Switches.Page, &Options.PageDir}, std::pair{&Switches.CopyTo, &Options.CopyDir}})
         if (Parser.isSet(*Option))
-            if (const auto Status = ReadFolder(Parser.value(*Option), *Folder))
-                return Status;
+            if (const auto status = ReadFolder(Parser.value(*Option), *Folder))
+                return status;
     return std::nullopt;
 }
 
@@ -276,20 +276,20 @@ std::optional<int> ReadSite(const QCommandLineParser& Parser, const TMakeSwitche
         return UsageError(
             QStringLiteral("--site-address は --site-root と使います / --site-address goes with --site-root"));
     if (Parser.isSet(Switches.SiteRoot)) {
-        QString Root;
-        if (const auto Status = ReadFolder(Parser.value(Switches.SiteRoot), Root))
-            return Status;
-        const QString Given = Parser.value(Switches.SiteAddress);
-        const TSiteAddressCheck Address = NormalizeSiteAddress(Given);
-        if (!Address.Error.isEmpty())
-            return UsageError(QStringLiteral("%1: %2 / %3").arg(Address.Error, Given, Address.English));
-        Options.Site = TSite{SiteRootPath(Root), Address.Address};
+        QString root;
+        if (const auto status = ReadFolder(Parser.value(Switches.SiteRoot), root))
+            return status;
+        const QString given = Parser.value(Switches.SiteAddress);
+        const TSiteAddressCheck address = NormalizeSiteAddress(given);
+        if (!address.Error.isEmpty())
+            return UsageError(QStringLiteral("%1: %2 / %3").arg(address.Error, given, address.English));
+        Options.Site = TSite{SiteRootPath(root), address.Address};
     }
-    const auto LinkChoice = Choice(Parser.value(Switches.Link), {"relative", "root", "absolute"});
-    if (!LinkChoice)
+    const auto linkChoice = Choice(Parser.value(Switches.Link), {"relative", "root", "absolute"});
+    if (!linkChoice)
         return UsageError(QStringLiteral("--link は relative、root、absolute のどれかです / "
                                          "--link takes relative, root or absolute"));
-    Options.LinkKind = TLinkKind(*LinkChoice);
+    Options.LinkKind = TLinkKind(*linkChoice);
     return std::nullopt;
 }
 

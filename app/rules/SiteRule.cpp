@@ -18,52 +18,52 @@ TRuleFailure Inform(const QString& Message, const QString& English, TInputContro
 
 std::variant<TRuleFailure, TSiteLink> SiteLinkRule(const TMakeInputs& In, QChar Separator)
 {
-    const bool Copy = In.Page == mmCopy;
-    const char Sep = static_cast<char>(Separator.unicode());
-    QString Page = Copy ? In.HtmlDir : In.HtmlDirDirect;
-    if (!Page.endsWith(Separator))
-        Page += Separator;
-    const QString Movie = Copy ? In.MovieDir : In.MovieFile;
-    const std::string Name = Copy ? *ToSjis(In.CopyName) : std::string();
+    const bool copy = In.Page == mmCopy;
+    const char sep = static_cast<char>(Separator.unicode());
+    QString page = copy ? In.HtmlDir : In.HtmlDirDirect;
+    if (!page.endsWith(Separator))
+        page += Separator;
+    const QString movie = copy ? In.MovieDir : In.MovieFile;
+    const std::string name = copy ? *ToSjis(In.CopyName) : std::string();
 
-    const qsizetype Held = SiteHolding(In.Sites, Page);
-    if (Held < 0) {
+    const qsizetype held = SiteHolding(In.Sites, page);
+    if (held < 0) {
         if (In.LinkKind != TLinkKind::lkRelative)
             return Inform(QStringLiteral("htmlディレクトリを含むサイトを登録してください"),
                           QStringLiteral("no site holds the page folder: give its root with --site-root"),
-                          Copy ? TInputControl::HtmlButton : TInputControl::HtmlButtonDirect);
-        return TSiteLink{RelativeLinkPath(*ToSjis(Page), *ToSjis(Movie), Sep) + Name, QString(), QString()};
+                          copy ? TInputControl::HtmlButton : TInputControl::HtmlButtonDirect);
+        return TSiteLink{RelativeLinkPath(*ToSjis(page), *ToSjis(movie), sep) + name, QString(), QString()};
     }
-    const TSite& Site = In.Sites[Held];
-    if (!SiteHolds(Site, Movie)) {
+    const TSite& site = In.Sites[held];
+    if (!SiteHolds(site, movie)) {
         if (In.LinkKind != TLinkKind::lkRelative)
-            return Copy
-                ? Inform(QStringLiteral("ezMovieディレクトリをサイト（%1）の中に選択してください").arg(Site.Root),
-                         QStringLiteral("the movie folder is outside the site %1").arg(Site.Root),
+            return copy
+                ? Inform(QStringLiteral("ezMovieディレクトリをサイト（%1）の中に選択してください").arg(site.Root),
+                         QStringLiteral("the movie folder is outside the site %1").arg(site.Root),
                          TInputControl::MovieFolderButton)
-                : Inform(QStringLiteral("ezMovieファイルをサイト（%1）の中から選択してください").arg(Site.Root),
-                         QStringLiteral("the movie is outside the site %1").arg(Site.Root),
+                : Inform(QStringLiteral("ezMovieファイルをサイト（%1）の中から選択してください").arg(site.Root),
+                         QStringLiteral("the movie is outside the site %1").arg(site.Root),
                          TInputControl::MovieFileButton);
-        return TSiteLink{RelativeLinkPath(*ToSjis(Page), *ToSjis(Movie), Sep) + Name, QString(), Site.Root};
+        return TSiteLink{RelativeLinkPath(*ToSjis(page), *ToSjis(movie), sep) + name, QString(), site.Root};
     }
-    const std::optional<TSiteAddress> Address = SiteAddressParts(Site.Address);
-    if (In.LinkKind == TLinkKind::lkAbsolute && (!Address || Address->Origin.empty()))
-        return Inform(QStringLiteral("サイト（%1）のアドレスを登録してください").arg(Site.Root),
-                      QStringLiteral("the site %1 has no address: give it with --site-address").arg(Site.Root),
+    const std::optional<TSiteAddress> address = SiteAddressParts(site.Address);
+    if (In.LinkKind == TLinkKind::lkAbsolute && (!address || address->Origin.empty()))
+        return Inform(QStringLiteral("サイト（%1）のアドレスを登録してください").arg(site.Root),
+                      QStringLiteral("the site %1 has no address: give it with --site-address").arg(site.Root),
                       TInputControl::None);
     // Both below one root, spelt as the page spells it: where the system folds letter case, a
     // root written otherwise in the movie's path is no folder to climb out of.
-    const QString Root = Page.left(Site.Root.size());
-    const std::string RootBytes = *ToSjis(Root);
-    const std::string PageBytes = *ToSjis(Page);
-    const std::string MovieBytes = *ToSjis(Root + Movie.mid(Root.size()));
-    TSiteLink Made;
-    Made.Link =
-        SiteLinkPath(In.LinkKind, PageBytes, RootBytes, MovieBytes, Address.value_or(TSiteAddress{}), Sep) + Name;
-    if (Address && !Address->Origin.empty())
-        Made.MovieAddress = FromSjis(
-            EscapeLink(SiteLinkPath(TLinkKind::lkAbsolute, PageBytes, RootBytes, MovieBytes, *Address, Sep) + Name));
-    return Made;
+    const QString root = page.left(site.Root.size());
+    const std::string rootBytes = *ToSjis(root);
+    const std::string pageBytes = *ToSjis(page);
+    const std::string movieBytes = *ToSjis(root + movie.mid(root.size()));
+    TSiteLink made;
+    made.Link =
+        SiteLinkPath(In.LinkKind, pageBytes, rootBytes, movieBytes, address.value_or(TSiteAddress{}), sep) + name;
+    if (address && !address->Origin.empty())
+        made.MovieAddress = FromSjis(
+            EscapeLink(SiteLinkPath(TLinkKind::lkAbsolute, pageBytes, rootBytes, movieBytes, *address, sep) + name));
+    return made;
 }
 
 QString LeavingSiteQuestion(const QString& Root)

@@ -45,10 +45,10 @@ class TestUnit1Sites : public QObject, protected TFormFixture {
 
     void RegisterSites()
     {
-        QList<std::pair<QString, QString>> Sites;
+        QList<std::pair<QString, QString>> sites;
         for (int s = 0; s < SiteAddresses.size(); ++s)
-            Sites.append({At(s), SiteAddresses[s]});
-        AddSites(form.get(), Sites);
+            sites.append({At(s), SiteAddresses[s]});
+        AddSites(form.get(), sites);
     }
 
     void ChooseKind(TLinkKind Kind)
@@ -122,11 +122,11 @@ private slots:
             QVERIFY(Dialog.Address->hasFocus());
             ClickOn(Dialog.Ok);
         });
-        const QByteArray Sites = "[sites]\r\nRoot0=" + At(1).toLocal8Bit()
+        const QByteArray sites = "[sites]\r\nRoot0=" + At(1).toLocal8Bit()
             + "\r\nAddress0=https://example.jp/~user/\r\nRoot1=" + At(2).toLocal8Bit()
             + "\r\nAddress1=http://example.jp:8080/site/\r\n";
         // Written at once, behind the file as it was.
-        QCOMPARE(ReadFile(SettingsFile()), OlderFile + Sites + "\r\n");
+        QCOMPARE(ReadFile(SettingsFile()), OlderFile + sites + "\r\n");
         QVERIFY(DialogSeam::TakeRecords().size() == 3); // the three folder choosers
 
         WithSitesDialog(form.get(), [&](const TSitesDialog& Dialog) {
@@ -142,19 +142,19 @@ private slots:
             QCOMPARE(Dialog.Rows(), (QStringList{At(2), "https://shop.example.jp"}));
             ClickOn(Dialog.Ok);
         });
-        const QByteArray Kept = "[sites]\r\nRoot0=" + At(2).toLocal8Bit() + "\r\nAddress0=https://shop.example.jp/\r\n";
-        QCOMPARE(ReadFile(SettingsFile()), OlderFile + Kept + "\r\n");
+        const QByteArray kept = "[sites]\r\nRoot0=" + At(2).toLocal8Bit() + "\r\nAddress0=https://shop.example.jp/\r\n";
+        QCOMPARE(ReadFile(SettingsFile()), OlderFile + kept + "\r\n");
 
         WithSitesDialog(form.get(), [&](const TSitesDialog& Dialog) {
             ClickOn(Dialog.Remove);
             QVERIFY(Dialog.Rows().isEmpty());
             ClickOn(Dialog.Cancel);
         });
-        QCOMPARE(ReadFile(SettingsFile()), OlderFile + Kept + "\r\n");
+        QCOMPARE(ReadFile(SettingsFile()), OlderFile + kept + "\r\n");
 
         // The next start lists them.
         CloseForm();
-        WriteFile(SettingsFile(), OlderFile + Kept);
+        WriteFile(SettingsFile(), OlderFile + kept);
         OpenForm();
         WithSitesDialog(form.get(), [&](const TSitesDialog& Dialog) {
             QCOMPARE(Dialog.Rows(), (QStringList{At(2), "https://shop.example.jp/"}));
@@ -171,12 +171,12 @@ private slots:
             Dialog.ClickRow(0);
             DialogSeam::TakeRecords();
             ClickOn(Dialog.Ok);
-            const auto Records = DialogSeam::TakeRecords();
-            QCOMPARE(Records.size(), 1);
-            QCOMPARE(Records[0].Kind, QStringLiteral("message"));
-            QCOMPARE(Records[0].Type, int(mtInformation));
-            QCOMPARE(Records[0].Caption, QStringLiteral("情報"));
-            QCOMPARE(Records[0].Text, QStringLiteral("アドレスは http:// か https:// で始めてください"));
+            const auto records = DialogSeam::TakeRecords();
+            QCOMPARE(records.size(), 1);
+            QCOMPARE(records[0].Kind, QStringLiteral("message"));
+            QCOMPARE(records[0].Type, int(mtInformation));
+            QCOMPARE(records[0].Caption, QStringLiteral("情報"));
+            QCOMPARE(records[0].Text, QStringLiteral("アドレスは http:// か https:// で始めてください"));
             QVERIFY(Dialog.Form->isVisible());
             QCOMPARE(Dialog.List->currentItem(), Dialog.List->topLevelItem(1));
             QVERIFY(Dialog.Address->hasFocus());
@@ -217,27 +217,27 @@ private slots:
     void linksOverPlaces()
     {
         RegisterSites();
-        QList<TLinkCase> Cases;
-        int Copies = 0;
-        for (const TSitePlace& Place : SitePlaces()) {
-            ChooseKind(Place.Kind);
-            QVERIFY(MakeDirect(At(Place.Site, Place.Page), At(Place.Site, Place.Movie)).isEmpty());
-            QCOMPARE(LinkOf(Clipboard()), Place.Link);
-            Cases.append({QString::fromUtf8(Place.Name), Clipboard(), PageAddress(Place.Site, Place.Page),
-                          MovieAddress(Place.Site, Place.Movie)});
+        QList<TLinkCase> cases;
+        int copies = 0;
+        for (const TSitePlace& place : SitePlaces()) {
+            ChooseKind(place.Kind);
+            QVERIFY(MakeDirect(At(place.Site, place.Page), At(place.Site, place.Movie)).isEmpty());
+            QCOMPARE(LinkOf(Clipboard()), place.Link);
+            cases.append({QString::fromUtf8(place.Name), Clipboard(), PageAddress(place.Site, place.Page),
+                          MovieAddress(place.Site, place.Movie)});
             // A few of them on the copy page.
-            if (Place.Kind == TLinkKind::lkRelative && Place.Page != QLatin1String("movies/"))
+            if (place.Kind == TLinkKind::lkRelative && place.Page != QLatin1String("movies/"))
                 continue;
-            const QString Folder = Place.Movie.section(QLatin1Char('/'), 0, -2, QString::SectionIncludeTrailingSep);
-            const QString Name = QStringLiteral("copy%1.amc").arg(++Copies);
-            QVERIFY(MakeCopy(At(Place.Site, Place.Page), At(Place.Site, Folder), Name).isEmpty());
-            QVERIFY(QFileInfo::exists(At(Place.Site, Folder + Name)));
-            Cases.append({QString::fromUtf8(Place.Name) + QStringLiteral(", copied"), Clipboard(),
-                          PageAddress(Place.Site, Place.Page), MovieAddress(Place.Site, Folder + Name)});
+            const QString folder = place.Movie.section(QLatin1Char('/'), 0, -2, QString::SectionIncludeTrailingSep);
+            const QString name = QStringLiteral("copy%1.amc").arg(++copies);
+            QVERIFY(MakeCopy(At(place.Site, place.Page), At(place.Site, folder), name).isEmpty());
+            QVERIFY(QFileInfo::exists(At(place.Site, folder + name)));
+            cases.append({QString::fromUtf8(place.Name) + QStringLiteral(", copied"), Clipboard(),
+                          PageAddress(place.Site, place.Page), MovieAddress(place.Site, folder + name)});
         }
-        QVERIFY(Copies >= 8);
+        QVERIFY(copies >= 8);
 #ifndef Q_OS_WIN
-        QCOMPARE(UnresolvedLinks(Cases), QString());
+        QCOMPARE(UnresolvedLinks(cases), QString());
 #endif
     }
 
@@ -246,7 +246,7 @@ private slots:
     void whatAKindNeeds()
     {
         ui->mem_tag->setPlainText(QStringLiteral("old tag"));
-        const auto Box = [&](const QList<DialogSeam::Record>& Records, const QString& Text, QWidget* Focus) {
+        const auto box = [&](const QList<DialogSeam::Record>& Records, const QString& Text, QWidget* Focus) {
             QCOMPARE(Records.size(), 1);
             QCOMPARE(Records[0].Kind, QStringLiteral("message"));
             QCOMPARE(Records[0].Type, int(mtInformation));
@@ -258,22 +258,22 @@ private slots:
             QCOMPARE(ui->mem_tag->toPlainText(), QStringLiteral("old tag"));
         };
         ChooseKind(TLinkKind::lkRoot);
-        Box(MakeDirect(At(1, "pages/"), At(1, "clip.amc")),
+        box(MakeDirect(At(1, "pages/"), At(1, "clip.amc")),
             QStringLiteral("htmlディレクトリを含むサイトを登録してください"), ui->BitBtn2);
         RegisterSites();
-        Box(MakeDirect(At(1, "pages/"), At(-1, OutsideMovie)),
+        box(MakeDirect(At(1, "pages/"), At(-1, OutsideMovie)),
             QStringLiteral("ezMovieファイルをサイト（%1）の中から選択してください").arg(At(1)), ui->bbtn_OpenMVFile);
-        Box(MakeCopy(At(1, "pages/"), At(-1, "private/"), QStringLiteral("out.amc")),
+        box(MakeCopy(At(1, "pages/"), At(-1, "private/"), QStringLiteral("out.amc")),
             QStringLiteral("ezMovieディレクトリをサイト（%1）の中に選択してください").arg(At(1)),
             ui->bbtn_diropenmovie);
         QVERIFY(!QFileInfo::exists(At(-1, "private/out.amc")));
         ChooseKind(TLinkKind::lkAbsolute);
-        Box(MakeDirect(At(0, "pages/"), At(0, "clip.amc")),
+        box(MakeDirect(At(0, "pages/"), At(0, "clip.amc")),
             QStringLiteral("サイト（%1）のアドレスを登録してください").arg(At(0)), nullptr);
         // The form's own rules come first.
         ChoosePage(ui->BitBtn2, At(-1));
         ui->standby_history->setEditText(QString());
-        Box(Make(*ui), QStringLiteral("ダウンロードリンクに表示されるメッセージを入力・選択してください"),
+        box(Make(*ui), QStringLiteral("ダウンロードリンクに表示されるメッセージを入力・選択してください"),
             ui->standby_history);
     }
 
@@ -283,20 +283,20 @@ private slots:
     {
         RegisterSites();
         ui->mem_tag->setPlainText(QStringLiteral("old tag"));
-        const QString Outside = At(-1, "private/");
-        auto Records = MakeCopy(At(2, "pages/"), Outside, QStringLiteral("left.amc"));
-        QCOMPARE(Records.size(), 1);
-        QCOMPARE(Records[0].Kind, QStringLiteral("question"));
-        QCOMPARE(Records[0].Caption, QStringLiteral("確認"));
-        QCOMPARE(Records[0].Text, LeavingSiteQuestion(At(2)));
-        QVERIFY(!QFileInfo::exists(Outside + QStringLiteral("left.amc")));
+        const QString outside = At(-1, "private/");
+        auto records = MakeCopy(At(2, "pages/"), outside, QStringLiteral("left.amc"));
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].Kind, QStringLiteral("question"));
+        QCOMPARE(records[0].Caption, QStringLiteral("確認"));
+        QCOMPARE(records[0].Text, LeavingSiteQuestion(At(2)));
+        QVERIFY(!QFileInfo::exists(outside + QStringLiteral("left.amc")));
         QCOMPARE(Clipboard(), QStringLiteral("before"));
         QCOMPARE(ui->mem_tag->toPlainText(), QStringLiteral("old tag"));
 
         DialogSeam::QueueAnswer(true);
-        Records = Make(*ui);
-        QCOMPARE(Records.size(), 1);
-        QVERIFY(QFileInfo::exists(Outside + QStringLiteral("left.amc")));
+        records = Make(*ui);
+        QCOMPARE(records.size(), 1);
+        QVERIFY(QFileInfo::exists(outside + QStringLiteral("left.amc")));
         QCOMPARE(LinkOf(Clipboard()), QStringLiteral("../../private/left.amc"));
 
         // A page outside every site: as before, without a word.
@@ -309,31 +309,31 @@ private slots:
     void movieAddressSaid()
     {
         RegisterSites();
-        auto* Made = form->findChild<TNotice*>(QStringLiteral("lbl_made"));
-        QVERIFY(Made);
-        const auto Reading = [Made] { return QAccessible::queryAccessibleInterface(Made)->text(QAccessible::Name); };
+        auto* made = form->findChild<TNotice*>(QStringLiteral("lbl_made"));
+        QVERIFY(made);
+        const auto reading = [made] { return QAccessible::queryAccessibleInterface(made)->text(QAccessible::Name); };
         QVERIFY(MakeDirect(At(1, "pages/"), At(1, "clip.amc")).isEmpty());
-        QCOMPARE(Made->text(), QStringLiteral("https://example.jp/clip.amc のタグをコピーしました"));
-        QVERIFY(Made->toolTip().isEmpty());
-        QCOMPARE(Reading(), Made->text());
+        QCOMPARE(made->text(), QStringLiteral("https://example.jp/clip.amc のタグをコピーしました"));
+        QVERIFY(made->toolTip().isEmpty());
+        QCOMPARE(reading(), made->text());
 
         const QString Long = QStringLiteral("https://example.jp/~user/My%20Clips/a%26b%20%231%20100%25.amc");
         QVERIFY(MakeDirect(At(2, "pages/"), At(2, SiteMovies[2])).isEmpty());
-        const QString Whole = Long + QStringLiteral(" のタグをコピーしました");
-        QCOMPARE(Made->Message(), Whole);
-        QCOMPARE(Made->toolTip(), Whole);
-        QCOMPARE(Reading(), Whole);
-        QVERIFY2(Made->text().startsWith(QStringLiteral("https://")) && Made->text().contains(QChar(0x2026))
-                     && Made->text().endsWith(QStringLiteral(".amc のタグをコピーしました")),
-                 qPrintable(Made->text()));
-        QVERIFY(Made->fontMetrics().horizontalAdvance(Made->text()) <= Made->width());
+        const QString whole = Long + QStringLiteral(" のタグをコピーしました");
+        QCOMPARE(made->Message(), whole);
+        QCOMPARE(made->toolTip(), whole);
+        QCOMPARE(reading(), whole);
+        QVERIFY2(made->text().startsWith(QStringLiteral("https://")) && made->text().contains(QChar(0x2026))
+                     && made->text().endsWith(QStringLiteral(".amc のタグをコピーしました")),
+                 qPrintable(made->text()));
+        QVERIFY(made->fontMetrics().horizontalAdvance(made->text()) <= made->width());
 
         QVERIFY(MakeCopy(At(2, "pages/"), At(2, "movies/"), QStringLiteral("new.amc")).isEmpty());
-        QCOMPARE(Made->Message(),
+        QCOMPARE(made->Message(),
                  QStringLiteral("https://example.jp/~user/movies/new.amc を作成し、タグをコピーしました"));
         // Without an address, the copy's name as before.
         QVERIFY(MakeCopy(At(0, "pages/"), At(0, "movies/"), QStringLiteral("new.amc")).isEmpty());
-        QCOMPARE(Made->Message(), QStringLiteral("new.amc を作成し、タグをクリップボードにコピーしました"));
+        QCOMPARE(made->Message(), QStringLiteral("new.amc を作成し、タグをクリップボードにコピーしました"));
     }
 
 #ifdef Q_OS_WIN
@@ -360,13 +360,13 @@ private slots:
         QVERIFY(ui->LinkKind0->isChecked());
         WithSitesDialog(form.get(), [](const TSitesDialog& Dialog) { QVERIFY(Dialog.Rows().isEmpty()); });
         form->move(40, 30);
-        const QRect Placed = form->geometry();
+        const QRect placed = form->geometry();
         form.reset();
-        const QByteArray Placement = "[WindowPlacement]\r\nMainFormLeft=" + QByteArray::number(Placed.left())
-            + "\r\nMainFormTop=" + QByteArray::number(Placed.top())
-            + "\r\nMainFormRight=" + QByteArray::number(Placed.left() + Placed.width()) + "\r\nMainFormBottom="
-            + QByteArray::number(Placed.top() + Placed.height()) + "\r\nMainFormState=0\r\n\r\n";
-        QCOMPARE(ReadFile(SettingsFile()), OlderFile + "[link]\r\nKind=0\r\n\r\n" + Placement);
+        const QByteArray placement = "[WindowPlacement]\r\nMainFormLeft=" + QByteArray::number(placed.left())
+            + "\r\nMainFormTop=" + QByteArray::number(placed.top())
+            + "\r\nMainFormRight=" + QByteArray::number(placed.left() + placed.width()) + "\r\nMainFormBottom="
+            + QByteArray::number(placed.top() + placed.height()) + "\r\nMainFormState=0\r\n\r\n";
+        QCOMPARE(ReadFile(SettingsFile()), OlderFile + "[link]\r\nKind=0\r\n\r\n" + placement);
     }
 };
 

@@ -42,31 +42,31 @@ struct TSitePlace {
 inline const QList<TSitePlace>& SitePlaces()
 {
     using enum TLinkKind;
-    const QString Clip = QStringLiteral("movies/clip.amc");
-    const QString Named = SiteMovies[2];
-    const QString Escaped = QStringLiteral("My%20Clips/a%26b%20%231%20100%25.amc");
-    static const QList<TSitePlace> Places = {
-        {"relative, beside", 2, "pages/", Clip, lkRelative, "../movies/clip.amc"},
-        {"root, beside, no address", 0, "pages/", Clip, lkRoot, "/movies/clip.amc"},
-        {"root, beside, address at the origin", 1, "pages/", Clip, lkRoot, "/movies/clip.amc"},
-        {"root, beside, address with a path", 2, "pages/", Clip, lkRoot, "/~user/movies/clip.amc"},
-        {"absolute, beside", 1, "pages/", Clip, lkAbsolute, "https://example.jp/movies/clip.amc"},
-        {"absolute, beside, address with a path", 2, "pages/", Clip, lkAbsolute,
+    const QString clip = QStringLiteral("movies/clip.amc");
+    const QString named = SiteMovies[2];
+    const QString escaped = QStringLiteral("My%20Clips/a%26b%20%231%20100%25.amc");
+    static const QList<TSitePlace> places = {
+        {"relative, beside", 2, "pages/", clip, lkRelative, "../movies/clip.amc"},
+        {"root, beside, no address", 0, "pages/", clip, lkRoot, "/movies/clip.amc"},
+        {"root, beside, address at the origin", 1, "pages/", clip, lkRoot, "/movies/clip.amc"},
+        {"root, beside, address with a path", 2, "pages/", clip, lkRoot, "/~user/movies/clip.amc"},
+        {"absolute, beside", 1, "pages/", clip, lkAbsolute, "https://example.jp/movies/clip.amc"},
+        {"absolute, beside, address with a path", 2, "pages/", clip, lkAbsolute,
          "https://example.jp/~user/movies/clip.amc"},
-        {"relative, below", 1, "", Clip, lkRelative, "movies/clip.amc"},
-        {"root, below", 2, "", Clip, lkRoot, "/~user/movies/clip.amc"},
+        {"relative, below", 1, "", clip, lkRelative, "movies/clip.amc"},
+        {"root, below", 2, "", clip, lkRoot, "/~user/movies/clip.amc"},
         {"relative, above", 2, "a/b/", "clip.amc", lkRelative, "../../clip.amc"},
         {"root, above", 0, "a/b/", "clip.amc", lkRoot, "/clip.amc"},
         {"absolute, above", 2, "a/b/", "clip.amc", lkAbsolute, "https://example.jp/~user/clip.amc"},
-        {"relative, same folder", 1, "movies/", Clip, lkRelative, "clip.amc"},
-        {"relative, names escaped", 2, "ページ/", Named, lkRelative, "../" + Escaped},
-        {"root, names escaped", 2, "ページ/", Named, lkRoot, "/~user/" + Escaped},
-        {"absolute, names escaped", 1, "pages/", Named, lkAbsolute, "https://example.jp/" + Escaped},
+        {"relative, same folder", 1, "movies/", clip, lkRelative, "clip.amc"},
+        {"relative, names escaped", 2, "ページ/", named, lkRelative, "../" + escaped},
+        {"root, names escaped", 2, "ページ/", named, lkRoot, "/~user/" + escaped},
+        {"absolute, names escaped", 1, "pages/", named, lkAbsolute, "https://example.jp/" + escaped},
         {"relative, Japanese names", 2, "ページ/", SiteMovies[3], lkRelative, "../動画/クリップ.amc"},
         {"absolute, Japanese names", 2, "ページ/", SiteMovies[3], lkAbsolute,
          "https://example.jp/~user/動画/クリップ.amc"},
     };
-    return Places;
+    return places;
 }
 
 inline QString SiteFolder(const QString& Folder, int Site)
@@ -100,20 +100,20 @@ inline QString Escaped(const QString& Path)
 // The address of a page in the folder Page of a site, and of a movie there.
 inline QString PageAddress(int Site, const QString& Page)
 {
-    const QString Base = SiteAddresses[Site].isEmpty() ? StandInOrigin : SiteAddresses[Site];
-    return Base + Escaped(Page) + QStringLiteral("index.html");
+    const QString base = SiteAddresses[Site].isEmpty() ? StandInOrigin : SiteAddresses[Site];
+    return base + Escaped(Page) + QStringLiteral("index.html");
 }
 inline QString MovieAddress(int Site, const QString& Movie)
 {
-    const QString Base = SiteAddresses[Site].isEmpty() ? StandInOrigin : SiteAddresses[Site];
-    return Base + Escaped(Movie);
+    const QString base = SiteAddresses[Site].isEmpty() ? StandInOrigin : SiteAddresses[Site];
+    return base + Escaped(Movie);
 }
 
 // The data attribute of a tag's text.
 inline QString LinkOf(const QString& Tag)
 {
-    static const QRegularExpression Data(QStringLiteral("^<object data=(\\S+) "));
-    return Data.match(Tag).captured(1);
+    static const QRegularExpression data(QStringLiteral("^<object data=(\\S+) "));
+    return data.match(Tag).captured(1);
 }
 
 struct TLinkCase {

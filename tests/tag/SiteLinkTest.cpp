@@ -27,7 +27,7 @@ TEST(SiteLink, KindsOverPlaces)
         std::string Page, Movie;
         TSiteAddress Address;
         std::string Link;
-    } Cases[] = {
+    } cases[] = {
         {"relative beside", TLinkKind::lkRelative, "C:\\web\\html\\", "C:\\web\\movie\\", UnderUser, "../movie/"},
         {"root beside", TLinkKind::lkRoot, "C:\\web\\html\\", "C:\\web\\movie\\", NoAddress, "/movie/"},
         {"root beside, address at the origin", TLinkKind::lkRoot, "C:\\web\\html\\", "C:\\web\\movie\\", AtOrigin,
@@ -51,14 +51,14 @@ TEST(SiteLink, KindsOverPlaces)
         {"root, double-byte name", TLinkKind::lkRoot, "C:\\web\\", "C:\\web\\\x95\x5C\\clip.amc", NoAddress,
          "/\x95\x5C/clip.amc"},
     };
-    for (const auto& C : Cases)
-        for (const char Delimiter : {'\\', '/'}) {
-            if (Delimiter == '/' && C.Movie.find('\x95') != std::string::npos)
+    for (const auto& c : cases)
+        for (const char delimiter : {'\\', '/'}) {
+            if (delimiter == '/' && c.Movie.find('\x95') != std::string::npos)
                 continue;
-            EXPECT_EQ(SiteLinkPath(C.Kind, WithSeparator(C.Page, Delimiter), WithSeparator("C:\\web\\", Delimiter),
-                                   WithSeparator(C.Movie, Delimiter), C.Address, Delimiter),
-                      C.Link)
-                << C.Name << " with " << Delimiter;
+            EXPECT_EQ(SiteLinkPath(c.Kind, WithSeparator(c.Page, delimiter), WithSeparator("C:\\web\\", delimiter),
+                                   WithSeparator(c.Movie, delimiter), c.Address, delimiter),
+                      c.Link)
+                << c.Name << " with " << delimiter;
         }
 }
 

@@ -39,10 +39,10 @@ class TestCommandLineSites : public QObject {
     // The site's options for a run.
     QStringList SiteOptions(int Site, TLinkKind Kind) const
     {
-        QStringList Options{"--site-root", this->Site(Site), "--link", KindName(Kind)};
+        QStringList options{"--site-root", this->Site(Site), "--link", KindName(Kind)};
         if (!SiteAddresses[Site].isEmpty())
-            Options << "--site-address" << SiteAddresses[Site];
-        return Options;
+            options << "--site-address" << SiteAddresses[Site];
+        return options;
     }
 
     TCommandRun Make(const QStringList& Arguments)
@@ -63,36 +63,36 @@ private slots:
     // movie's content is given, so that no reader runs for it.
     void linksOverPlaces()
     {
-        QList<TLinkCase> Cases;
-        const QStringList Given{"--force", "--sound", "qcelp", "--picture", "yes"};
-        for (const TSitePlace& Place : SitePlaces()) {
-            const TCommandRun Direct =
-                Make(SiteOptions(Place.Site, Place.Kind) + Given
-                     + QStringList{"-p", Site(Place.Site, Place.Page), Site(Place.Site, Place.Movie)});
-            QVERIFY2(Direct.Exit == 0, qPrintable(Place.Name + QStringLiteral(": ") + Direct.Err));
-            const QString Tag = QString::fromUtf8(Direct.Out);
-            QCOMPARE(LinkOf(Tag), Place.Link);
-            Cases.append({QString::fromUtf8(Place.Name), Tag, PageAddress(Place.Site, Place.Page),
-                          MovieAddress(Place.Site, Place.Movie)});
+        QList<TLinkCase> cases;
+        const QStringList given{"--force", "--sound", "qcelp", "--picture", "yes"};
+        for (const TSitePlace& place : SitePlaces()) {
+            const TCommandRun direct =
+                Make(SiteOptions(place.Site, place.Kind) + given
+                     + QStringList{"-p", Site(place.Site, place.Page), Site(place.Site, place.Movie)});
+            QVERIFY2(direct.Exit == 0, qPrintable(place.Name + QStringLiteral(": ") + direct.Err));
+            const QString tag = QString::fromUtf8(direct.Out);
+            QCOMPARE(LinkOf(tag), place.Link);
+            cases.append({QString::fromUtf8(place.Name), tag, PageAddress(place.Site, place.Page),
+                          MovieAddress(place.Site, place.Movie)});
 
             // The copy page: a movie from elsewhere copied into the folder (its relative links
             // are today's, which tst_CommandLine covers).
-            if (Place.Kind == TLinkKind::lkRelative)
+            if (place.Kind == TLinkKind::lkRelative)
                 continue;
-            const QString Folder = Place.Movie.section(QLatin1Char('/'), 0, -2, QString::SectionIncludeTrailingSep);
-            const QString Name = QStringLiteral("copy ") + QString::number(Cases.size()) + QStringLiteral(".amc");
-            const TCommandRun Copied =
-                Make(SiteOptions(Place.Site, Place.Kind) + Given
-                     + QStringList{"-p", Site(Place.Site, Place.Page), "-c", Site(Place.Site, Folder), "-n", Name,
+            const QString folder = place.Movie.section(QLatin1Char('/'), 0, -2, QString::SectionIncludeTrailingSep);
+            const QString name = QStringLiteral("copy ") + QString::number(cases.size()) + QStringLiteral(".amc");
+            const TCommandRun copied =
+                Make(SiteOptions(place.Site, place.Kind) + given
+                     + QStringList{"-p", Site(place.Site, place.Page), "-c", Site(place.Site, folder), "-n", name,
                                    MovieFixture(QStringLiteral("video-qcelp.amc"))});
-            QVERIFY2(Copied.Exit == 0, qPrintable(Copied.Err));
-            QVERIFY(QFileInfo::exists(Site(Place.Site, Folder + Name)));
-            const QString CopyTag = QString::fromUtf8(Copied.Out);
-            Cases.append({QString::fromUtf8(Place.Name) + QStringLiteral(", copied"), CopyTag,
-                          PageAddress(Place.Site, Place.Page), MovieAddress(Place.Site, Folder + Name)});
+            QVERIFY2(copied.Exit == 0, qPrintable(copied.Err));
+            QVERIFY(QFileInfo::exists(Site(place.Site, folder + name)));
+            const QString copyTag = QString::fromUtf8(copied.Out);
+            cases.append({QString::fromUtf8(place.Name) + QStringLiteral(", copied"), copyTag,
+                          PageAddress(place.Site, place.Page), MovieAddress(place.Site, folder + name)});
         }
 #ifndef Q_OS_WIN
-        QCOMPARE(UnresolvedLinks(Cases), QString());
+        QCOMPARE(UnresolvedLinks(cases), QString());
 #endif
     }
 
@@ -100,37 +100,37 @@ private slots:
     // unless --force; nothing is copied. Without a site holding the page, as before.
     void leavingTheSite()
     {
-        const QString Outside = QDir::toNativeSeparators(QDir(root).filePath(OutsideMovie));
-        const QString Question =
+        const QString outside = QDir::toNativeSeparators(QDir(root).filePath(OutsideMovie));
+        const QString question =
             QStringLiteral("ezMovieの置き場所がサイト（%1）の外にあるため、サーバーではリンクが働きません。 "
                            "このままタグを作成しますか？ (--force で作成します) / the movie lies "
                            "outside the site %1, so the link does not work on the server; "
                            "--force makes the tag\n")
                 .arg(Site(2));
-        const TCommandRun Asked =
-            Make(SiteOptions(2, TLinkKind::lkRelative) + QStringList{"-p", Site(2, "pages/"), Outside});
-        QCOMPARE(Asked.Exit, 1);
-        QVERIFY(Asked.Out.isEmpty());
-        QCOMPARE(Asked.Err, Outside + QStringLiteral(": ") + Question);
+        const TCommandRun asked =
+            Make(SiteOptions(2, TLinkKind::lkRelative) + QStringList{"-p", Site(2, "pages/"), outside});
+        QCOMPARE(asked.Exit, 1);
+        QVERIFY(asked.Out.isEmpty());
+        QCOMPARE(asked.Err, outside + QStringLiteral(": ") + question);
 
-        const QString Copy = QDir::toNativeSeparators(QDir(root).filePath(QStringLiteral("private/")));
-        const TCommandRun Copied = Make(SiteOptions(2, TLinkKind::lkRelative)
-                                        + QStringList{"-p", Site(2, "pages/"), "-c", Copy, "-n", "kept out.amc",
+        const QString copy = QDir::toNativeSeparators(QDir(root).filePath(QStringLiteral("private/")));
+        const TCommandRun copied = Make(SiteOptions(2, TLinkKind::lkRelative)
+                                        + QStringList{"-p", Site(2, "pages/"), "-c", copy, "-n", "kept out.amc",
                                                       MovieFixture(QStringLiteral("video-qcelp.amc"))});
-        QCOMPARE(Copied.Exit, 1);
-        QVERIFY(!QFileInfo::exists(Copy + QStringLiteral("kept out.amc")));
+        QCOMPARE(copied.Exit, 1);
+        QVERIFY(!QFileInfo::exists(copy + QStringLiteral("kept out.amc")));
 
-        const TCommandRun Forced =
-            Make(SiteOptions(2, TLinkKind::lkRelative) + QStringList{"--force", "-p", Site(2, "pages/"), Outside});
-        QCOMPARE(Forced.Exit, 0);
-        QCOMPARE(LinkOf(QString::fromUtf8(Forced.Out)), QStringLiteral("../../private/x.amc"));
+        const TCommandRun forced =
+            Make(SiteOptions(2, TLinkKind::lkRelative) + QStringList{"--force", "-p", Site(2, "pages/"), outside});
+        QCOMPARE(forced.Exit, 0);
+        QCOMPARE(LinkOf(QString::fromUtf8(forced.Out)), QStringLiteral("../../private/x.amc"));
 
         // The page outside every site given: today's link, nothing asked.
-        const TCommandRun Before =
+        const TCommandRun before =
             Make(SiteOptions(2, TLinkKind::lkRelative)
                  + QStringList{"-p", QDir::toNativeSeparators(root), Site(2, "movies/clip.amc")});
-        QCOMPARE(Before.Exit, 0);
-        QCOMPARE(LinkOf(QString::fromUtf8(Before.Out)), QStringLiteral("site2/movies/clip.amc"));
+        QCOMPARE(before.Exit, 0);
+        QCOMPARE(LinkOf(QString::fromUtf8(before.Out)), QStringLiteral("site2/movies/clip.amc"));
     }
 
 #ifdef Q_OS_WIN
@@ -147,38 +147,38 @@ private slots:
     // What a kind of link needs and lacks fails that movie with the window's message; the others go on.
     void whatAKindNeeds()
     {
-        const QString Outside = QDir::toNativeSeparators(QDir(root).filePath(OutsideMovie));
-        const QString Clip = Site(0, "movies/clip.amc");
-        const TCommandRun Run =
-            Make(SiteOptions(0, TLinkKind::lkAbsolute) + QStringList{"-p", Site(0, "pages/"), Clip, Outside});
-        QCOMPARE(Run.Exit, 1);
-        QVERIFY(Run.Out.isEmpty());
-        QCOMPARE(Run.Err,
-                 Clip
+        const QString outside = QDir::toNativeSeparators(QDir(root).filePath(OutsideMovie));
+        const QString clip = Site(0, "movies/clip.amc");
+        const TCommandRun run =
+            Make(SiteOptions(0, TLinkKind::lkAbsolute) + QStringList{"-p", Site(0, "pages/"), clip, outside});
+        QCOMPARE(run.Exit, 1);
+        QVERIFY(run.Out.isEmpty());
+        QCOMPARE(run.Err,
+                 clip
                      + QStringLiteral(": サイト（%1）のアドレスを登録してください / the site %1 has no address: "
                                       "give it with --site-address\n")
                            .arg(Site(0))
-                     + Outside
+                     + outside
                      + QStringLiteral(": ezMovieファイルをサイト（%1）の中から選択してください / the movie is "
                                       "outside the site %1\n")
                            .arg(Site(0))
                      + QStringLiteral("タグ 0 件を作成、失敗 2 件 / 0 tags made, 2 failed\n"));
 
-        const TCommandRun NoSite = Make({"--link", "root", "-p", Site(1, "pages/"), Site(1, "clip.amc")});
-        QCOMPARE(NoSite.Exit, 1);
-        QCOMPARE(NoSite.Err,
+        const TCommandRun noSite = Make({"--link", "root", "-p", Site(1, "pages/"), Site(1, "clip.amc")});
+        QCOMPARE(noSite.Exit, 1);
+        QCOMPARE(noSite.Err,
                  Site(1, "clip.amc")
                      + QStringLiteral(": htmlディレクトリを含むサイトを登録してください / no site holds the "
                                       "page folder: give its root with --site-root\n"));
-        const TCommandRun CopyOutside = Make(SiteOptions(1, TLinkKind::lkRoot)
+        const TCommandRun copyOutside = Make(SiteOptions(1, TLinkKind::lkRoot)
                                              + QStringList{"-p", Site(1, "pages/"), "-c",
                                                            QDir::toNativeSeparators(root + QStringLiteral("/private")),
                                                            MovieFixture(QStringLiteral("video-qcelp.amc"))});
-        QCOMPARE(CopyOutside.Exit, 1);
-        QVERIFY2(CopyOutside.Err.contains(QStringLiteral(": ezMovieディレクトリをサイト（%1）の中に選択してください / "
+        QCOMPARE(copyOutside.Exit, 1);
+        QVERIFY2(copyOutside.Err.contains(QStringLiteral(": ezMovieディレクトリをサイト（%1）の中に選択してください / "
                                                          "the movie folder is outside the site %1\n")
                                               .arg(Site(1))),
-                 qPrintable(CopyOutside.Err));
+                 qPrintable(copyOutside.Err));
     }
 
     void usageErrors_data()
@@ -204,10 +204,10 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
-        const TCommandRun Run = Make(arguments + QStringList{"-p", "site1/pages", "site1/clip.amc"});
-        QCOMPARE(Run.Exit, 2);
-        QCOMPARE(Run.Err, QStringLiteral("verandel make: ") + message + Usage);
-        QVERIFY(Run.Out.isEmpty());
+        const TCommandRun run = Make(arguments + QStringList{"-p", "site1/pages", "site1/clip.amc"});
+        QCOMPARE(run.Exit, 2);
+        QCOMPARE(run.Err, QStringLiteral("verandel make: ") + message + Usage);
+        QVERIFY(run.Out.isEmpty());
     }
 };
 

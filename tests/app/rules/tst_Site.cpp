@@ -52,30 +52,30 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, address);
-        const TSiteAddressCheck Check = NormalizeSiteAddress(typed);
-        QCOMPARE(Check.Error, QString());
-        QCOMPARE(Check.Address, address);
+        const TSiteAddressCheck check = NormalizeSiteAddress(typed);
+        QCOMPARE(check.Error, QString());
+        QCOMPARE(check.Address, address);
         // What is normalised stays so.
-        QCOMPARE(NormalizeSiteAddress(Check.Address).Address, address);
+        QCOMPARE(NormalizeSiteAddress(check.Address).Address, address);
     }
 
     void refusedAddresses_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("error");
-        const QString Scheme = QStringLiteral("アドレスは http:// か https:// で始めてください");
-        const QString Wrong = QStringLiteral("アドレスが正しくありません");
-        const QString Query = QStringLiteral("アドレスに「?」や「#」以降は付けられません");
-        QTest::newRow("no scheme") << "example.jp/~user/" << Scheme;
-        QTest::newRow("ftp") << "ftp://example.jp/" << Scheme;
-        QTest::newRow("file") << "file:///srv/www/" << Scheme;
-        QTest::newRow("javascript") << "javascript:alert(1)" << Scheme;
-        QTest::newRow("no host") << "https:///x/" << Wrong;
-        QTest::newRow("scheme alone") << "https://" << Wrong;
-        QTest::newRow("blank in the host") << "https://ex ample.jp/" << Wrong;
-        QTest::newRow("query") << "https://example.jp/?a=1" << Query;
-        QTest::newRow("empty query") << "https://example.jp/?" << Query;
-        QTest::newRow("fragment") << "https://example.jp/#top" << Query;
+        const QString scheme = QStringLiteral("アドレスは http:// か https:// で始めてください");
+        const QString wrong = QStringLiteral("アドレスが正しくありません");
+        const QString query = QStringLiteral("アドレスに「?」や「#」以降は付けられません");
+        QTest::newRow("no scheme") << "example.jp/~user/" << scheme;
+        QTest::newRow("ftp") << "ftp://example.jp/" << scheme;
+        QTest::newRow("file") << "file:///srv/www/" << scheme;
+        QTest::newRow("javascript") << "javascript:alert(1)" << scheme;
+        QTest::newRow("no host") << "https:///x/" << wrong;
+        QTest::newRow("scheme alone") << "https://" << wrong;
+        QTest::newRow("blank in the host") << "https://ex ample.jp/" << wrong;
+        QTest::newRow("query") << "https://example.jp/?a=1" << query;
+        QTest::newRow("empty query") << "https://example.jp/?" << query;
+        QTest::newRow("fragment") << "https://example.jp/#top" << query;
         QTest::newRow("user and password")
             << "https://user:secret@example.jp/" << QStringLiteral("アドレスに利用者名やパスワードは入れられません");
         QTest::newRow("outside Shift_JIS")
@@ -85,10 +85,10 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, error);
-        const TSiteAddressCheck Check = NormalizeSiteAddress(typed);
-        QCOMPARE(Check.Error, error);
-        QVERIFY(!Check.English.isEmpty());
-        QVERIFY(Check.Address.isEmpty());
+        const TSiteAddressCheck check = NormalizeSiteAddress(typed);
+        QCOMPARE(check.Error, error);
+        QVERIFY(!check.English.isEmpty());
+        QVERIFY(check.Address.isEmpty());
         QVERIFY(!SiteAddressParts(typed));
     }
 
@@ -96,20 +96,20 @@ private slots:
     // other paths are (the link escapes it when the tag is composed).
     void addressParts()
     {
-        const auto Plain = SiteAddressParts(QStringLiteral("https://example.jp/"));
-        QVERIFY(Plain);
-        QCOMPARE(Plain->Origin, std::string("https://example.jp"));
-        QCOMPARE(Plain->Path, std::string("/"));
-        const auto Port = SiteAddressParts(QStringLiteral("http://example.jp:8080/my%20site/"));
-        QVERIFY(Port);
-        QCOMPARE(Port->Origin, std::string("http://example.jp:8080"));
-        QCOMPARE(Port->Path, std::string("/my site/"));
-        const auto Idn = SiteAddressParts(QStringLiteral("https://例え.jp/動画/"));
-        QVERIFY(Idn);
-        QCOMPARE(Idn->Origin, std::string("https://xn--r8jz45g.jp"));
-        QCOMPARE(Idn->Path, std::string("/\x93\xae\x89\xe6/")); // 動画 in CP932
-        const auto None = SiteAddressParts(QString());
-        QVERIFY(None && None->Origin.empty() && None->Path.empty());
+        const auto plain = SiteAddressParts(QStringLiteral("https://example.jp/"));
+        QVERIFY(plain);
+        QCOMPARE(plain->Origin, std::string("https://example.jp"));
+        QCOMPARE(plain->Path, std::string("/"));
+        const auto port = SiteAddressParts(QStringLiteral("http://example.jp:8080/my%20site/"));
+        QVERIFY(port);
+        QCOMPARE(port->Origin, std::string("http://example.jp:8080"));
+        QCOMPARE(port->Path, std::string("/my site/"));
+        const auto idn = SiteAddressParts(QStringLiteral("https://例え.jp/動画/"));
+        QVERIFY(idn);
+        QCOMPARE(idn->Origin, std::string("https://xn--r8jz45g.jp"));
+        QCOMPARE(idn->Path, std::string("/\x93\xae\x89\xe6/")); // 動画 in CP932
+        const auto none = SiteAddressParts(QString());
+        QVERIFY(none && none->Origin.empty() && none->Path.empty());
     }
 
     void rootPaths()
@@ -151,13 +151,13 @@ private slots:
     {
         QFETCH(QString, folder);
         QFETCH(int, site);
-        const QList<TSite> Sites = {{P("/srv/www/"), QString()},
+        const QList<TSite> sites = {{P("/srv/www/"), QString()},
                                     {P("/home/shop/"), QStringLiteral("https://shop.example.jp/")},
                                     {P("/srv/www/user/"), QStringLiteral("https://example.jp/~user/")}};
-        QCOMPARE(SiteHolding(Sites, folder), qsizetype(site));
+        QCOMPARE(SiteHolding(sites, folder), qsizetype(site));
         // The order of the list does not decide.
-        const QList<TSite> Reversed = {Sites[2], Sites[1], Sites[0]};
-        QCOMPARE(SiteHolding(Reversed, folder), qsizetype(site < 0 ? -1 : 2 - site));
+        const QList<TSite> reversed = {sites[2], sites[1], sites[0]};
+        QCOMPARE(SiteHolding(reversed, folder), qsizetype(site < 0 ? -1 : 2 - site));
     }
 
     void sameRoot()
