@@ -137,10 +137,10 @@ private slots:
     // A root given in other letters holds the page and the movie as Windows compares names.
     void rootInOtherLetters()
     {
-        const TCommandRun Run = Make(
+        const TCommandRun run = Make(
             {"--site-root", Site(2).toUpper(), "--link", "root", "-p", Site(2, "pages/"), Site(2, "movies/clip.amc")});
-        QVERIFY2(Run.Exit == 0, qPrintable(Run.Err));
-        QCOMPARE(LinkOf(QString::fromUtf8(Run.Out)), QStringLiteral("/movies/clip.amc"));
+        QVERIFY2(run.Exit == 0, qPrintable(run.Err));
+        QCOMPARE(LinkOf(QString::fromUtf8(run.Out)), QStringLiteral("/movies/clip.amc"));
     }
 #endif
 

@@ -10,8 +10,8 @@ namespace {
 QString P(const QString& Path)
 {
 #ifdef Q_OS_WIN
-    QString Native = Path;
-    return QStringLiteral("C:") + Native.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QString native = Path;
+    return QStringLiteral("C:") + native.replace(QLatin1Char('/'), QLatin1Char('\\'));
 #else
     return Path;
 #endif

@@ -217,9 +217,9 @@ private slots:
     {
         TMakeInputs in = Direct("C:\\Web\\Pages\\", "c:\\WEB\\movies\\clip.amc", TLinkKind::lkRelative);
 #ifdef Q_OS_WIN
-        QCOMPARE(DataOf(PlanOf(In)), QStringLiteral("../movies/clip.amc"));
-        In.LinkKind = TLinkKind::lkRoot;
-        QCOMPARE(DataOf(PlanOf(In)), QStringLiteral("/~user/movies/clip.amc"));
+        QCOMPARE(DataOf(PlanOf(in)), QStringLiteral("../movies/clip.amc"));
+        in.LinkKind = TLinkKind::lkRoot;
+        QCOMPARE(DataOf(PlanOf(in)), QStringLiteral("/~user/movies/clip.amc"));
 #else
         // Elsewhere they are other folders: no site holds the page, the link is today's.
         QCOMPARE(DataOf(PlanOf(in)), QStringLiteral("../../../c:/WEB/movies/clip.amc"));
