@@ -248,9 +248,13 @@ void TBatchForm::Remove()
 void TBatchForm::ShowResults()
 {
     FShowResults->stop();
-    // The bar repaints at once on each change: once a pass, with the results.
-    FProgress->setValue(FCopiedCount);
     FModel->SetResults(FRun.Results());
+}
+
+void TBatchForm::ShowBytes(qint64 Current)
+{
+    if (FBytesTotal > 0)
+        FProgress->setValue(int((FBytesCopied + Current) * 1000 / FBytesTotal));
 }
 
 void TBatchForm::ShowResultsSoon()
@@ -293,7 +297,14 @@ void TBatchForm::MakeAll()
         Finish();
         return;
     }
-    FProgress->setRange(0, int(jobs.size()));
+    FJobSizes = QList<qint64>(FModel->rowCount(), 0);
+    FBytesTotal = FBytesCopied = 0;
+    for (const TBatchCopier::TJob& job : jobs) {
+        FJobSizes[job.Row] = job.Size;
+        FBytesTotal += job.Size;
+    }
+    // Per mille of the bytes: the sizes add up past an int's range.
+    FProgress->setRange(0, 1000);
     FProgress->setValue(0);
     FCopiedCount = 0;
     SetRunning(true);
@@ -307,6 +318,7 @@ void TBatchForm::MakeAll()
     connect(FCopier.get(), &TBatchCopier::Started, this, [this, total](int row) {
         FCurrent->setText(QStringLiteral("%1/%2: %3").arg(FCopiedCount + 1).arg(total).arg(FModel->Rows()[row].File));
     });
+    connect(FCopier.get(), &TBatchCopier::Progress, this, [this](int, qint64 done) { ShowBytes(done); });
     connect(FCopier.get(), &TBatchCopier::Copied, this, &TBatchForm::Copied);
     connect(FCopier.get(), &TBatchCopier::Cancelled, this, [this](const QList<int>& rows) {
         FRun.Cancelled(rows);
@@ -338,6 +350,8 @@ bool TBatchForm::AskReplace(const QString& Destination)
 void TBatchForm::Copied(int Row, const TCopyResult& Result)
 {
     ++FCopiedCount;
+    FBytesCopied += FJobSizes.value(Row);
+    ShowBytes(0);
     FRun.Copied(Row, Result);
     ShowResultsSoon();
 }
@@ -351,6 +365,12 @@ void TBatchForm::CancelCopies()
 
 void TBatchForm::Finish()
 {
+    // The copies ended while the close is asked: the summary comes after the answer.
+    if (FAskingClose) {
+        FFinishWaits = true;
+        return;
+    }
+    FFinishWaits = false;
     // Called by the copier's own finished signal: it goes once that has returned.
     if (FCopier)
         FCopier.release()->deleteLater();
@@ -361,22 +381,33 @@ void TBatchForm::Finish()
         const TMadeEvent handler = OnMade;
         handler(tags, FRun.MadeRows());
     }
-    ShowMessage(this, mtInformation, QString::fromUtf16(InfoCaption), FRun.Summary());
+    // A list closed while its copies ran goes without its summary: the window says what was made.
+    if (!FClosing)
+        ShowMessage(this, mtInformation, QString::fromUtf16(InfoCaption), FRun.Summary());
 }
 
 bool TBatchForm::MayClose()
 {
     if (!FCopier)
         return true;
-    if (!AskYesNo(this, QString::fromUtf16(QuestionCaption), QStringLiteral("コピーの途中です。中止して閉じますか？")))
-        return false;
-    // Whatever the copier still asks is answered no; the copy under way is completed, and what
-    // it reports (its tag among it) is taken before the dialog goes.
-    FReplaceAll = false;
-    FCopier->Cancel();
-    while (FCopier)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return true;
+    FCopier->Hold(true);
+    FAskingClose = true;
+    const bool close =
+        AskYesNo(this, QString::fromUtf16(QuestionCaption), QStringLiteral("コピーの途中です。中止して閉じますか？"));
+    FAskingClose = false;
+    FClosing = close;
+    if (close) {
+        // As 中止: the copy under way is completed or undone, and what the copies report (their
+        // tags among it) is taken before the dialog goes.
+        FCopier->Cancel();
+        while (FCopier && !FFinishWaits)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } else {
+        FCopier->Hold(false);
+    }
+    if (FFinishWaits)
+        Finish();
+    return close;
 }
 
 void TBatchForm::closeEvent(QCloseEvent* event)

@@ -73,8 +73,11 @@ private:
     // The question of a copy, asked on the GUI thread for the copier: yes or no to all is kept.
     bool AskReplace(const QString& Destination);
     void Copied(int Row, const TCopyResult& Result);
+    // The bar at the bytes copied: those of the finished copies and Current of the one under way.
+    void ShowBytes(qint64 Current);
     void Finish();
-    // A close while copies run: asks, then cancels and waits. False keeps the dialog open.
+    // A close while copies run: asks, the copies held meanwhile; then cancels and waits. False
+    // keeps the dialog open.
     bool MayClose();
 
     TMakeInputs FWindow;
@@ -89,6 +92,9 @@ private:
     QPushButton* FClose;
     QProgressBar* FProgress;
     int FCopiedCount = 0; // of the copies under way
+    QList<qint64> FJobSizes; // by row, of the copies under way
+    qint64 FBytesTotal = 0;
+    qint64 FBytesCopied = 0; // by the finished copies
     QLabel* FCurrent;
     QLabel* FDetails; // the current row's path and what it holds
     int FContentWidths[TBatchModel::cCount] = {};
@@ -98,6 +104,9 @@ private:
     std::unique_ptr<TBatchCopier> FCopier;
     std::optional<bool> FReplaceAll;
     QTimer* FShowResults;
+    bool FAskingClose = false; // the summary waits for the answer
+    bool FFinishWaits = false;
+    bool FClosing = false;
 };
 
 } // namespace verandel

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -111,7 +112,7 @@ void TMainForm::MakeCopyBar()
 {
     FCopyProgress = new QProgressBar(ui->lbl_orgfile_info->parentWidget());
     FCopyProgress->setObjectName(QStringLiteral("pb_copy"));
-    FCopyProgress->setRange(0, 0);
+    FCopyProgress->setRange(0, 1000);
     FCopyProgress->setTextVisible(false);
     FCopyProgress->setAccessibleName(QStringLiteral("コピーしています"));
     FCopyProgress->hide();
@@ -499,10 +500,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return FormKeyPress(widget);
     } else if (event->type() == QEvent::FocusOut) {
-        auto* focus = static_cast<QFocusEvent*>(event);
+        // Leaving is a move to another control of the window (the focus has moved when this
+        // comes): not its list opening, the menu bar taking the keys, or another window.
         QComboBox* box = HistoryBox(watched);
-        if (box && watched == box && focus->reason() != Qt::PopupFocusReason
-            && focus->reason() != Qt::ActiveWindowFocusReason)
+        const QWidget* next = QApplication::focusWidget();
+        if (box && watched == box && next && next->window() == this && next != box && !box->isAncestorOf(next)
+            && next != menuBar() && !menuBar()->isAncestorOf(next))
             filename_historyExit(box);
     }
     return QMainWindow::eventFilter(watched, event);
@@ -689,14 +692,22 @@ TCopyResult TMainForm::CopyAside(const TMakePlan& plan)
     QEventLoop loop;
     connect(&copier, &TBatchCopier::Copied, &loop, [&result](int, const TCopyResult& copied) { result = copied; });
     connect(&copier, &QThread::finished, &loop, &QEventLoop::quit);
-    // A copy that lasts shows a bar in place of the line under the source's field.
-    QTimer slow;
+    // A copy that lasts shows a bar of its bytes in place of the line under the source's field;
+    // timed from the copy's start, after any question.
+    QTimer slow(this);
+    slow.setObjectName(QStringLiteral("tm_copy_slow"));
     slow.setSingleShot(true);
     connect(&slow, &QTimer::timeout, this, [this] {
         FCopyProgress->setGeometry(ui->lbl_orgfile_info->geometry());
         FCopyProgress->show();
     });
-    slow.start(500);
+    FCopyProgress->setValue(0);
+    const qint64 size = qMax<qint64>(plan.Size, 1);
+    connect(&copier, &TBatchCopier::Progress, this, [this, &slow, size](int, qint64 done) {
+        if (done == 0)
+            slow.start(500);
+        FCopyProgress->setValue(int(qMin<qint64>(done, size) * 1000 / size));
+    });
     copier.start();
     // The window goes on drawing and answering; what the user does waits for the copy.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -776,28 +787,25 @@ void TMainForm::TakeInDirectMovie(const QString& path)
 void TMainForm::bbtn_fileopenClick()
 {
     // The field may show the path lower-cased, which names no folder on a case-sensitive system.
-    const QString current = ui->edt_orgfile->text().isEmpty() ? QString() : FSourcePath;
-    if (!current.isEmpty()) {
-        OpenDialog1.InitialDir = FolderPart(current);
-        OpenDialog1.FileName = NamePart(current);
-    }
-    OpenMovies(&TMainForm::TakeInSource);
+    OpenMovies(ui->edt_orgfile->text().isEmpty() ? QString() : FSourcePath, QString(), &TMainForm::TakeInSource);
 }
 
 void TMainForm::bbtn_OpenMVFileClick()
 {
-    const QString current = ui->edt_ezmovie_direct->text();
-    if (!current.isEmpty()) {
-        OpenDialog1.InitialDir = FolderPart(current);
-        OpenDialog1.FileName = NamePart(current);
-    } else {
-        OpenDialog1.InitialDir = FolderPart(ui->edt_ezmovie->text());
-    }
-    OpenMovies(&TMainForm::TakeInDirectMovie);
+    OpenMovies(ui->edt_ezmovie_direct->text(), FolderPart(ui->edt_ezmovie->text()), &TMainForm::TakeInDirectMovie);
 }
 
-void TMainForm::OpenMovies(void (TMainForm::*TakeIn)(const QString&))
+void TMainForm::OpenMovies(const QString& Current, const QString& Folder, void (TMainForm::*TakeIn)(const QString&))
 {
+    // The folder of the field's file, else Folder, else the one the dialog had last (else home);
+    // a folder that is gone opens nowhere.
+    for (const QString& start : {FolderPart(Current), Folder})
+        if (!start.isEmpty() && QFileInfo(start).isDir()) {
+            OpenDialog1.InitialDir = start;
+            break;
+        }
+    if (!Current.isEmpty())
+        OpenDialog1.FileName = NamePart(Current);
     OpenDialog1.AllowMultiple = true;
     if (!OpenDialog1.Execute(this))
         return;

@@ -114,8 +114,9 @@ private:
     void TakeInSource(const QString& path);
     // Several movies at once: the batch list, on the page shown.
     void TakeInBatch(const QStringList& files);
-    // The open dialog, several files allowed: one goes to TakeIn, more to the batch list.
-    void OpenMovies(void (TMainForm::*TakeIn)(const QString&));
+    // The open dialog at the page's file Current, several files allowed: one goes to TakeIn, more
+    // to the batch list. Folder: where it starts when Current names none.
+    void OpenMovies(const QString& Current, const QString& Folder, void (TMainForm::*TakeIn)(const QString&));
     void TakeInDirectMovie(const QString& path);
     void TakeInProposals(const QString& path, bool proposeCopyName);
     void MeasureSize(TMakeMode page, const QString& path);

@@ -147,6 +147,7 @@ TMovieResult TMakeCli::Make(const QString& Movie)
                                      .arg(Plan.Destination)};
         case TCopyResult::Failed:
         case TCopyResult::SourceChanged:
+        case TCopyResult::Stopped: // nothing here stops a copy
             return TMovieFailure{
                 Both(CopyFailureText(Result),
                      QStringLiteral("could not copy %1: %2").arg(Result.File, OneLine(Result.Reason)))};

@@ -129,6 +129,9 @@ void TBatchRun::Copied(int Row, const TCopyResult& Result)
     case TCopyResult::SourceChanged:
         FSteps[Row].Result = OneLine(CopyFailureText(Result));
         return;
+    case TCopyResult::Stopped:
+        Cancelled({Row});
+        return;
     case TCopyResult::Failed:
         Make(Row, Made + QStringLiteral(" (") + OneLine(CopyFailureText(Result)) + QLatin1Char(')'));
         return;

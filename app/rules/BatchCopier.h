@@ -1,7 +1,9 @@
 #pragma once
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QWaitCondition>
 #include <atomic>
 
 #include "platform/copy/ShellCopyFile.h"
@@ -23,23 +25,33 @@ public:
     TBatchCopier(QList<TJob> Jobs, TReplaceQuestion AskReplace, QObject* Parent = nullptr);
     ~TBatchCopier() override;
 
-    // Stops once the copy under way is complete: a copy is never left half done, and none
-    // starts after this.
-    void Cancel() { FCancelled = true; }
+    // Stops the copy under way, which is undone unless it is complete, and starts no other: a
+    // copy is never left half done.
+    void Cancel();
+    // While held, no copy starts and nothing is asked; the copy under way goes on.
+    void Hold(bool Held);
 
 signals:
     void Started(int Row);
+    // The bytes of the row's copy written so far, from 0 once its data begins.
+    void Progress(int Row, qint64 Done);
     void Copied(int Row, const verandel::TCopyResult& Result);
-    // The rows left uncopied by a cancel, in order.
+    // The rows left uncopied by a cancel, in order: the copy undone among them.
     void Cancelled(const QList<int>& Rows);
 
 protected:
     void run() override;
 
 private:
+    // Waits while held; false once cancelled.
+    bool MayGoOn();
+
     QList<TJob> FJobs;
     TReplaceQuestion FAskReplace;
     std::atomic<bool> FCancelled = false;
+    QMutex FHoldLock;
+    QWaitCondition FReleased;
+    bool FHeld = false;
 };
 
 } // namespace verandel

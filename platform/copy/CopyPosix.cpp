@@ -44,18 +44,22 @@ ssize_t writeAll(int fd, const char* data, size_t size)
 }
 
 // Copies from the current offsets to the end of in, or exactly limit bytes when limit >= 0.
-// 0, SourceShort, or an errno value.
-int copyData(int in, int out, qint64 limit)
+// 0, SourceShort, StoppedCopy or an errno value.
+int copyData(int in, int out, qint64 limit, TProgressSteps& steps)
 {
+    if (!steps.Wrote(0))
+        return StoppedCopy;
     qint64 left = BytesToCopy(limit);
 #ifdef Q_OS_LINUX
     // In-kernel copy; falls back to read/write where the file systems do not support it.
     bool copiedAny = false;
     while (left > 0) {
-        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min<qint64>(left, 1 << 30)), 0);
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min(left, TProgressSteps::Piece)), 0);
         if (n > 0) {
             copiedAny = true;
             left -= n;
+            if (!steps.Wrote(n))
+                return StoppedCopy;
             continue;
         }
         if (n == 0) {
@@ -89,6 +93,8 @@ int copyData(int in, int out, qint64 limit)
         if (writeAll(out, buffer.get(), size_t(n)) < 0)
             return errno;
         left -= n;
+        if (!steps.Wrote(n))
+            return StoppedCopy;
     }
     return 0;
 }
@@ -228,9 +234,9 @@ int nameUnnamed(int out, const QByteArray& target)
 // is so replaced whatever it is: a symbolic link there is never followed. The content reaches
 // the disk before it takes the name, so a crash leaves any old file whole. The new file has no
 // name while it is written where the system allows it, else its name goes on a signal.
-// keepMode: the permissions of the file replaced, -1 for those of any new file. 0, SourceShort
-// or errno.
-int replaceEntry(int in, const QString& destination, qint64 limit, int keepMode)
+// keepMode: the permissions of the file replaced, -1 for those of any new file. 0, SourceShort,
+// StoppedCopy or errno.
+int replaceEntry(int in, const QString& destination, qint64 limit, int keepMode, TProgressSteps& steps)
 {
     const QString folder = QFileInfo(destination).absolutePath();
     int out = -1;
@@ -256,7 +262,7 @@ int replaceEntry(int in, const QString& destination, qint64 limit, int keepMode)
         pending.emplace(temp);
     int error = keepMode >= 0 && ::fchmod(out, mode_t(keepMode)) != 0 ? errno : 0;
     if (!error)
-        error = copyData(in, out, limit);
+        error = copyData(in, out, limit, steps);
     if (!error && ::fsync(out) != 0)
         error = errno;
 #ifdef Q_OS_LINUX
@@ -286,15 +292,15 @@ constexpr int NotSupported = -1;
 
 // For a target that does not exist yet. The copy gets its name only when complete, so a
 // failure or a kill leaves nothing behind. No old content is at stake, so unlike the
-// replacement it does not wait for the disk. Returns 0, NotSupported, SourceShort, or an errno
-// value (EEXIST: an entry took the name meanwhile).
-int copyToNewFile(int in, const QString& destination, qint64 limit)
+// replacement it does not wait for the disk. Returns 0, NotSupported, SourceShort, StoppedCopy,
+// or an errno value (EEXIST: an entry took the name meanwhile).
+int copyToNewFile(int in, const QString& destination, qint64 limit, TProgressSteps& steps)
 {
     const int out = openUnnamed(QFileInfo(destination).absolutePath());
     if (out < 0)
         return unnamedUnsupported(errno) ? NotSupported : errno;
     const QByteArray target = QFile::encodeName(destination);
-    int error = copyData(in, out, limit);
+    int error = copyData(in, out, limit, steps);
     if (!error)
         error = nameUnnamed(out, target);
     if (::close(out) != 0 && errno != EINTR && !error) {
@@ -308,7 +314,7 @@ int copyToNewFile(int in, const QString& destination, qint64 limit)
 } // namespace
 
 TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destination, qint64 Limit,
-                       const TReplaceQuestion& AskReplace)
+                       const TReplaceQuestion& AskReplace, const TCopyProgress& Progress)
 {
     const QString destination = QDir::fromNativeSeparators(Destination);
     const auto finish = [&](int error) {
@@ -316,12 +322,15 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
             return TCopyResult{};
         if (error == SourceShort)
             return SourceChanged(Source, SizeChanged());
+        if (error == StoppedCopy)
+            return Stopped(Destination);
         return Failure(Destination, systemReason(error));
     };
     removeStaleTemporaries(QFileInfo(destination).absolutePath());
     struct stat from;
     if (::fstat(In.handle(), &from) != 0)
         return Failure(Source, systemReason(errno));
+    TProgressSteps steps(Progress, Limit >= 0 ? Limit : qint64(from.st_size));
 
     // The entry itself, not what a symbolic link there points at.
     if (struct stat to; ::lstat(QFile::encodeName(destination).constData(), &to) == 0) {
@@ -333,13 +342,13 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
         if (!AskReplace(Destination))
             return {TCopyResult::Declined, Destination, {}};
         return finish(
-            replaceEntry(In.handle(), destination, Limit, S_ISREG(to.st_mode) ? int(to.st_mode & 07777) : -1));
+            replaceEntry(In.handle(), destination, Limit, S_ISREG(to.st_mode) ? int(to.st_mode & 07777) : -1, steps));
     }
 #ifdef Q_OS_LINUX
-    if (const int error = copyToNewFile(In.handle(), destination, Limit); error != NotSupported)
+    if (const int error = copyToNewFile(In.handle(), destination, Limit, steps); error != NotSupported)
         return finish(error);
 #endif
-    return finish(replaceEntry(In.handle(), destination, Limit, -1));
+    return finish(replaceEntry(In.handle(), destination, Limit, -1, steps));
 }
 
 } // namespace verandel::CopyBranches

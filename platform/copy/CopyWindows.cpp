@@ -45,9 +45,11 @@ std::optional<FileId> fileId(const QString& path)
 
 constexpr int CopyFailed = 1;
 
-// 0, SourceShort, or CopyFailed with the reason.
-int copyData(QFile& in, HANDLE out, qint64 limit, QString& reason)
+// 0, SourceShort, StoppedCopy, or CopyFailed with the reason.
+int copyData(QFile& in, HANDLE out, qint64 limit, TProgressSteps& steps, QString& reason)
 {
+    if (!steps.Wrote(0))
+        return StoppedCopy;
     qint64 left = BytesToCopy(limit);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     while (left > 0) {
@@ -65,6 +67,8 @@ int copyData(QFile& in, HANDLE out, qint64 limit, QString& reason)
             return CopyFailed;
         }
         left -= n;
+        if (!steps.Wrote(n))
+            return StoppedCopy;
     }
     return 0;
 }
@@ -136,7 +140,7 @@ void removeStaleTemporaries(const QString& folder)
 } // namespace
 
 TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destination, qint64 Limit,
-                       const TReplaceQuestion& AskReplace)
+                       const TReplaceQuestion& AskReplace, const TCopyProgress& Progress)
 {
     const QString source = QDir::fromNativeSeparators(Source);
     const QString destination = QDir::fromNativeSeparators(Destination);
@@ -175,7 +179,8 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
     holdName(temp);
     const auto release = qScopeGuard([&temp] { releaseName(temp); });
     QString reason;
-    int error = copyData(In, out, Limit, reason);
+    TProgressSteps steps(Progress, Limit >= 0 ? Limit : In.size());
+    int error = copyData(In, out, Limit, steps, reason);
     if (!error && replacing && !FlushFileBuffers(out)) {
         error = CopyFailed;
         reason = qt_error_string(int(GetLastError()));
@@ -191,6 +196,8 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
     }
     if (error) {
         DeleteFileW(reinterpret_cast<const wchar_t*>(temp.utf16()));
+        if (error == StoppedCopy)
+            return Stopped(Destination);
         return error == SourceShort ? SourceChanged(Source, SizeChanged()) : Failure(Destination, reason);
     }
     return {};

@@ -62,10 +62,23 @@ TCopyResult SourceChanged(const QString& Source, const QString& Reason)
     return {TCopyResult::SourceChanged, Source, Reason};
 }
 
+TCopyResult Stopped(const QString& Destination)
+{
+    return {TCopyResult::Stopped, Destination, {}};
+}
+
+TProgressSteps::TProgressSteps(const TCopyProgress& Progress, qint64 Total) : FProgress(Progress), FTotal(Total) { }
+
+bool TProgressSteps::Wrote(qint64 Bytes)
+{
+    FDone += Bytes;
+    return !FProgress || FProgress(FDone, FTotal);
+}
+
 } // namespace CopyBranches
 
 TCopyResult ShellCopyFile(const QString& Source, const QString& Destination, std::optional<qint64> SourceSize,
-                          const TReplaceQuestion& AskReplace)
+                          const TReplaceQuestion& AskReplace, const TCopyProgress& Progress)
 {
     QFile in(QDir::fromNativeSeparators(Source));
     if (SourceSize) {
@@ -84,7 +97,7 @@ TCopyResult ShellCopyFile(const QString& Source, const QString& Destination, std
     } else if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         return CopyBranches::Failure(Source, in.errorString());
     }
-    return CopyBranches::CopyOpened(in, Source, Destination, SourceSize.value_or(-1), AskReplace);
+    return CopyBranches::CopyOpened(in, Source, Destination, SourceSize.value_or(-1), AskReplace, Progress);
 }
 
 } // namespace verandel

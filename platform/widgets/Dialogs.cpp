@@ -135,6 +135,9 @@ bool ChooseFolder(QWidget* parent, const QString& title, QString& path)
 
 bool TOpenDialog::Execute(QWidget* parent)
 {
+    // Never the program's working folder, which a user does not choose.
+    if (InitialDir.isEmpty() || !QFileInfo(InitialDir).isDir())
+        InitialDir = QDir::toNativeSeparators(QDir::homePath());
     QStringList chosen;
     if (seamEnabled) {
         records.append({QStringLiteral("open"), -1, QString(), QString(), {InitialDir, FileName, Filter, DefaultExt}});
@@ -151,8 +154,7 @@ bool TOpenDialog::Execute(QWidget* parent)
                 view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         dialog.setNameFilter(Filter);
         dialog.setDefaultSuffix(DefaultExt);
-        if (!InitialDir.isEmpty())
-            dialog.setDirectory(InitialDir);
+        dialog.setDirectory(InitialDir);
         // A whole path would move the dialog to its folder, away from InitialDir.
         if (!FileName.isEmpty())
             dialog.selectFile(QFileInfo(FileName).fileName());

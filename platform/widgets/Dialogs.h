@@ -32,7 +32,7 @@ class TOpenDialog {
 public:
     QString DefaultExt; // without the dot
     QString Filter; // "description(*.ext)"
-    QString InitialDir;
+    QString InitialDir; // the home folder where it names none
     QString FileName; // on success, the full chosen path (the first when there are several)
     bool AllowMultiple = false; // several files can be chosen in the list
     QStringList Files; // on success, every chosen path in the order the dialog gives

@@ -1,17 +1,44 @@
 #include "platform/widgets/RadioGroup.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QRadioButton>
 
 namespace verandel {
 
 namespace {
 
+// Right and Left move the choice as Down and Up do: the buttons stand in a column, where Qt's
+// own move looks for a button beside.
+class TSidewaysKeys : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(Event);
+        if (key->key() != Qt::Key_Left && key->key() != Qt::Key_Right)
+            return false;
+        QKeyEvent vertical(QEvent::KeyPress, key->key() == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down, key->modifiers(),
+                           key->text(), key->isAutoRepeat(), ushort(key->count()));
+        QCoreApplication::sendEvent(Watched, &vertical);
+        return true;
+    }
+};
+
 void SetTabStop(QButtonGroup& Group, bool ClickFocus = true)
 {
     const QList<QAbstractButton*> buttons = Group.buttons();
     if (buttons.isEmpty())
         return;
+    auto* sideways = Group.findChild<TSidewaysKeys*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!sideways)
+        sideways = new TSidewaysKeys(&Group);
+    for (QAbstractButton* b : buttons)
+        b->installEventFilter(sideways);
     QAbstractButton* stop = Group.checkedButton() ? Group.checkedButton() : buttons.constFirst();
     // The arrow keys move the focus to the others all the same.
     const Qt::FocusPolicy click = ClickFocus ? Qt::ClickFocus : Qt::NoFocus;

@@ -9,7 +9,8 @@ namespace verandel {
 
 // The buttons of an exclusive group are one stop of the tab chain, as a radio group is: Tab lands
 // on the chosen button (the first when none is chosen), and the arrow keys move the choice among
-// them (Qt's own handling of a group's buttons). Kept so as the choice changes, by the user or the
+// them (Qt's own handling of a group's buttons, Right and Left as Down and Up for buttons in a
+// column). Kept so as the choice changes, by the user or the
 // program. Without ClickFocus a click chooses and leaves the focus where it was, as a speed
 // button's does.
 void KeepOneTabStop(QButtonGroup& Group, bool ClickFocus = true);

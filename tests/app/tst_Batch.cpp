@@ -20,6 +20,8 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/SitePlaces.h"
 
+#include <algorithm>
+
 using namespace verandel;
 using namespace verandel::test;
 
@@ -103,6 +105,14 @@ struct TBatch {
         QTRY_VERIFY_WITH_TIMEOUT(MakeAll->isEnabled() && !Form->Running(), 60000);
     }
 };
+
+// Hands the next message box to check once it shows (the list itself is modal too).
+void OnNextBox(QObject* context, const std::function<void(QMessageBox*)>& check)
+{
+    OnNextModalOf(
+        context, [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; },
+        [check](QWidget* modal) { check(static_cast<QMessageBox*>(modal)); });
+}
 
 QString Tag(const QString& text, int index)
 {
@@ -254,9 +264,9 @@ private slots:
     void init()
     {
         VERANDEL_NEED_MOVIE_READER("makeAllWithAFailingRow", "reorderRemoveAndOpenDialog", "tagsEqualOneByOne",
-                                   "overwriteToAll", "cancelKeepsFinishedCopies", "closeWaitsForTheCopy",
-                                   "oneMovieAsBefore", "cancelStopsWithinOneFile", "keysAndNames",
-                                   "sitesAndKindOfLink");
+                                   "overwriteToAll", "cancelKeepsFinishedCopies", "closeEndsAsCancelDoes",
+                                   "closeAskedWhileCopying", "barCountsBytes", "oneMovieAsBefore",
+                                   "cancelStopsWithinOneFile", "keysAndNames", "sitesAndKindOfLink");
         const QByteArray test = QTest::currentTestFunction();
         OpenForm(test == "movieQuestionsAskedOnce" || test == "hostileMovieInTheList" || test == "aThousandMovies");
         SetFolders();
@@ -555,11 +565,11 @@ private slots:
         QCOMPARE(Entries(movies), QStringList({"a.amc", "b.amc", "c.amc"}));
     }
 
-    // Cancel stops after the file being copied: no partial copy, the finished ones and their tags
-    // kept. A close asked while copying is refused first, and the copying goes on.
+    // Cancel stops the copy under way, completed or undone (its old file kept), and starts no
+    // other: the finished copies and their tags are kept. A close asked while copying is refused
+    // first, and the copying goes on.
     void cancelKeepsFinishedCopies()
     {
-        QStringList results;
         const QStringList names = HeldBatch([&](const TBatch& b, QMessageBox* box) {
             ClickOn(Button(box, QStringLiteral("はい")));
             DialogSeam::QueueAnswer(false);
@@ -567,22 +577,26 @@ private slots:
             QVERIFY(b.Form->isVisible());
             ClickOn(b.Cancel);
         });
-        // The third movie, replaced after the question, was the last one copied.
+        // The third movie, replaced after the question, was the last one under way.
         QCOMPARE(Entries(movies), QStringList({"big1.amc", "big2.amc", "big3.amc"}));
-        for (int r = 0; r < 3; ++r)
+        for (int r = 0; r < 2; ++r)
             QCOMPARE(QFileInfo(movies + names[r]).size(), qint64(32 << 20));
-        QCOMPARE(TagCount(ui->mem_tag->toPlainText()), 3);
+        const bool thirdMade = QFileInfo(movies + names[2]).size() == qint64(32 << 20);
+        if (!thirdMade)
+            QCOMPARE(ReadFile(movies + names[2]), QByteArray("old"));
+        QCOMPARE(TagCount(ui->mem_tag->toPlainText()), 2 + thirdMade);
         const auto records = DialogSeam::TakeRecords();
         QCOMPARE(records.constFirst().Text, QStringLiteral("コピーの途中です。中止して閉じますか？"));
-        QVERIFY(records.constLast().Text.startsWith(QStringLiteral("3 件のタグを作成しました。")));
+        QVERIFY(records.constLast().Text.startsWith(QStringLiteral("%1 件のタグを作成しました。").arg(2 + thirdMade)));
         QVERIFY(records.constLast().Text.contains(QStringLiteral("big8.amc: 中止しました")));
     }
 
-    // A close while copying waits for the copy under way and keeps what was made.
-    void closeWaitsForTheCopy()
+    // Yes to the close while copying ends as 中止 does, and closes the list without its summary:
+    // every copy there is whole, each with its tag.
+    void closeEndsAsCancelDoes()
     {
         bool closed = false;
-        const QStringList names = HeldBatch([&](const TBatch& b, QMessageBox* box) {
+        HeldBatch([&](const TBatch& b, QMessageBox* box) {
             ClickOn(Button(box, QStringLiteral("はい")));
             // Once the question is gone and the third copy runs.
             QTimer::singleShot(0, b.Form, [&b, &closed] {
@@ -592,12 +606,125 @@ private slots:
             });
         });
         QVERIFY(closed);
-        QCOMPARE(DialogSeam::TakeRecords().constFirst().Text, QStringLiteral("コピーの途中です。中止して閉じますか？"));
-        const QStringList copies = Entries(movies);
-        QVERIFY(copies.size() >= 3);
-        for (const QString& name : copies)
-            QCOMPARE(QFileInfo(movies + name).size(), qint64(32 << 20));
-        QCOMPARE(TagCount(ui->mem_tag->toPlainText()), int(copies.size()));
+        const auto records = DialogSeam::TakeRecords();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.constFirst().Text, QStringLiteral("コピーの途中です。中止して閉じますか？"));
+        int whole = 0;
+        for (const QString& name : Entries(movies)) {
+            if (QFileInfo(movies + name).size() == qint64(32 << 20))
+                ++whole;
+            else
+                QCOMPARE(ReadFile(movies + name), QByteArray("old"));
+        }
+        QVERIFY(whole >= 2);
+        QCOMPARE(TagCount(ui->mem_tag->toPlainText()), whole);
+        QCOMPARE(form->findChild<QLabel*>(QStringLiteral("lbl_made"))->text(),
+                 QStringLiteral("タグ %1 件をクリップボードにコピーしました").arg(whole));
+    }
+
+    // The close asked for real, with the list's Escape or the window system's close, while a
+    // copy runs: the copies are held, the one under way ends, and nothing else (no copy, no
+    // question, no summary) comes until the answer. No goes on; yes closes the list.
+    void closeAskedWhileCopying_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Escape, no") << false << false;
+        QTest::newRow("Escape, yes") << false << true;
+        QTest::newRow("close box, no") << true << false;
+        QTest::newRow("close box, yes") << true << true;
+    }
+    void closeAskedWhileCopying()
+    {
+        QFETCH(bool, closeBox);
+        QFETCH(bool, yes);
+        const QStringList names{"m1.amc", "m2.amc", "m3.amc", "m4.amc"};
+        const QStringList files = WriteMovies(names, 32 << 20);
+        // The second's copy is there already: its question holds the copies at a known place.
+        for (const QString& name : {names[1], names[2]})
+            WriteFile(movies + name, "old");
+        DialogSeam::TakeRecords();
+        QString summary;
+        bool asked = false;
+        WithBatch(files, [&](const TBatch& b) {
+            DialogSeam::SetEnabled(false);
+            const auto seam = qScopeGuard([] { DialogSeam::SetEnabled(true); });
+            const auto whileAsked = [&](QMessageBox* closeQuestion) {
+                QCOMPARE(closeQuestion->text(), QStringLiteral("コピーの途中です。中止して閉じますか？"));
+                asked = true;
+                // The copy under way ends meanwhile; what follows it waits.
+                QTRY_COMPARE_WITH_TIMEOUT(b.Cell(1, QStringLiteral("結果")), QStringLiteral("作成しました"), 60000);
+                QCoreApplication::sendPostedEvents();
+                QCOMPARE(QApplication::activeModalWidget(), closeQuestion);
+                QCOMPARE(ReadFile(movies + names[2]), QByteArray("old"));
+                QCOMPARE(b.Cell(2, QStringLiteral("結果")), QString());
+                QVERIFY(b.Form->Running());
+                ClickOn(Button(closeQuestion, yes ? QStringLiteral("はい") : QStringLiteral("いいえ")));
+            };
+            // The second movie's question: yes, and at once the close.
+            OnNextBox(b.Form, [&](QMessageBox* replace) {
+                QVERIFY(replace->text().contains(names[1]));
+                ClickOn(Button(replace, QStringLiteral("はい")));
+                QTimer::singleShot(0, b.Form, [&] {
+                    OnNextBox(b.Form, whileAsked);
+                    if (closeBox)
+                        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                            b.Form->windowHandle());
+                    else
+                        PressKey(b.Form, Qt::Key_Escape);
+                    if (yes || !b.Form->isVisible())
+                        return;
+                    // No goes on: the third's question, then the summary.
+                    OnNextBox(b.Form, [&](QMessageBox* next) {
+                        QVERIFY(next->text().contains(names[2]));
+                        ClickOn(Button(next, QStringLiteral("はい")));
+                        OnNextBox(b.Form, [&](QMessageBox* last) {
+                            summary = last->text();
+                            ClickOn(Button(last, QStringLiteral("OK")));
+                        });
+                    });
+                });
+            });
+            ClickOn(b.MakeAll);
+            QTRY_VERIFY_WITH_TIMEOUT(asked, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!b.Form->isVisible() || !summary.isEmpty(), 120000);
+            QCOMPARE(b.Form->isVisible(), !yes);
+            if (!yes)
+                ClickOn(b.Close);
+        });
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(ReadFile(movies + names[0]), ReadFile(files[0]));
+        QCOMPARE(ReadFile(movies + names[1]), ReadFile(files[1]));
+        if (yes) {
+            QCOMPARE(Entries(movies), QStringList({names[0], names[1], names[2]}));
+            QCOMPARE(ReadFile(movies + names[2]), QByteArray("old"));
+            QVERIFY(summary.isEmpty());
+            QCOMPARE(TagCount(ui->mem_tag->toPlainText()), 2);
+        } else {
+            QCOMPARE(Entries(movies), names);
+            QCOMPARE(ReadFile(movies + names[3]), ReadFile(files[3]));
+            QCOMPARE(summary, QStringLiteral("4 件のタグを作成しました。"));
+            QCOMPARE(TagCount(ui->mem_tag->toPlainText()), 4);
+        }
+    }
+
+    // The bar counts bytes: it moves while a large movie is copied, not only when one is done.
+    void barCountsBytes()
+    {
+        const QStringList files = WriteMovies({"large.amc", "second.amc"}, 64 << 20);
+        QList<int> values;
+        WithBatch(files, [&](const TBatch& b) {
+            auto* progress = b.Get<QProgressBar>("pb_copies");
+            connect(progress, &QProgressBar::valueChanged, b.Form, [&values](int value) { values << value; });
+            b.MakeAllAndWait();
+            QCOMPARE(b.ColumnTexts(QStringLiteral("結果")), QStringList(2, QStringLiteral("作成しました")));
+            ClickOn(b.Close);
+        });
+        QVERIFY2(values.size() > 3, qPrintable(QString::number(values.size())));
+        QCOMPARE(values.constLast(), 1000);
+        QVERIFY(std::is_sorted(values.cbegin(), values.cend()));
+        // Within the first movie's copy.
+        QVERIFY(std::any_of(values.cbegin(), values.cend(), [](int v) { return v > 0 && v < 500; }));
     }
 
     // Files that are no such movies, or contradict the choices, are asked about in one question.
@@ -720,7 +847,7 @@ private slots:
     }
 
     // 中止 as a user presses it while the copies run: none starts after it, the one under way is
-    // completed, and the tags are those of the copies made.
+    // completed or undone, and the tags are those of the copies made.
     void cancelStopsWithinOneFile()
     {
         QDir().mkpath(camera);
@@ -738,7 +865,7 @@ private slots:
             QVERIFY(progress->isHidden());
             ClickOn(b.MakeAll);
             QDeadlineTimer deadline(60000);
-            while (progress->value() < 1 && !deadline.hasExpired())
+            while (Entries(movies).filter(QStringLiteral(".amc")).isEmpty() && !deadline.hasExpired())
                 QTest::qWait(1);
             QVERIFY(progress->isVisible());
             ClickOn(b.Cancel);

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +16,9 @@
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/RadioGroup.h"
 #include "tag/LinkPath.h"
+#include "tests/support/NextModal.h"
+
+#include <algorithm>
 
 using namespace verandel;
 using namespace verandel::test;
@@ -421,6 +426,38 @@ private slots:
         records = Make(*ui);
         QCOMPARE(records.size(), 1);
         QCOMPARE(ReadFile(movies + QStringLiteral("clip01.amc")), QByteArray(500, 'n'));
+    }
+
+    // The bar of a copy that lasts is timed from the copy's start: not while the overwrite
+    // question waits. It follows the copy's bytes, and is gone once the copy is made.
+    void busyBarOnlyWhileCopying()
+    {
+        fillCopyPage(QByteArray(48 << 20, 'b'));
+        WriteFile(movies + QStringLiteral("clip01.amc"), "old");
+        auto* bar = form->findChild<QProgressBar*>(QStringLiteral("pb_copy"));
+        QVERIFY(bar);
+        QList<int> values;
+        connect(bar, &QProgressBar::valueChanged, this, [&values](int value) { values << value; });
+        bool asked = false;
+        DialogSeam::SetEnabled(false);
+        OnNextModal(this, [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            auto* timer = form->findChild<QTimer*>(QStringLiteral("tm_copy_slow"));
+            QVERIFY(timer && !timer->isActive());
+            QVERIFY(bar->isHidden());
+            asked = true;
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QStringLiteral("はい"))
+                    ClickOn(button);
+        });
+        ClickOn(ui->bbtn_make);
+        DialogSeam::SetEnabled(true);
+        QVERIFY(asked);
+        QVERIFY(bar->isHidden());
+        QCOMPARE(QFileInfo(movies + QStringLiteral("clip01.amc")).size(), qint64(48 << 20));
+        QVERIFY2(values.size() > 3 && values.constLast() == 1000, qPrintable(QString::number(values.size())));
+        QVERIFY(std::is_sorted(values.cbegin(), values.cend()));
     }
 
     void copyOntoItself()

@@ -377,6 +377,45 @@ private slots:
         QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edt_ezmovie_direct"))->text(), QString());
     }
 
+    // Where Qt's dialog opens when the field names no folder: on the direct page the movie
+    // folder, else the last folder used, else home; never the working folder.
+    void openDialogFallsBack()
+    {
+        const auto startFolder = [this](QPushButton* button) {
+            QString folder;
+            DialogSeam::SetEnabled(false);
+            OnNextModal(this, [&folder](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog);
+                folder = dialog->directory().absolutePath();
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+            });
+            ClickOn(button);
+            DialogSeam::SetEnabled(true);
+            return folder;
+        };
+        QVERIFY(QDir::current() != QDir::home());
+        QCOMPARE(startFolder(ui->bbtn_fileopen), QDir::homePath());
+        ShowPage(*ui, ui->ts_file);
+        QCOMPARE(startFolder(ui->bbtn_OpenMVFile), QDir::homePath());
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Site"))));
+        ui->edt_ezmovie->setText(Native(dir.filePath(QStringLiteral("Site/"))));
+        QCOMPARE(startFolder(ui->bbtn_OpenMVFile), dir.filePath(QStringLiteral("Site")));
+        // A file chosen on the copy page: its folder there, and the last folder used here when
+        // the movie folder is gone.
+        ShowPage(*ui, ui->TS_copy);
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Videos"))));
+        Choose(ui->bbtn_fileopen, WriteFile(dir.filePath(QStringLiteral("Videos/Clip.amc")), "x"));
+        QCOMPARE(startFolder(ui->bbtn_fileopen), dir.filePath(QStringLiteral("Videos")));
+        QVERIFY(QDir(dir.filePath(QStringLiteral("Site"))).removeRecursively());
+        ShowPage(*ui, ui->ts_file);
+        QCOMPARE(startFolder(ui->bbtn_OpenMVFile), dir.filePath(QStringLiteral("Videos")));
+        // The field's folder gone too: home.
+        QVERIFY(QDir(dir.filePath(QStringLiteral("Videos"))).removeRecursively());
+        ShowPage(*ui, ui->TS_copy);
+        QCOMPARE(startFolder(ui->bbtn_fileopen), QDir::homePath());
+    }
+
     void directPageKeepsThePath()
     {
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Site"))));

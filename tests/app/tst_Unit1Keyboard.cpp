@@ -136,6 +136,44 @@ private slots:
         QVERIFY(ui->sb_dl->isChecked() && !ui->sb_ssm->isChecked());
     }
 
+    // Right and Left choose as Down and Up do, in 形式 and in 音声, as radio buttons do; at the
+    // last or first button the choice stays.
+    void sidewaysArrowKeys_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::newRow("形式") << QStringLiteral("形式");
+        QTest::newRow("音声") << QStringLiteral("音声");
+    }
+    void sidewaysArrowKeys()
+    {
+        QFETCH(QString, group);
+        const bool kind = group == QLatin1String("形式");
+        const QList<QAbstractButton*> buttons = kind
+            ? QList<QAbstractButton*>{ui->sb_dl, ui->sb_ssm}
+            : QList<QAbstractButton*>{ui->rg_voice->Button(0), ui->rg_voice->Button(1), ui->rg_voice->Button(2)};
+        const auto chosen = [&] { return kind ? ui->rg_type->ItemIndex() : ui->rg_voice->ItemIndex(); };
+        ClickOn(ui->standby_history);
+        PressKey(form.get(), Qt::Key_Tab);
+        if (!kind)
+            PressKey(form.get(), Qt::Key_Tab);
+        QCOMPARE(Focus(), static_cast<QWidget*>(buttons[0]));
+        for (qsizetype i = 1; i < buttons.size(); ++i) {
+            PressKey(form.get(), Qt::Key_Right);
+            QCOMPARE(chosen(), int(i));
+            QCOMPARE(Focus(), static_cast<QWidget*>(buttons[i]));
+            QVERIFY(buttons[i]->isChecked());
+        }
+        PressKey(form.get(), Qt::Key_Right);
+        QCOMPARE(chosen(), int(buttons.size() - 1));
+        for (qsizetype i = buttons.size() - 2; i >= 0; --i) {
+            PressKey(form.get(), Qt::Key_Left);
+            QCOMPARE(chosen(), int(i));
+            QCOMPARE(Focus(), static_cast<QWidget*>(buttons[i]));
+        }
+        PressKey(form.get(), Qt::Key_Left);
+        QCOMPARE(chosen(), 0);
+    }
+
     // A click on 形式 chooses and leaves the focus where it was, as the speed buttons always did.
     void kindClickKeepsTheFocus()
     {
@@ -265,6 +303,42 @@ private slots:
         QTRY_VERIFY(OpenMenu());
         PressKey(OpenMenu(), Qt::Key_C);
         QTRY_VERIFY(!form->isVisible());
+    }
+
+    // The menu bar opened from the keyboard or with the mouse is no leaving of a history box:
+    // what is typed there stays as typed, out of the list, until the focus moves to another
+    // control.
+    void menuBarLeavesTheBoxAlone_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::newRow("Alt+S") << false;
+        QTest::newRow("F10") << false;
+        QTest::newRow("click on 設定") << true;
+    }
+    void menuBarLeavesTheBoxAlone()
+    {
+        QFETCH(bool, mouse);
+        ClickOn(ui->filename_history);
+        TypeKeys(form.get(), QStringLiteral("abc"));
+        if (mouse) {
+            QAction* settings = form->menuBar()->actions().at(1);
+            ClickOn(form->menuBar(), Qt::LeftButton, form->menuBar()->actionGeometry(settings).center());
+        } else if (QByteArray(QTest::currentDataTag()) == "F10") {
+            PressKey(form.get(), Qt::Key_F10);
+        } else {
+            PressKey(form.get(), Qt::Key_S, Qt::AltModifier);
+        }
+        QTRY_VERIFY(OpenMenu());
+        QCOMPARE(ui->filename_history->currentText(), QStringLiteral("abc"));
+        QCOMPARE(ui->filename_history->count(), 0);
+        PressKey(OpenMenu(), Qt::Key_Escape);
+        QTRY_VERIFY(!OpenMenu());
+        QTRY_VERIFY(Focus() == ui->filename_history || ui->filename_history->isAncestorOf(Focus()));
+        QCOMPARE(ui->filename_history->currentText(), QStringLiteral("abc"));
+        QCOMPARE(ui->filename_history->count(), 0);
+        // Tab to the next control is a leaving.
+        PressKey(form.get(), Qt::Key_Tab);
+        QCOMPARE(Items(ui->filename_history), QStringList({"abc.amc"}));
     }
 
     // F10 opens the menu bar at ファイル with its first item, the arrows move along it, and F10

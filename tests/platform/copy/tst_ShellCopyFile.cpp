@@ -221,6 +221,82 @@ private slots:
 #endif
     }
 
+    // The progress is told the bytes within the file, from 0 to the whole; stopped at any step
+    // (the in-kernel copy's and the plain one's), a copy leaves a new target absent and an old
+    // one as it was, and no temporary file.
+    void progressAndStop_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("replacing");
+        QTest::addColumn<int>("stopAt"); // the call that answers stop; 0 never
+        const QString file = QStringLiteral("src.amc");
+        QTest::newRow("new, to the end") << file << false << 0;
+        QTest::newRow("new, stopped before the data") << file << false << 1;
+        QTest::newRow("new, stopped within") << file << false << 3;
+        QTest::newRow("replacing, stopped within") << file << true << 3;
+        QTest::newRow("replacing, stopped at the last bytes") << file << true << -1;
+#ifdef Q_OS_LINUX
+        QTest::newRow("plain copy, stopped at its end") << QStringLiteral("/proc/self/mountinfo") << false << 2;
+#endif
+    }
+    void progressAndStop()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, replacing);
+        QFETCH(int, stopAt);
+        const QByteArray data = sample(19 * 1024 * 1024 + 5);
+        writeFile(path("src.amc"), data);
+        const bool own = source == QLatin1String("src.amc");
+        if (own)
+            source = path(source);
+        const qint64 size = own ? data.size() : qint64(readFile(source).size());
+        // The number of reports a whole copy makes, for a stop at its last.
+        QList<qint64> whole;
+        QCOMPARE(ShellCopyFile(source, path("probe.amc"), std::nullopt, {},
+                               [&whole](qint64 done, qint64) {
+                                   whole << done;
+                                   return true;
+                               })
+                     .Outcome,
+                 TCopyResult::Done);
+        QVERIFY(QFile::remove(path("probe.amc")));
+        if (stopAt < 0)
+            stopAt = int(whole.size());
+        if (replacing)
+            writeFile(path("copy.amc"), "old");
+        QList<qint64> told;
+        const TCopyResult result = ShellCopyFile(
+            source, path("copy.amc"), own ? std::optional<qint64>(size) : std::nullopt,
+            [](const QString&) { return true; },
+            [&](qint64 done, qint64 total) {
+                told << done;
+                if (own)
+                    [&] { QCOMPARE(total, size); }();
+                return int(told.size()) != stopAt;
+            });
+        QCOMPARE(told.constFirst(), 0);
+        QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
+        if (stopAt == 0) {
+            QCOMPARE(result.Outcome, TCopyResult::Done);
+            QCOMPARE(told, whole);
+            QVERIFY2(told.size() > 3, qPrintable(QString::number(told.size())));
+            QCOMPARE(told.constLast(), size);
+            QVERIFY(sameContent(source, path("copy.amc")));
+        } else {
+            QCOMPARE(result.Outcome, TCopyResult::Stopped);
+            QCOMPARE(told.size(), stopAt);
+            if (replacing)
+                QCOMPARE(readFile(path("copy.amc")), QByteArray("old"));
+            else
+                QVERIFY(!QFileInfo::exists(path("copy.amc")));
+        }
+        QStringList expected{"src.amc"};
+        if (replacing || stopAt == 0)
+            expected << "copy.amc";
+        expected.sort();
+        QCOMPARE(entries(dir.path()), expected);
+    }
+
     void refusesCopyOntoItself_data()
     {
         QTest::addColumn<QString>("other");
