@@ -23,6 +23,7 @@
 #include "app/VoiceDelegate.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/system/NativePath.h"
+#include "platform/system/ShownName.h"
 
 namespace verandel {
 
@@ -316,7 +317,8 @@ void TBatchForm::MakeAll()
         return answer;
     });
     connect(FCopier.get(), &TBatchCopier::Started, this, [this, total](int row) {
-        FCurrent->setText(QStringLiteral("%1/%2: %3").arg(FCopiedCount + 1).arg(total).arg(FModel->Rows()[row].File));
+        FCurrent->setText(
+            QStringLiteral("%1/%2: %3").arg(FCopiedCount + 1).arg(total).arg(ShownName(FModel->Rows()[row].File)));
     });
     connect(FCopier.get(), &TBatchCopier::Progress, this, [this](int, qint64 done) { ShowBytes(done); });
     connect(FCopier.get(), &TBatchCopier::Copied, this, &TBatchForm::Copied);

@@ -1,5 +1,6 @@
 #include "app/BatchModel.h"
 #include "app/rules/CopyMessages.h"
+#include "platform/system/ShownName.h"
 
 namespace verandel {
 
@@ -89,7 +90,7 @@ QVariant TBatchModel::data(const QModelIndex& Index, int Role) const
         // The path, its size and what it holds: what the list shows of the row below it.
         if (Role == Qt::ToolTipRole || Role == Qt::AccessibleDescriptionRole)
             return Details(Index.row());
-        return text ? QVariant(NamePart(row.File)) : QVariant();
+        return text ? QVariant(ShownName(NamePart(row.File))) : QVariant();
     case cCopyName:
     case cTitle:
     case cStandby:
@@ -133,7 +134,7 @@ QString TBatchModel::Details(int Row) const
         what = MovieSummary(row.Movie); // which ends with the size
     else
         what = ByteCount(row.Size.Size) + QStringLiteral(" · ") + MovieSummary(row.Movie);
-    return row.File + QLatin1Char('\n') + what;
+    return ShownName(row.File) + QLatin1Char('\n') + what;
 }
 
 bool TBatchModel::setData(const QModelIndex& Index, const QVariant& Value, int Role)

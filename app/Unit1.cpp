@@ -40,6 +40,7 @@
 #include "platform/widgets/RadioGroup.h"
 #include "platform/copy/ShellCopyFile.h"
 #include "platform/system/Sjis.h"
+#include "platform/system/ShownName.h"
 #include "tag/TagText.h"
 
 namespace verandel {
@@ -614,7 +615,7 @@ void TMainForm::bbtn_makeClick()
     const QString tag = FromSjis(ComposeTagText(plan.Request));
     ui->mem_tag->setPlainText(tag);
     QGuiApplication::clipboard()->setText(tag);
-    SayMade(copied, NamePart(plan.Destination), plan.MovieAddress);
+    SayMade(copied, ShownName(NamePart(plan.Destination)), plan.MovieAddress);
 }
 
 void TMainForm::SayMade(std::optional<TCopyResult::TOutcome> Copied, const QString& CopyName, const QString& Address)

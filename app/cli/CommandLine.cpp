@@ -16,6 +16,7 @@
 #include "platform/system/NativePath.h"
 #include "platform/system/Sjis.h"
 #include "app/rules/Site.h"
+#include "platform/system/ShownName.h"
 
 namespace verandel {
 
@@ -140,7 +141,7 @@ int Columns(char32_t C)
 // The progress line, cut to the terminal so that it never wraps.
 QString ProgressLine(qsizetype Done, qsizetype Total, const QString& Movie)
 {
-    const QString Text = QStringLiteral("%1/%2 %3").arg(Done).arg(Total).arg(NamePart(Movie));
+    const QString Text = QStringLiteral("%1/%2 %3").arg(Done).arg(Total).arg(ShownName(NamePart(Movie)));
     const int Room = TerminalColumns(TStdStream::Err) - 1;
     QString Line;
     int Used = 0;
@@ -166,7 +167,7 @@ int MakeMovies(const TMakeOptions& Options, const QStringList& Movies, bool Utf8
         if (const auto* Failure = std::get_if<TMovieFailure>(&Result)) {
             if (Progress)
                 RewriteLine(TStdStream::Err, QString());
-            WriteText(TStdStream::Err, Movie + QStringLiteral(": ") + Failure->Message + QLatin1Char('\n'));
+            WriteText(TStdStream::Err, ShownName(Movie) + QStringLiteral(": ") + Failure->Message + QLatin1Char('\n'));
             ++Failures;
             continue;
         }
@@ -251,9 +252,9 @@ int ParseFailure(const QCommandLineParser& Parser)
 std::optional<int> ReadFolder(const QString& Given, QString& Folder)
 {
     if (!Given.isEmpty() && QFileInfo(Given).exists() && !QFileInfo(Given).isDir())
-        return UsageError(QStringLiteral("フォルダではなくファイルです / a file, not a folder: ") + Given);
+        return UsageError(QStringLiteral("フォルダではなくファイルです / a file, not a folder: ") + ShownName(Given));
     if (Given.isEmpty() || !QFileInfo(Given).isDir())
-        return UsageError(QStringLiteral("フォルダがありません / no such folder: ") + Given);
+        return UsageError(QStringLiteral("フォルダがありません / no such folder: ") + ShownName(Given));
     Folder = FolderPath(Given);
     return std::nullopt;
 }
@@ -417,7 +418,7 @@ int WindowStartError(int argc, char** argv)
         WriteText(TStdStream::Err,
                   QStringLiteral("verandel: 不明なオプションです / unknown option: %1\n"
                                  "使い方 / usage: verandel --help\n")
-                      .arg(Argument));
+                      .arg(ShownName(Argument)));
         return ExitUsage;
     }
     return -1;

@@ -8,6 +8,7 @@
 #include "platform/system/NativePath.h"
 #include "platform/copy/ShellCopyFile.h"
 #include "app/rules/SiteRule.h"
+#include "platform/system/ShownName.h"
 
 namespace verandel {
 
@@ -144,13 +145,13 @@ TMovieResult TMakeCli::Make(const QString& Movie)
         case TCopyResult::Declined:
             return TMovieFailure{QStringLiteral("「%1」は既に存在します。--overwrite で置き換えます / already exists; "
                                                 "--overwrite replaces it")
-                                     .arg(Plan.Destination)};
+                                     .arg(ShownName(Plan.Destination))};
         case TCopyResult::Failed:
         case TCopyResult::SourceChanged:
         case TCopyResult::Stopped: // nothing here stops a copy
             return TMovieFailure{
                 Both(CopyFailureText(Result),
-                     QStringLiteral("could not copy %1: %2").arg(Result.File, OneLine(Result.Reason)))};
+                     QStringLiteral("could not copy %1: %2").arg(ShownName(Result.File), OneLine(Result.Reason)))};
         }
     }
     return ComposeTagText(Plan.Request, FThousandSeparator);

@@ -2,6 +2,7 @@
 
 #include "app/rules/CopyMessages.h"
 #include "app/rules/SiteRule.h"
+#include "platform/system/ShownName.h"
 
 namespace verandel {
 
@@ -73,7 +74,7 @@ TBatchRun PlanBatch(const QList<TBatchRow>& Rows, const TMakeInputs& Window, QCh
             if (!question.isEmpty()) {
                 // The reason without the question's last line, which asks about the one movie.
                 asked << question.section(QLatin1Char('\n'), 0, -2);
-                reasons << NamePart(Rows[r].File) + QStringLiteral(": ") + asked.last();
+                reasons << ShownName(NamePart(Rows[r].File)) + QStringLiteral(": ") + asked.last();
             }
         step.Asks = !asked.isEmpty();
         step.Asked = asked.join(QLatin1Char('\n'));
@@ -176,7 +177,7 @@ QString TBatchRun::Summary() const
         if (FSteps[r].Tag)
             ++made;
         else
-            failed << NamePart(FRows[r].File) + QStringLiteral(": ") + FSteps[r].Result;
+            failed << ShownName(NamePart(FRows[r].File)) + QStringLiteral(": ") + FSteps[r].Result;
     }
     QString summary = QStringLiteral("%1 件のタグを作成しました。").arg(made);
     if (!failed.isEmpty())

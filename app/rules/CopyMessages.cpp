@@ -1,10 +1,11 @@
 #include "app/rules/CopyMessages.h"
+#include "platform/system/ShownName.h"
 
 namespace verandel {
 
 QString ReplaceQuestion(const QString& Destination)
 {
-    return QStringLiteral("「%1」は既に存在します。\n置き換えますか?").arg(Destination);
+    return QStringLiteral("「%1」は既に存在します。\n置き換えますか?").arg(ShownName(Destination));
 }
 
 QString OneLine(QString Text)
@@ -14,7 +15,7 @@ QString OneLine(QString Text)
 
 QString CopyFailureText(const TCopyResult& Result)
 {
-    return QStringLiteral("「%1」をコピーできませんでした。\n%2").arg(Result.File, Result.Reason);
+    return QStringLiteral("「%1」をコピーできませんでした。\n%2").arg(ShownName(Result.File), Result.Reason);
 }
 
 } // namespace verandel

@@ -5,6 +5,7 @@
 
 #include "app/rules/MovieChecks.h"
 #include "platform/system/NativePath.h"
+#include "platform/system/ShownName.h"
 #include "platform/system/Sjis.h"
 #include "tag/TagText.h"
 #include "text/HenkanFnc.h"
@@ -65,7 +66,7 @@ QString LowerCaseRule(const QString& Path)
 
 QString ProposedTitle(const QString& MoviePath)
 {
-    return HanKanaToZenText(ComposedForSjis(BaseName(NamePart(MoviePath))));
+    return HanKanaToZenText(ComposedForSjis(WithoutControls(BaseName(NamePart(MoviePath)))));
 }
 
 QString ProposedCopyName(const QString& Title, const QDateTime& Now)
@@ -97,23 +98,24 @@ TPageSize MeasurePageSize(const QString& Path)
     return {static_cast<std::int32_t>(Size), true};
 }
 
-QString SizeFailureReason(const QString& Path, const TPageSize& Size)
+QString SizeFailureReason(const QString& File, const TPageSize& Size)
 {
+    const QString shown = ShownName(File);
     switch (Size.Failure) {
     case TSizeFailure::sfNone:
         break;
     case TSizeFailure::sfMissing:
-        return QStringLiteral("「%1」というファイルはありません。").arg(Path);
+        return QStringLiteral("「%1」というファイルはありません。").arg(shown);
     case TSizeFailure::sfFolder:
-        return QStringLiteral("「%1」はフォルダです。").arg(Path);
+        return QStringLiteral("「%1」はフォルダです。").arg(shown);
     case TSizeFailure::sfNotRegular:
-        return QStringLiteral("「%1」は普通のファイルではありません。").arg(Path);
+        return QStringLiteral("「%1」は普通のファイルではありません。").arg(shown);
     case TSizeFailure::sfNoPermission:
-        return QStringLiteral("「%1」を読む権限がありません。").arg(Path);
+        return QStringLiteral("「%1」を読む権限がありません。").arg(shown);
     case TSizeFailure::sfTooLarge:
-        return QStringLiteral("「%1」は大きすぎます（%2 まで）。").arg(Path, ByteCount(MaxTagSize));
+        return QStringLiteral("「%1」は大きすぎます（%2 まで）。").arg(shown, ByteCount(MaxTagSize));
     case TSizeFailure::sfUnreadable:
-        return QStringLiteral("「%1」を開けません: %2").arg(Path, Size.Detail);
+        return QStringLiteral("「%1」を開けません: %2").arg(shown, Size.Detail);
     }
     return QString();
 }

@@ -1,6 +1,7 @@
 #include "app/rules/SiteRule.h"
 
 #include "app/rules/Site.h"
+#include "platform/system/ShownName.h"
 #include "platform/system/Sjis.h"
 #include "tag/LinkPath.h"
 #include "tag/TagText.h"
@@ -70,7 +71,7 @@ QString LeavingSiteQuestion(const QString& Root)
 {
     return QStringLiteral("ezMovieの置き場所がサイト（%1）の外にあるため、サーバーではリンクが働きません。\n"
                           "このままタグを作成しますか？")
-        .arg(Root);
+        .arg(ShownName(Root));
 }
 
 QString LeavingSiteEnglish(const QString& Root)

@@ -377,6 +377,27 @@ private slots:
         QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("edt_ezmovie_direct"))->text(), QString());
     }
 
+    // A name's control characters: dropped from what is proposed from it, shown as escapes in
+    // the boxes that name it.
+    void controlCharactersOfNames()
+    {
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("cam"))));
+        const QString hostile =
+            WriteFile(dir.filePath(QStringLiteral("cam/\x1b[31m映像\x07.amc")), QByteArray(20, 'x'));
+        QCOMPARE(Choose(ui->bbtn_fileopen, hostile).size(), 1); // the open dialog alone
+        QCOMPARE(ui->dltitle_history->currentText(), QStringLiteral("[31m映像"));
+        QCOMPARE(ui->standby_history->currentText(), QStringLiteral("[31m映像"));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{14}\\.amc$"))
+                    .match(ui->filename_history->currentText())
+                    .hasMatch());
+        const QString gone = Native(dir.filePath(QStringLiteral("cam/gone\nnext\x7f.amc")));
+        const auto records = Choose(ui->bbtn_fileopen, gone);
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[1].Caption, QStringLiteral("エラー"));
+        QVERIFY2(records[1].Text.contains(QStringLiteral("gone\\nnext\\x7f.amc」")), qPrintable(records[1].Text));
+        QCOMPARE(records[1].Text.count(QLatin1Char('\n')), 1); // the line break of the message alone
+    }
+
     // Where Qt's dialog opens when the field names no folder: on the direct page the movie
     // folder, else the last folder used, else home; never the working folder.
     void openDialogFallsBack()

@@ -331,8 +331,12 @@ private slots:
         QTRY_VERIFY(OpenMenu());
         QCOMPARE(ui->filename_history->currentText(), QStringLiteral("abc"));
         QCOMPARE(ui->filename_history->count(), 0);
+        // Escape closes the menu, and again leaves the bar, which still has the keys.
         PressKey(OpenMenu(), Qt::Key_Escape);
         QTRY_VERIFY(!OpenMenu());
+        QCOMPARE(ui->filename_history->count(), 0);
+        if (Focus() == form->menuBar())
+            PressKey(form.get(), Qt::Key_Escape);
         QTRY_VERIFY(Focus() == ui->filename_history || ui->filename_history->isAncestorOf(Focus()));
         QCOMPARE(ui->filename_history->currentText(), QStringLiteral("abc"));
         QCOMPARE(ui->filename_history->count(), 0);

@@ -656,6 +656,45 @@ private slots:
                  shared.Out.constData());
     }
 
+    // A movie whose name would drive the terminal: on the terminal (the progress line, the
+    // messages) its control characters show as escapes, and the tag's texts proposed from it
+    // have none; the copy keeps the name's bytes, behind an escaped link.
+    void controlCharactersOfNames()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+            QSKIP("no script(1) to give the program a terminal");
+        const QString hostile = QStringLiteral("\x1b]0;OWNED\x07\x1b[31mclip.amc");
+        const QString movie = Movie(hostile);
+        const QString missing = QStringLiteral("src/gone\nnext\u009b.amc");
+        QFile list(root + QStringLiteral("/movies.txt"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write((movie + QLatin1Char('\0') + missing + QLatin1Char('\0')).toUtf8());
+        list.close();
+        // The names go through xargs -0, as no shell word could carry them whole.
+        const QString command = QStringLiteral("xargs -0 '%1' make -p site/pages -c site/movies --force --sound qcelp "
+                                               "--picture yes <movies.txt >tags.txt")
+                                    .arg(ProgramPath());
+        const TCommandRun run = RunProgram({"-qec", command, "/dev/null"}, root, NoDisplay(), QStringLiteral("script"));
+        QCOMPARE(run.Err, QString());
+        QByteArray terminal = run.Out;
+        // What the terminal gets besides the line's own erase: no control but line ends.
+        terminal.replace("\x1b[K", "");
+        for (const char c : terminal)
+            QVERIFY2(uchar(c) >= 0x20 || c == '\r' || c == '\n', run.Out.toPercentEncoding().constData());
+        const QByteArray shown = "\\e]0;OWNED\\a\\e[31mclip.amc";
+        QVERIFY2(terminal.contains("\r0/2 " + shown), run.Out.constData());
+        QVERIFY2(terminal.contains("src/gone\\nnext\\x9b.amc: "), run.Out.constData());
+        QVERIFY2(terminal.contains("/src/gone\\nnext\\x9b.amc」"), run.Out.constData());
+        // The tag: title and standby without the controls; the link to the copy escaped.
+        const QByteArray tags = ReadFile(root + QStringLiteral("/tags.txt"));
+        QCOMPARE(Tags(tags).size(), 1);
+        for (const char c : tags)
+            QVERIFY2(uchar(c) >= 0x20 || c == '\r' || c == '\n', tags.toPercentEncoding().constData());
+        QCOMPARE(Values(tags, QStringLiteral("title")), QStringList{QStringLiteral("]0;owned[31mclip")});
+        QVERIFY2(tags.contains("standby=\"]0;owned[31mclip ("), tags.constData());
+        QCOMPARE(CopyFolderFiles(), QStringList{QStringLiteral("]0;owned[31mclip.amc")});
+    }
+
     // A reader that has gone (head) ends the run quietly with 1, never by the signal.
     void closedOutput()
     {

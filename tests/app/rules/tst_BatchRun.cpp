@@ -163,6 +163,24 @@ private slots:
                                 "b.amc: 中止しました\nc.amc: 中止しました"));
     }
 
+    // A copy stopped within its file counts as cancelled; a name's control characters show as
+    // escapes in the summary's lines and in its one line of 結果.
+    void stoppedAndNamesShown()
+    {
+        QList<TBatchRow> rows{Row(QStringLiteral("a\x1b[2Jb")), Row(QStringLiteral("c"))};
+        rows[0].CopyName = QStringLiteral("ab.amc");
+        TBatchRun run = PlanBatch(rows, Window(mmCopy), Slash);
+        QCOMPARE(run.Start().size(), 2);
+        run.Copied(0, {TCopyResult::Stopped, QStringLiteral("/site/movies/ab.amc"), {}});
+        run.Copied(1, {TCopyResult::Failed, QStringLiteral("/site/\nmovies/c.amc"), QStringLiteral("disk full")});
+        QCOMPARE(run.Results(),
+                 QStringList(
+                     {"中止しました", "作成しました (「/site/\\nmovies/c.amc」をコピーできませんでした。 disk full)"}));
+        QCOMPARE(run.Tags().size(), 1);
+        QCOMPARE(run.Summary(),
+                 QStringLiteral("1 件のタグを作成しました。\n作成しなかった行:\na\\e[2Jb.amc: 中止しました"));
+    }
+
     // Thousands of rows, their copies reported in any order: the tags still come in row order.
     void thousandsOfRows()
     {

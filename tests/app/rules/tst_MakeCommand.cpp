@@ -11,6 +11,7 @@
 #include "app/rules/InputRules.h"
 #include "platform/system/NativePath.h"
 #include "tests/support/RuleMessages.h"
+#include "platform/system/ShownName.h"
 
 using namespace verandel;
 using namespace verandel::test;
@@ -225,6 +226,12 @@ private slots:
         QTest::newRow("decomposed kana") << QStringLiteral("/m/\u30C6\u3099\u30FC\u30BF.amc") << "データ" << stamp;
         QTest::newRow("outside CP932") << "/m/café.amc"
                                        << "café" << stamp;
+        // Control characters are dropped: a title goes into the page's HTML.
+        QTest::newRow("terminal controls")
+            << QStringLiteral("/m/\x1b]0;OWNED\x07\x1b[31mclip.amc") << "]0;OWNED[31mclip"
+            << "]0;OWNED[31mclip.amc";
+        QTest::newRow("line break, DEL, C1") << QStringLiteral("/m/a\nb\x7f\u009b映像\t.amc") << "ab映像" << stamp;
+        QTest::newRow("controls alone") << QStringLiteral("/m/\r\n.amc") << "" << stamp;
     }
     void proposals()
     {
@@ -235,6 +242,36 @@ private slots:
         QCOMPARE(ProposedTitle(file), title);
         const QDateTime now(QDate(2024, 1, 31), QTime(15, 30, 0));
         QCOMPARE(ProposedCopyName(ProposedTitle(file), now), copyName);
+    }
+
+    // A name in a message: every control character as a C escape, the rest as it is.
+    void shownName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QStringLiteral("/m/映像 clip.amc") << QStringLiteral("/m/映像 clip.amc");
+        QTest::newRow("terminal title and colour")
+            << QStringLiteral("\x1b]0;OWNED\x07\x1b[31mclip.amc") << QStringLiteral("\\e]0;OWNED\\a\\e[31mclip.amc");
+        QTest::newRow("C escapes") << QStringLiteral("\b\t\n\v\f\r") << QStringLiteral("\\b\\t\\n\\v\\f\\r");
+        QTest::newRow("others as hex") << QStringLiteral("a\x01"
+                                                         "b\x1f\x7f\u0080\u009f")
+                                       << QStringLiteral("a\\x01b\\x1f\\x7f\\x80\\x9f");
+        QTest::newRow("not controls") << QStringLiteral("\u00a0\u200b\u3000x") << QStringLiteral("\u00a0\u200b\u3000x");
+    }
+    void shownName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(ShownName(name), shown);
+        for (const QChar c : WithoutControls(name))
+            QVERIFY(c.category() != QChar::Other_Control);
+        // Every message that names a file names it so.
+        const TPageSize missing(TSizeFailure::sfMissing);
+        const QString message = SizeFailureText(name, missing);
+        QVERIFY(message.contains(shown));
+        QCOMPARE(message.count(QLatin1Char('\n')), 1);
+        for (const QChar c : message)
+            QVERIFY(c.category() != QChar::Other_Control || c == QLatin1Char('\n'));
     }
 
     void uniqueCopyName()
