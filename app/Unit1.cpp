@@ -33,6 +33,7 @@
 #include "platform/store/MemIniFile.h"
 #include "platform/widgets/DesignFont.h"
 #include "platform/widgets/FontFit.h"
+#include "platform/widgets/FramePlace.h"
 #include "platform/widgets/LineEditLimit.h"
 #include "platform/widgets/MenuBarKey.h"
 #include "platform/widgets/MenuItem.h"
@@ -217,12 +218,13 @@ void TMainForm::PlaceWindow()
     const int menuHeight = menuBar()->heightForWidth(ClientWidth);
     const QSize size(ClientWidth, ClientHeight + (menuHeight > 0 ? menuHeight : menuBar()->sizeHint().height()));
     setFixedSize(size);
-    // Centred with its frame, which is known once the native window exists; move() places the frame.
+    // Centred with its frame, where the native window knows it.
     winId();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size.grownBy(frame), screen->availableGeometry())
-                 .topLeft());
+        MoveFrame(this,
+                  QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size.grownBy(FrameMargins(this)),
+                                      screen->availableGeometry())
+                      .topLeft());
 }
 
 TMainForm::~TMainForm()
@@ -423,10 +425,16 @@ void TMainForm::ApplyAlwaysTop()
     const bool top = MI_AlwaysTop->isChecked();
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == top)
         return;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, top);
-    if (visible)
-        show();
+    // Told to the native window as it is: made anew, it would be placed again, a frame lower.
+    const Qt::WindowFlags flags =
+        top ? windowFlags() | Qt::WindowStaysOnTopHint : windowFlags() & ~Qt::WindowStaysOnTopHint;
+    overrideWindowFlags(flags);
+    if (QWindow* window = windowHandle()) {
+        window->setFlags(flags);
+        // Chosen from the menu: the window keeps the keys when the menu has gone.
+        if (isActiveWindow())
+            activateWindow();
+    }
 }
 
 void TMainForm::MI_AlwaysTopClick()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -14,6 +15,7 @@
 
 namespace verandel {
 
+class TFrameMemory;
 class TMemIniFile;
 class TCustomSaveProps;
 class TProps;
@@ -231,6 +233,7 @@ private:
     void SaveReportingErrors();
 
     std::unique_ptr<TProps> FProps;
+    QPointer<TFrameMemory> FFrame; // the owner's, while placement is restored
     QStringList FFindKeys;
     bool FAutoSave = false;
     TRestorePlacement FRestorePlacement;

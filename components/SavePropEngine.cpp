@@ -3,6 +3,7 @@
 
 #include "platform/system/ComponentError.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FramePlace.h"
 
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
 #include <climits>
 
@@ -65,6 +67,31 @@ bool TitleBarOnScreen(const QWidget* form, const QRect& r)
     return uncovered.isEmpty();
 }
 
+// Gives a window its stored frame size once its frame is known: a window manager frames a
+// window only when it shows.
+class TFrameSizeOnShow : public QObject {
+public:
+    TFrameSizeOnShow(QWidget* Form, QSize FrameSize) : QObject(Form), FForm(Form), FFrameSize(FrameSize)
+    {
+        Form->windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Expose) {
+            if (const QMargins frame = FrameMargins(FForm); !frame.isNull())
+                FForm->resize(FFrameSize.shrunkBy(frame));
+            Watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* FForm;
+    QSize FFrameSize;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- TCustomSaveProps
@@ -109,6 +136,8 @@ void TCustomSaveProps::SetRestorePlacement(TRestorePlacement value)
     if (value.Contains(TRestoreKind::Enabled) && !OwnerForm(parent()))
         throw EComponentError("Owner が TForm でないと設定できません");
     FRestorePlacement = value;
+    if (value.Contains(TRestoreKind::Enabled) && !FFrame)
+        FFrame = new TFrameMemory(OwnerForm(parent()));
 }
 
 void TCustomSaveProps::FreeNotification(QObject* component)
@@ -283,7 +312,9 @@ QString TCustomSaveProps::PlacementKey(int index) const
 void TCustomSaveProps::GetPlacement(TPlacementValues& values) const
 {
     const QWidget* form = RequireForm(parent());
-    const QRect r = form->normalGeometry().isValid() ? form->normalGeometry() : form->geometry();
+    // The frame's rectangle, as the window system's placement is: the frame is gone once the
+    // window has closed.
+    const QRect r = NormalFrameRect(form, FFrame ? FFrame->Margins() : FrameMargins(form));
     values[0] = r.left();
     values[1] = r.top();
     values[2] = r.left() + r.width();
@@ -311,7 +342,11 @@ void TCustomSaveProps::SetPlacement(const TPlacementValues& values)
     // The rectangle is the normal one: set it while the window is in its normal state.
     if (usable) {
         form->setWindowState(keep);
-        form->setGeometry(*r);
+        const QMargins frame = FrameMargins(form);
+        form->resize(r->size().shrunkBy(frame));
+        MoveFrame(form, r->topLeft());
+        if (frame.isNull() && form->minimumSize() != form->maximumSize() && form->windowHandle() && !form->isVisible())
+            new TFrameSizeOnShow(form, r->size());
     }
     const Qt::WindowStates target = keep
         | (state == 1       ? Qt::WindowMinimized

@@ -1,7 +1,8 @@
-# Private servers for the scripts that drive or measure the program: an X server, a D-Bus
-# session bus and the accessibility bus. Source this file. Each start_* waits until its
-# server answers (up to SERVER_WAIT seconds, 120 by default, for a busy machine), says what
-# failed otherwise and returns non-zero; stop_servers stops exactly what was started here.
+# Private servers for the scripts that drive or measure the program: an X server, a window
+# manager, a D-Bus session bus and the accessibility bus. Source this file. Each start_* waits
+# until its server answers (up to SERVER_WAIT seconds, 120 by default, for a busy machine),
+# says what failed otherwise and returns non-zero; stop_servers stops exactly what was started
+# here.
 
 SERVER_WAIT=${SERVER_WAIT:-120}
 server_pids=()
@@ -36,6 +37,22 @@ start_xvfb() {
   export DISPLAY=:$(tr -dc '0-9' <"$work/xvfb.display")
   if ! server_poll "$pid" xdpyinfo -display "$DISPLAY"; then
     echo "Xvfb on $DISPLAY did not answer xdpyinfo within ${SERVER_WAIT}s: $(cat "$work/xvfb.log")" >&2
+    return 1
+  fi
+}
+
+wm_answers() { wmctrl -m; }
+
+# start_openbox <work folder>: the openbox window manager on $DISPLAY, with its own home (so
+# Debian's configuration, never a user's); answers once it names itself to the clients.
+start_openbox() {
+  local work=$1
+  mkdir -p "$work/openbox-home"
+  HOME=$work/openbox-home XDG_CONFIG_HOME=$work/openbox-home openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  local pid=$!
+  server_pids+=("$pid")
+  if ! server_poll "$pid" wm_answers; then
+    echo "openbox on $DISPLAY did not answer within ${SERVER_WAIT}s: $(cat "$work/openbox.log")" >&2
     return 1
   fi
 }

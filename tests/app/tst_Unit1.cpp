@@ -104,7 +104,7 @@ private slots:
         QVERIFY(ui->dltitle_history->testAttribute(Qt::WA_InputMethodEnabled));
     }
 
-    // Re-creating the window for the top-most state is no new showing: page, focus and texts stay.
+    // The top-most state changes the window as it is: page, focus and texts stay.
     void alwaysTopKeepsThePage()
     {
         auto* pages = form->findChild<QTabWidget*>(QStringLiteral("pgc_page"));

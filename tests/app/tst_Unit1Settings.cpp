@@ -152,7 +152,8 @@ private slots:
             ui.LinkKind1->trigger();
             AddSites(form.get(), {{sites[0], QStringLiteral("https://example.jp/~user/")}, {sites[1], QString()}});
             form->move(40, 30);
-            placed = form->geometry();
+            // The frame's place, as the window system keeps it.
+            placed = form->frameGeometry();
         }
         QString expected = QString::fromUtf8(ReadFile(QStringLiteral(VERANDEL_FIXTURES "/expected-settings.ini")));
         QVERIFY(!expected.isEmpty());
@@ -184,8 +185,8 @@ private slots:
             QCOMPARE(Items(TControls(form.get()).filename_history), (QStringList{"clip02.amc", "clip01.amc"}));
             QCOMPARE(Items(TControls(form.get()).standby_history), (QStringList{"Second clip", "First clip"}));
             QVERIFY(TControls(form.get()).HisCount10->isChecked());
-            QCOMPARE(form->geometry().topLeft(), QPoint(280, 110));
-            size = form->size();
+            QCOMPARE(form->frameGeometry().topLeft(), QPoint(280, 110));
+            size = form->frameGeometry().size();
         }
         // A file of an earlier version keeps its bytes; the kind of link is added at its end.
         QByteArray expected = example + "[link]\r\nKind=0\r\n\r\n";

@@ -650,7 +650,10 @@ void tst_SaveProp::placementSaved()
     form.setWindowState(Qt::WindowMaximized);
     sp->Save();
     QCOMPARE(TMemIniFile(sp->FileName).ReadString("WindowPlacement", "MainFormState"), QByteArray("2"));
-    QCOMPARE(TMemIniFile(sp->FileName).ReadString("WindowPlacement", "MainFormRight"), QByteArray("400"));
+    // The normal frame's, which the window now has.
+    const QMargins frame = form.windowHandle() ? form.windowHandle()->frameMargins() : QMargins();
+    QCOMPARE(TMemIniFile(sp->FileName).ReadString("WindowPlacement", "MainFormRight"),
+             QByteArray::number(400 + frame.right()));
 }
 
 void tst_SaveProp::placementLoaded_data()
