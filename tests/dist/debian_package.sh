@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package as a package manager and a user meet it: CPack makes it from the build,
 # lintian finds no error in it, its copyright file gives the project's licence (LICENSE) as
-# Debian's format asks, and the program unpacked from it makes a tag from a real movie, read by
-# the reader that came in the package and by no other: no path of the build is in the programs,
-# and with the package's reader gone the build's own reader is not run.
+# Debian's format asks, it recommends the forms' font and Qt's Japanese texts, and the program
+# unpacked from it makes a tag from a real movie, read by the reader that came in the package
+# and by no other: no path of the build is in the programs, and with the package's reader gone
+# the build's own reader is not run.
 #   debian_package.sh <build folder> <a movie> <LICENSE> <the build's reader>
 set -uo pipefail
 build=${1:?usage: debian_package.sh <build folder> <movie> <LICENSE> <built reader>} movie=${2:?} licence=${3:?}
@@ -24,6 +25,10 @@ lintian --no-tag-display-limit "$deb" >"$tmp/lintian.log" 2>&1
 grep -v 'running with root privileges' "$tmp/lintian.log"
 ! grep -q '^E:' "$tmp/lintian.log" || fail "lintian reports errors"
 dpkg-deb -f "$deb" Depends | grep -q libmediainfo || fail "MediaInfoLib is not among the dependencies"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for package in fonts-ipafont-gothic qt6-translations-l10n; do
+  grep -qw "$package" <<<"$recommends" || fail "$package is not recommended: Recommends: $recommends"
+done
 
 dpkg-deb -x "$deb" "$tmp/root" || fail "the package does not unpack"
 for file in usr/bin/verandel usr/libexec/verandel/verandel-reader usr/share/applications/verandel.desktop \
