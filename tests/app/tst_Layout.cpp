@@ -17,7 +17,14 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFile>
 #include <QFontInfo>
+#include <QMap>
+#include <QXmlStreamReader>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -25,6 +32,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOption>
@@ -173,7 +181,10 @@ QString TextFault(QWidget* w)
         if (frame.top() < title.top() || frame.top() > title.bottom())
             return cut(QStringLiteral("title '%1' floats off the frame").arg(box->title()));
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        if (edit->height() - 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) < fm.height())
+        // The edit field of a combo box has no frame of its own.
+        const int frame =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+        if (edit->height() - 2 * frame < fm.height())
             return cut(QStringLiteral("a line of text does not fit its height %1").arg(edit->height()));
     }
     return QString();
@@ -200,6 +211,33 @@ QStringList FontFaults(QWidget* root)
             faults << QStringLiteral("%1: %2%3")
                           .arg(Name(w), used.family(),
                                used.fixedPitch() ? QStringLiteral(" (fixed pitch)") : QString());
+    }
+    return faults;
+}
+
+// Latin letters are drawn in the design font where it has them, else in a sans-serif stand-in:
+// never in what an unconfigured system takes for a default (a serif).
+QStringList LatinFaults(QWidget* root)
+{
+    const QString design = QFontInfo(DesignFont(12)).family();
+    QStringList faults;
+    for (QWidget* w : QList<QWidget*>{root} + ShownWidgets(root)) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        auto* label = qobject_cast<QLabel*>(w);
+        const QString text = button ? button->text() : label ? label->text() : QString();
+        if (!text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            continue;
+        QTextLayout layout(text, w->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QString family = run.rawFont().familyName();
+            if (family.compare(design, Qt::CaseInsensitive) != 0
+                && !LatinFamilies().contains(family, Qt::CaseInsensitive)
+                && !DesignFamilies().contains(family, Qt::CaseInsensitive))
+                faults << QStringLiteral("%1: '%2' in %3").arg(Name(w), text, family);
+        }
     }
     return faults;
 }
@@ -248,6 +286,13 @@ private slots:
         QApplication::setApplicationDisplayName(QStringLiteral("Verandel"));
         UseProgramStyle();
         QVERIFY(Dir.isValid());
+        // Run again with only DejaVu and Droid's fallback font (tests/CMakeLists.txt): none of
+        // the design's stand-ins, a Japanese font of other metrics and without Latin letters.
+        if (qEnvironmentVariableIsSet("VERANDEL_FALLBACK_FONTS")) {
+            for (const QString& family : DesignFamilies())
+                QVERIFY2(!QFontDatabase::hasFamily(family), qPrintable(family));
+            QVERIFY(QFontDatabase::hasFamily(QStringLiteral("Droid Sans Fallback")));
+        }
     }
 
     void mainWindowPages_data()
@@ -272,6 +317,58 @@ private slots:
         QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QLatin1Char('\n'))));
         const QStringList cut = TextFaults(form.get());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        const QStringList latin = LatinFaults(form.get());
+        QVERIFY2(latin.isEmpty(), qPrintable(latin.join(QLatin1Char('\n'))));
+    }
+
+    // With the design's font (or a stand-in of its metrics) every control keeps its place in
+    // the form's design (app/Unit1.ui; a label may be wider); only where the font is missing does
+    // the form make room.
+    void designKept()
+    {
+        if (qEnvironmentVariableIsSet("VERANDEL_FALLBACK_FONTS"))
+            QSKIP("the design's font is not installed here");
+        QFile ui(QStringLiteral(VERANDEL_FIXTURES "/../../app/Unit1.ui"));
+        QVERIFY(ui.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&ui);
+        QMap<QString, QRect> design;
+        QString widget;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("widget"))
+                widget = xml.attributes().value(QLatin1String("name")).toString();
+            else if (xml.name() == QLatin1String("rect") && !widget.isEmpty()) {
+                QRect r;
+                while (xml.readNextStartElement()) {
+                    const int v = xml.readElementText().toInt();
+                    if (xml.name() == QLatin1String("x"))
+                        r.moveLeft(v);
+                    else if (xml.name() == QLatin1String("y"))
+                        r.moveTop(v);
+                    else if (xml.name() == QLatin1String("width"))
+                        r.setWidth(v);
+                    else if (xml.name() == QLatin1String("height"))
+                        r.setHeight(v);
+                }
+                design[widget] = r;
+                widget.clear();
+            }
+        }
+        QVERIFY(design.size() > 30);
+        auto form = ShownForm();
+        for (auto it = design.cbegin(); it != design.cend(); ++it) {
+            // The window and its panels are laid out by the window's layout.
+            if (it.key() == QLatin1String("MainForm") || it.key().startsWith(QLatin1String("Panel"))
+                || it.key() == QLatin1String("pgc_page"))
+                continue;
+            auto* w = Find<QWidget>(form.get(), qPrintable(it.key()));
+            if (qobject_cast<QLabel*>(w))
+                QCOMPARE(w->pos(), it.value().topLeft());
+            else
+                QCOMPARE(w->geometry(), it.value());
+        }
     }
 
     void aboutBox()
@@ -285,6 +382,8 @@ private slots:
         QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QLatin1Char('\n'))));
         const QStringList cut = TextFaults(&about);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        const QStringList latin = LatinFaults(&about);
+        QVERIFY2(latin.isEmpty(), qPrintable(latin.join(QLatin1Char('\n'))));
     }
 
     // The design font is a proportional Japanese gothic, and the whole program's font.

@@ -117,8 +117,10 @@ private slots:
         for (const Place& p : places) {
             const QRect r = Child<QWidget>(&dlg, p.name)->geometry();
             // Places as designed; the font may need more room, never less.
-            QVERIFY2(r.topLeft() == p.rect.topLeft() && r.height() >= p.rect.height() && r.width() >= p.rect.width(),
-                     p.name);
+            QVERIFY2(
+                r.topLeft() == p.rect.topLeft() && r.height() >= p.rect.height() && r.width() >= p.rect.width(),
+                qPrintable(
+                    QStringLiteral("%1 %2,%3 %4x%5").arg(p.name).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
         }
 
         QCOMPARE(Child<QLabel>(&dlg, "Label1")->text(), "Version 1.04");
