@@ -68,21 +68,24 @@ bool TitleBarOnScreen(const QWidget* form, const QRect& r)
 }
 
 // Gives a window its stored frame size once its frame is known: a window manager frames a
-// window only when it shows.
+// window only when it shows (Windows as soon as the native window exists).
 class TFrameSizeOnShow : public QObject {
 public:
     TFrameSizeOnShow(QWidget* Form, QSize FrameSize) : QObject(Form), FForm(Form), FFrameSize(FrameSize)
     {
-        Form->windowHandle()->installEventFilter(this);
+        Form->installEventFilter(this);
     }
 
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        if (Event->type() == QEvent::Expose) {
-            if (const QMargins frame = FrameMargins(FForm); !frame.isNull())
+        const bool shown = Watched == FForm && Event->type() == QEvent::Show;
+        if (shown && FForm->windowHandle())
+            FForm->windowHandle()->installEventFilter(this);
+        if (shown || (Watched == FForm->windowHandle() && Event->type() == QEvent::Expose)) {
+            if (const QMargins frame = FrameMargins(FForm); !frame.isNull()) {
                 FForm->resize(FFrameSize.shrunkBy(frame));
-            Watched->removeEventFilter(this);
-            deleteLater();
+                deleteLater();
+            }
         }
         return false;
     }
@@ -345,7 +348,7 @@ void TCustomSaveProps::SetPlacement(const TPlacementValues& values)
         const QMargins frame = FrameMargins(form);
         form->resize(r->size().shrunkBy(frame));
         MoveFrame(form, r->topLeft());
-        if (frame.isNull() && form->minimumSize() != form->maximumSize() && form->windowHandle() && !form->isVisible())
+        if (frame.isNull() && form->minimumSize() != form->maximumSize() && !form->isVisible())
             new TFrameSizeOnShow(form, r->size());
     }
     const Qt::WindowStates target = keep

@@ -160,6 +160,7 @@ private slots:
     void placementSaved();
     void placementLoaded_data();
     void placementLoaded();
+    void placementShown();
     void restorePlacementNeedsForm();
     void failedSaveKeepsOldFile();
     void autoSave();
@@ -722,8 +723,46 @@ void tst_SaveProp::placementLoaded()
     sp->SetRestorePlacement(set);
     sp->Load();
     QCOMPARE(int(form.windowState()), state);
-    QCOMPARE(form.normalGeometry(), geometry);
+    if (geometry == QRect(10, 20, 300, 200)) {
+        QCOMPARE(form.normalGeometry(), geometry);
+    } else {
+        // The stored rectangle is the frame's. A window not shown has no frame yet: the corner
+        // is its client's until the system frames it (Windows does so at once for a minimized
+        // or maximized state, with the client inside). The client takes the frame's size less
+        // the margins known at the restore (none here), the rest once shown.
+        const QMargins frame = form.windowHandle() ? form.windowHandle()->frameMargins() : QMargins();
+        const QPoint client = form.normalGeometry().topLeft();
+        QVERIFY2(client == geometry.topLeft() || client - QPoint(frame.left(), frame.top()) == geometry.topLeft(),
+                 qPrintable(QStringLiteral("%1,%2").arg(client.x()).arg(client.y())));
+        QCOMPARE(form.normalGeometry().size(), geometry.size());
+    }
     QVERIFY(!form.isVisible()); // restoring never hides or shows the window
+}
+
+// Shown, a restored resizable window has the stored frame: corner and size, its client inside.
+void tst_SaveProp::placementShown()
+{
+    QTemporaryDir dir;
+    QWidget form;
+    form.setObjectName("MainForm");
+    form.setGeometry(10, 20, 300, 200);
+    auto* sp = new TIniSaveProps(&form);
+    sp->FileName = dir.filePath("s.ini");
+    QVERIFY(WriteAll(sp->FileName,
+                     "[WindowPlacement]\nMainFormLeft=50\nMainFormTop=60\nMainFormRight=250\n"
+                     "MainFormBottom=160\nMainFormState=0\n"));
+    sp->SetRestorePlacement(kAll);
+    sp->Load();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(form.frameGeometry(), QRect(50, 60, 200, 100));
+    QVERIFY(form.geometry() != form.frameGeometry() || form.windowHandle()->frameMargins().isNull());
+    // Saved again once closed, the frame as it was.
+    form.close();
+    sp->Save();
+    QCOMPARE(SectionLines(sp->FileName, "WindowPlacement"),
+             (QList<QByteArray>{"MainFormLeft=50", "MainFormTop=60", "MainFormRight=250", "MainFormBottom=160",
+                                "MainFormState=0"}));
 }
 
 void tst_SaveProp::restorePlacementNeedsForm()
