@@ -382,11 +382,12 @@ private slots:
     void controlCharactersOfNames()
     {
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("cam"))));
+        // C1 and DEL, which Windows allows in a name too (C0 it refuses).
         const QString hostile =
-            WriteFile(dir.filePath(QStringLiteral("cam/\x1b[31m映像\x07.amc")), QByteArray(20, 'x'));
+            WriteFile(dir.filePath(QStringLiteral("cam/\u009b31m映像\x7f.amc")), QByteArray(20, 'x'));
         QCOMPARE(Choose(ui->bbtn_fileopen, hostile).size(), 1); // the open dialog alone
-        QCOMPARE(ui->dltitle_history->currentText(), QStringLiteral("[31m映像"));
-        QCOMPARE(ui->standby_history->currentText(), QStringLiteral("[31m映像"));
+        QCOMPARE(ui->dltitle_history->currentText(), QStringLiteral("31m映像"));
+        QCOMPARE(ui->standby_history->currentText(), QStringLiteral("31m映像"));
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{14}\\.amc$"))
                     .match(ui->filename_history->currentText())
                     .hasMatch());
