@@ -11,7 +11,7 @@ fi
 # The program alone, without the tests and their packages (./test.sh builds those).
 cmake --preset default -DVERANDEL_TESTS=OFF >/dev/null
 if [[ ! -x build/app/verandel ]]; then
-  echo "Building Verandel: the first build takes about a minute on 2 cores, later ones only what changed."
+  echo "Building Verandel: the first build takes one to two minutes on 2 cores, later ones only what changed."
 fi
 cmake --build build -j"$(nproc)" --target verandel
 exec ./build/app/verandel "$@"
