@@ -106,11 +106,16 @@ struct TBatch {
     }
 };
 
-// Hands the next message box to check once it shows (the list itself is modal too).
-void OnNextBox(QObject* context, const std::function<void(QMessageBox*)>& check)
+// Hands the next message box whose text holds Saying to check once it shows (the list itself
+// is modal too).
+void OnNextBox(QObject* context, const std::function<void(QMessageBox*)>& check, const QString& saying = QString())
 {
     OnNextModalOf(
-        context, [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; },
+        context,
+        [saying](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            return box && box->text().contains(saying);
+        },
         [check](QWidget* modal) { check(static_cast<QMessageBox*>(modal)); });
 }
 
@@ -662,29 +667,36 @@ private slots:
                 ClickOn(Button(closeQuestion, yes ? QStringLiteral("はい") : QStringLiteral("いいえ")));
             };
             // The second movie's question: yes, and at once the close.
-            OnNextBox(b.Form, [&](QMessageBox* replace) {
-                QVERIFY(replace->text().contains(names[1]));
-                ClickOn(Button(replace, QStringLiteral("はい")));
-                QTimer::singleShot(0, b.Form, [&] {
-                    OnNextBox(b.Form, whileAsked);
-                    if (closeBox)
-                        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
-                            b.Form->windowHandle());
-                    else
-                        PressKey(b.Form, Qt::Key_Escape);
-                    if (yes || !b.Form->isVisible())
-                        return;
-                    // No goes on: the third's question, then the summary.
-                    OnNextBox(b.Form, [&](QMessageBox* next) {
-                        QVERIFY(next->text().contains(names[2]));
-                        ClickOn(Button(next, QStringLiteral("はい")));
-                        OnNextBox(b.Form, [&](QMessageBox* last) {
-                            summary = last->text();
-                            ClickOn(Button(last, QStringLiteral("OK")));
-                        });
+            OnNextBox(
+                b.Form,
+                [&](QMessageBox* replace) {
+                    ClickOn(Button(replace, QStringLiteral("はい")));
+                    QTimer::singleShot(0, b.Form, [&] {
+                        OnNextBox(b.Form, whileAsked, QStringLiteral("コピーの途中です"));
+                        // No goes on: the third's question, then the summary; either may show
+                        // before the close below returns.
+                        if (!yes)
+                            OnNextBox(
+                                b.Form,
+                                [&](QMessageBox* next) {
+                                    ClickOn(Button(next, QStringLiteral("はい")));
+                                    OnNextBox(
+                                        b.Form,
+                                        [&](QMessageBox* last) {
+                                            summary = last->text();
+                                            ClickOn(Button(last, QStringLiteral("OK")));
+                                        },
+                                        QStringLiteral("件のタグを作成しました"));
+                                },
+                                names[2]);
+                        if (closeBox)
+                            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                                b.Form->windowHandle());
+                        else
+                            PressKey(b.Form, Qt::Key_Escape);
                     });
-                });
-            });
+                },
+                names[1]);
             ClickOn(b.MakeAll);
             QTRY_VERIFY_WITH_TIMEOUT(asked, 60000);
             QTRY_VERIFY_WITH_TIMEOUT(!b.Form->isVisible() || !summary.isEmpty(), 120000);
