@@ -360,7 +360,8 @@ private slots:
         QVERIFY(ui->LinkKind0->isChecked());
         WithSitesDialog(form.get(), [](const TSitesDialog& Dialog) { QVERIFY(Dialog.Rows().isEmpty()); });
         form->move(40, 30);
-        const QRect placed = form->geometry();
+        // The frame's place, as the window system keeps it.
+        const QRect placed = form->frameGeometry();
         form.reset();
         const QByteArray placement = "[WindowPlacement]\r\nMainFormLeft=" + QByteArray::number(placed.left())
             + "\r\nMainFormTop=" + QByteArray::number(placed.top())
