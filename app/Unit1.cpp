@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
@@ -23,6 +24,7 @@
 #include "app/rules/BatchCopier.h"
 #include "app/BatchForm.h"
 #include "app/rules/CopyMessages.h"
+#include "app/rules/HistoryMerge.h"
 #include "app/SettingsKeys.h"
 #include "app/rules/SiteRule.h"
 #include "app/SitesForm.h"
@@ -840,9 +842,21 @@ void TMainForm::DropDst1FileDrop(QObject* Sender, const QStringList& Files, int 
             movies << file;
     // Several movies open the batch list; otherwise the first file alone counts.
     if (movies.size() > 1) {
+        // One list at a time: files that come while it is about to open, or open, wait for it.
+        if (FBatchPending) {
+            FHeldFiles << Files;
+            FHeldTimer->start();
+            return;
+        }
+        FBatchPending = true;
         // After the drop is done: the dragging program is not kept waiting on the list.
         QMetaObject::invokeMethod(
-            this, [this, movies] { TakeInBatch(movies); }, Qt::QueuedConnection);
+            this,
+            [this, movies] {
+                const auto done = qScopeGuard([this] { FBatchPending = false; });
+                TakeInBatch(movies);
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (Files.isEmpty() || !isMovie(Files.constFirst()))
@@ -864,8 +878,10 @@ void TMainForm::TakeInHeldFiles()
 {
     if (FHeldFiles.isEmpty())
         return;
-    // A make would go on with fields changed under it, a dialog with the window changed behind it.
-    if (!FMaking && !QApplication::activeModalWidget()) {
+    // A make would go on with fields changed under it, a dialog with the window changed behind it;
+    // files taken in while others are (a box of theirs is open) would go in among theirs.
+    if (!FMaking && !FTakingIn && !FBatchPending && !QApplication::activeModalWidget()) {
+        const QScopedValueRollback taking(FTakingIn, true);
         ui->pgc_page->setCurrentWidget(ui->TS_copy);
         DropDst1FileDrop(this, FHeldFiles.takeFirst(), 0, 0);
     }
@@ -1004,15 +1020,33 @@ void TMainForm::IniSaveProps1AfterLoad(QObject* Sender)
     ApplyAlwaysTop();
 }
 
+QStringList TMainForm::StoredHistory(const QString& section)
+{
+    QStringList values;
+    TFindStrValueEvent own = std::exchange(
+        IniSaveProps1->OnFindStrValue,
+        [&values](QObject*, const QString&, const QString&, const QString& Value, bool&) { values << Value; });
+    const auto restore = qScopeGuard([&] { IniSaveProps1->OnFindStrValue = std::move(own); });
+    IniSaveProps1->FindValues(section);
+    return values;
+}
+
 void TMainForm::IniSaveProps1AfterSave(QObject* Sender)
 {
     Q_UNUSED(Sender);
     for (const auto& [box, section] : HistorySections()) {
+        QStringList own;
+        for (int i = 0; i < box->count(); ++i)
+            own << box->itemText(i);
+        // Another window on the same file (another session's, or one that lost the name) may have
+        // added entries since this one loaded it: they stay, after this window's own.
+        const QStringList saved =
+            MergedHistory(own, FLoadedHistory.value(section), StoredHistory(section), HistoryLimit());
         // Keys of an earlier, longer list must not come back at the next start.
         if (TMemIniFile* ini = IniSaveProps1->IniFile())
             ini->ClearSection(section.toLocal8Bit());
-        for (int i = 0; i < box->count(); ++i)
-            IniSaveProps1->WriteStr(section, SettingsKeys::ItemKeyPrefix + QString::number(i), box->itemText(i));
+        for (int i = 0; i < saved.size(); ++i)
+            IniSaveProps1->WriteStr(section, SettingsKeys::ItemKeyPrefix + QString::number(i), saved.at(i));
     }
     WriteSites(*IniSaveProps1, FSites);
 }
@@ -1033,6 +1067,7 @@ void TMainForm::IniSaveProps1FindStrValue(QObject* Sender, const QString& Sectio
             if (section.compare(Section, Qt::CaseInsensitive) == 0) {
                 // Loading selects no entry: the edit text stays as it was.
                 const QString text = box->currentText();
+                FLoadedHistory[section] << Value;
                 box->addItem(Value);
                 box->setCurrentIndex(-1);
                 box->setEditText(text);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QStringList>
@@ -137,6 +138,8 @@ private:
     QList<QComboBox*> HistoryBoxes() const;
     // The read-only fields of the files and folders of both pages.
     QList<QLineEdit*> FileFields() const;
+    // The values of a history section as the settings file holds them now, read as loading reads them.
+    QStringList StoredHistory(const QString& section);
 
     std::unique_ptr<Ui::MainForm> ui;
     TMenuItem* File1;
@@ -167,6 +170,9 @@ private:
     QProgressBar* FCopyProgress = nullptr;
     bool FMaking = false;
     QList<QStringList> FHeldFiles; // handed in while the window took no input, oldest first
+    bool FTakingIn = false; // held files are being taken in
+    bool FBatchPending = false; // the list of several movies is about to open, or open
+    QHash<QString, QStringList> FLoadedHistory; // by section: the values the settings file held at load
     QTimer* FHeldTimer = nullptr;
     QString FSourcePath; // the copy page's source as chosen, before the lower-case rule
     QList<TSite> FSites;

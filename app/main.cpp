@@ -25,12 +25,20 @@ int main(int argc, char** argv)
     noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Verandel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Verandel"));
-    // A later start hands its files to the window already open, as a drop of them there does.
+    // A later start hands its files to the window already open on its display, as a drop of
+    // them there does. A window that does not answer keeps its name: this start then opens a
+    // window of its own, without the name.
+    const QStringList files = verandel::FilesToOpen(QApplication::arguments());
     const QString windowName = verandel::TSingleWindow::UserName();
-    if (verandel::TSingleWindow::HandOver(windowName, verandel::FilesToOpen(QApplication::arguments())))
+    using THandOver = verandel::TSingleWindow::THandOver;
+    const THandOver handed = verandel::TSingleWindow::HandOver(windowName, files);
+    if (handed == THandOver::Taken)
         return 0;
     verandel::TSingleWindow single(windowName);
-    single.Listen();
+    // Another start may have begun to listen since: it takes the files then.
+    if (handed == THandOver::NoWindow && single.Listen() == verandel::TSingleWindow::TListen::Held
+        && verandel::TSingleWindow::HandOver(windowName, files) == THandOver::Taken)
+        return 0;
     verandel::UseProgramStyle();
     // The interface is Japanese whatever the locale, Qt's own dialogs included.
     QTranslator qtTranslator;
@@ -39,15 +47,14 @@ int main(int argc, char** argv)
         QApplication::installTranslator(&qtTranslator);
     verandel::TMainForm form;
     form.show();
-    QObject::connect(&single, &verandel::TSingleWindow::FilesArrived, &form, [&form](const QStringList& files) {
+    QObject::connect(&single, &verandel::TSingleWindow::FilesArrived, &form, [&form](const QStringList& handedFiles) {
         form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
         form.raise();
         form.activateWindow();
-        if (!files.isEmpty())
-            form.TakeInFiles(files);
+        if (!handedFiles.isEmpty())
+            form.TakeInFiles(handedFiles);
     });
     // A movie the program was opened with (a file manager's "Open with") comes in once the window shows.
-    const QStringList files = verandel::FilesToOpen(QApplication::arguments());
     if (!files.isEmpty())
         QTimer::singleShot(0, &form, [&form, files] { form.TakeInFiles(files); });
     return app.exec();

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cstring>
@@ -392,6 +393,57 @@ int RunCommandLine(int argc, char** argv)
     return RunMake(Arguments);
 }
 
+namespace {
+
+#ifndef Q_OS_WIN
+// A name as a terminal may show it: the bytes that are no character, and control characters,
+// as \xNN.
+QString ShownName(const QByteArray& Name)
+{
+    QString Shown;
+    for (qsizetype I = 0; I < Name.size();) {
+        qsizetype Length = 0;
+        for (qsizetype Try = 1; Try <= 4 && !Length && I + Try <= Name.size(); ++Try) {
+            const QByteArray Part = Name.mid(I, Try);
+            const QString Char = QString::fromUtf8(Part);
+            if (Char.toUtf8() == Part && !Char.contains(QChar::ReplacementCharacter)
+                && (Char.size() == 1 || Char.at(0).isHighSurrogate()))
+                Length = Try;
+        }
+        const uchar Byte = uchar(Name.at(I));
+        if (Length == 0 || Byte < 0x20 || Byte == 0x7f) {
+            Shown += QStringLiteral("\\x%1").arg(Byte, 2, 16, QLatin1Char('0'));
+            ++I;
+            continue;
+        }
+        Shown += QString::fromUtf8(Name.mid(I, Length));
+        I += Length;
+    }
+    return Shown;
+}
+#endif
+
+// A file name whose bytes the file-name encoding cannot decode names another file, or none,
+// once the program has it as text. Windows passes the arguments as text already.
+int RefuseUnnamable(const char* Argument)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(Argument);
+#else
+    const QByteArray Bytes(Argument);
+    if (QFile::encodeName(QFile::decodeName(Bytes)) != Bytes) {
+        WriteText(TStdStream::Err,
+                  QStringLiteral("verandel: このファイル名は文字コードが正しくないため使えません / cannot use a "
+                                 "file name that is not valid in the file names' encoding: %1\n")
+                      .arg(ShownName(Bytes)));
+        return ExitFailed;
+    }
+#endif
+    return -1;
+}
+
+} // namespace
+
 int WindowStartError(int argc, char** argv)
 {
     // Qt's own options, which QApplication takes out of the arguments.
@@ -400,12 +452,18 @@ int WindowStartError(int argc, char** argv)
         "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",    "display",
         "geometry"};
     static const QStringList Flags{"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    bool Options = true;
     for (int i = 1; i < argc; ++i) {
         const QString Argument = QString::fromLocal8Bit(argv[i]);
-        if (Argument == QLatin1String("--"))
-            break;
-        if (!Argument.startsWith(QLatin1Char('-')) || Argument == QLatin1String("-"))
+        if (Options && Argument == QLatin1String("--")) {
+            Options = false;
             continue;
+        }
+        if (!Options || !Argument.startsWith(QLatin1Char('-')) || Argument == QLatin1String("-")) {
+            if (const int Status = RefuseUnnamable(argv[i]); Status >= 0)
+                return Status;
+            continue;
+        }
         const QString Name =
             Argument.mid(Argument.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
         if (WithValue.contains(Name)) {

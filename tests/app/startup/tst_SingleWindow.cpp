@@ -1,22 +1,33 @@
-// One window a user, with the real program as the later start: files reach the window that
-// listens, and (Unix) a socket left by a killed window does not stop the next start and a
-// folder other users may enter is never used.
+// One window a user and display, with the real program as the window and as the later start:
+// files reach the window that listens, whole; a window that does not answer keeps its name and
+// the start opens its own; what a client does (vanish, stall, flood) never ends the window or
+// its name; the window's boxes and lists come one at a time; two windows on one settings file
+// keep each other's history.
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cstring>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/startup/SingleWindow.h"
-#include "tests/support/CommandRun.h"
+#include <cstring>
+#include <memory>
+#include <vector>
 
-#ifndef Q_OS_WIN
+#include "app/startup/SingleWindow.h"
+#include "app/startup/SingleWindowMessage.h"
+#include "tests/support/CommandRun.h"
+#include "tests/support/Desktop.h"
+
+#ifdef Q_OS_WIN
+#include <psapi.h>
+#else
+#include <csignal>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,42 +37,290 @@
 using namespace verandel;
 using namespace verandel::test;
 
+namespace {
+
+// Generous bounds for a busy machine.
+constexpr int Long = 60000;
+
+// A client of the window's name made by hand: it connects and sends what it is given, and
+// never finishes; or (Listen) it holds the name and never answers.
+class TRawPeer {
+public:
+    TRawPeer() = default;
+    TRawPeer(const TRawPeer&) = delete;
+    TRawPeer& operator=(const TRawPeer&) = delete;
+    ~TRawPeer() { Close(); }
+
+#ifdef Q_OS_WIN
+    bool Connect(const QString& Name)
+    {
+        const auto* Path = reinterpret_cast<const wchar_t*>(Name.utf16());
+        // The window makes the next instance of its pipe as it takes each client.
+        for (int Try = 0; Try < 100; ++Try) {
+            FPipe = ::CreateFileW(Path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                                  nullptr);
+            if (FPipe != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_PIPE_BUSY)
+                break;
+            ::WaitNamedPipeW(Path, 1000);
+        }
+        return FPipe != INVALID_HANDLE_VALUE;
+    }
+    bool Listen(const QString& Name)
+    {
+        FPipe = ::CreateNamedPipeW(reinterpret_cast<const wchar_t*>(Name.utf16()),
+                                   PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                   PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+        if (FPipe == INVALID_HANDLE_VALUE)
+            return false;
+        FWrite.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ::ConnectNamedPipe(FPipe, &FWrite);
+        FPending = true;
+        return true;
+    }
+    // Sends Bytes once the last send has gone; false while it has not.
+    bool Send(const QByteArray& Bytes)
+    {
+        if (FPending && !::HasOverlappedIoCompleted(&FWrite))
+            return false;
+        FBuffer = Bytes;
+        const HANDLE Event = FWrite.hEvent ? FWrite.hEvent : ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        FWrite = OVERLAPPED{};
+        FWrite.hEvent = Event;
+        FPending = ::WriteFile(FPipe, FBuffer.constData(), DWORD(FBuffer.size()), nullptr, &FWrite)
+            || ::GetLastError() == ERROR_IO_PENDING;
+        return FPending;
+    }
+    // What the window sends within Ms, up to Size bytes.
+    QByteArray Receive(qsizetype Size, int Ms)
+    {
+        QByteArray Got(Size, '\0');
+        OVERLAPPED Read{};
+        Read.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        DWORD Moved = 0;
+        if (!::ReadFile(FPipe, Got.data(), DWORD(Size), nullptr, &Read) && ::GetLastError() == ERROR_IO_PENDING
+            && ::WaitForSingleObject(Read.hEvent, DWORD(Ms)) != WAIT_OBJECT_0)
+            ::CancelIoEx(FPipe, &Read);
+        if (!::GetOverlappedResult(FPipe, &Read, &Moved, TRUE))
+            Moved = 0;
+        ::CloseHandle(Read.hEvent);
+        return Got.left(qsizetype(Moved));
+    }
+    void Close()
+    {
+        if (FPipe == INVALID_HANDLE_VALUE)
+            return;
+        if (FPending) {
+            DWORD Moved = 0;
+            ::CancelIoEx(FPipe, &FWrite);
+            ::GetOverlappedResult(FPipe, &FWrite, &Moved, TRUE);
+        }
+        ::CloseHandle(FPipe);
+        if (FWrite.hEvent)
+            ::CloseHandle(FWrite.hEvent);
+        FPipe = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE FPipe = INVALID_HANDLE_VALUE;
+    OVERLAPPED FWrite{};
+    bool FPending = false;
+    QByteArray FBuffer;
+#else
+    bool Connect(const QString& Name)
+    {
+        return Open(Name) && ::connect(FFd, Address(), sizeof FAddress) == 0;
+    }
+    bool Listen(const QString& Name)
+    {
+        return Open(Name) && ::bind(FFd, Address(), sizeof FAddress) == 0 && ::listen(FFd, 16) == 0;
+    }
+    // Sends what the socket takes of Bytes now; false when it took nothing.
+    bool Send(const QByteArray& Bytes)
+    {
+        return ::send(FFd, Bytes.constData(), size_t(Bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL) > 0;
+    }
+    // What the window sends within Ms, up to Size bytes.
+    QByteArray Receive(qsizetype Size, int Ms)
+    {
+        QByteArray Got(Size, '\0');
+        pollfd Poll{FFd, POLLIN, 0};
+        if (::poll(&Poll, 1, Ms) != 1)
+            return {};
+        const ssize_t Read = ::recv(FFd, Got.data(), size_t(Size), 0);
+        return Got.left(Read > 0 ? Read : 0);
+    }
+    void Close()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+    }
+
+private:
+    bool Open(const QString& Name)
+    {
+        FFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const QByteArray Path = QFile::encodeName(Name);
+        FAddress.sun_family = AF_UNIX;
+        std::memcpy(FAddress.sun_path, Path.constData(), size_t(qMin<qsizetype>(Path.size(), 107)));
+        return FFd >= 0;
+    }
+    const sockaddr* Address() const
+    {
+        return reinterpret_cast<const sockaddr*>(&FAddress);
+    }
+
+    int FFd = -1;
+    sockaddr_un FAddress{};
+#endif
+};
+
+// A name as a later start sends it.
+QByteArray NativeBytes(const QString& File)
+{
+#ifdef Q_OS_WIN
+    return QByteArray(reinterpret_cast<const char*>(File.utf16()), File.size() * 2);
+#else
+    return QFile::encodeName(File);
+#endif
+}
+
+// The most memory the process has held (its peak resident set), in bytes.
+qint64 PeakMemory(qint64 Pid)
+{
+#ifdef Q_OS_WIN
+    const HANDLE Process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(Pid));
+    PROCESS_MEMORY_COUNTERS Counters{};
+    const bool Read = Process && ::K32GetProcessMemoryInfo(Process, &Counters, sizeof Counters);
+    if (Process)
+        ::CloseHandle(Process);
+    return Read ? qint64(Counters.PeakWorkingSetSize) : -1;
+#else
+    QFile Status(QStringLiteral("/proc/%1/status").arg(Pid));
+    if (!Status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& Line : Status.readAll().split('\n'))
+        if (Line.startsWith("VmHWM:"))
+            return Line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+#endif
+}
+
+} // namespace
+
 class TestSingleWindow : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
     QString runtime;
+    QString home;
+    TDesktop desktop;
+    std::vector<std::unique_ptr<QProcess>> started;
 
-    // The program's window start as a file manager makes it, in this user's runtime folder.
-    void Start(QProcess& program, const QStringList& files, const QString& folder)
+    QString Movie(const QString& name)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
-#ifndef Q_OS_WIN
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")); // Windows: Wine's display
-#endif
-        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-        program.setProcessEnvironment(env);
-        program.start(ProgramPath(), files);
-        QVERIFY(program.waitForStarted());
+        const QString path = dir.filePath(name);
+        if (!QFileInfo::exists(path)) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile::copy(QStringLiteral(VERANDEL_FIXTURES "/movies/video-qcelp.amc"), path);
+        }
+        return QDir::toNativeSeparators(path);
     }
 
-    // Whether a window listens under the name: it takes an empty hand-over, as a start
-    // without files makes.
+    QProcessEnvironment Environment(const QString& folder, const QString& display = QString())
+    {
+        QProcessEnvironment env = desktop.Environment(QProcessEnvironment::systemEnvironment());
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+        env.insert(QStringLiteral("HOME"), home);
+        return env;
+    }
+
+    // The program's start as a file manager makes it, in this user's runtime folder.
+    QProcess& Start(const QStringList& files, const QString& folder = QString(), const QString& display = QString())
+    {
+        started.push_back(std::make_unique<QProcess>());
+        QProcess& program = *started.back();
+        program.setProcessEnvironment(Environment(folder.isEmpty() ? runtime : folder, display));
+        program.start(ProgramPath(), files);
+        [&] { QVERIFY(program.waitForStarted()); }();
+        return program;
+    }
+
+    // A later start's end: its status, once it ended.
+    static int Ended(QProcess& program, int ms = Long)
+    {
+        if ((program.state() != QProcess::NotRunning && !program.waitForFinished(ms))
+            || program.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return program.exitCode();
+    }
+
+    // The name the program listens under on the test's display.
+    QString WindowName(const QString& display = QString()) const
+    {
+#ifdef Q_OS_WIN
+        Q_UNUSED(display);
+        return TSingleWindow::UserName();
+#else
+        return runtime + QStringLiteral("/verandel-window-")
+            + TSingleWindow::DisplayName(QStringLiteral("xcb"), display.isEmpty() ? desktop.Display() : display,
+                                         QString());
+#endif
+    }
+
+    // Whether a window listens under the name and takes an empty hand-over.
     static bool Answers(const QString& name)
     {
-        return TSingleWindow::HandOver(name, {});
+        return TSingleWindow::HandOver(name, {}) == TSingleWindow::THandOver::Taken;
     }
 
-    // Starts the program without files as the window: it answers under the user's name within
-    // Seconds, and is then killed, as a crash or a kill ends a window.
-    void StartTheWindowAndKill(int seconds)
+    // The program started as the window; it answers under its name and shows its main window.
+    QProcess& StartTheWindow(const QStringList& files = {})
     {
-        QProcess window;
-        Start(window, {}, runtime);
-        QTRY_VERIFY_WITH_TIMEOUT(Answers(TSingleWindow::UserName()), seconds * 1000);
-        QCOMPARE(window.state(), QProcess::Running);
-        window.kill();
-        QVERIFY(window.waitForFinished());
+        QProcess& window = Start(files);
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(Answers(WindowName()), Long);
+            QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(window.processId(), QStringLiteral("Verandel")).isEmpty(), Long);
+        }();
+        return window;
+    }
+
+    // Closes the main window with its close box; it saves and ends.
+    void CloseTheWindow(QProcess& window)
+    {
+        const QList<quintptr> main = desktop.Windows(window.processId(), QStringLiteral("Verandel"));
+        QVERIFY(!main.isEmpty());
+        QVERIFY(desktop.Close(main.first()));
+        QCOMPARE(Ended(window), 0);
+    }
+
+    // The settings file the windows share.
+    QString SettingsFile() const
+    {
+#ifdef Q_OS_WIN
+        return QFileInfo(ProgramPath()).dir().filePath(QStringLiteral("verandel.ini"));
+#else
+        return home + QStringLiteral("/.config/Verandel/verandel.ini");
+#endif
+    }
+
+    // The entries of the title history in the settings file, in order.
+    QStringList Titles() const
+    {
+        QFile file(SettingsFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<no settings file>")};
+        QStringList titles;
+        bool in = false;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QString text = QString::fromLocal8Bit(line).trimmed();
+            if (text.startsWith(QLatin1Char('[')))
+                in = text == QLatin1String("[dltitle_history]");
+            else if (in && text.startsWith(QLatin1String("Items")))
+                titles << text.section(QLatin1Char('='), 1);
+        }
+        return titles;
     }
 
     // The settings files a window start could have written: under the home folder, and on
@@ -69,16 +328,37 @@ class TestSingleWindow : public QObject {
     QStringList SettingsWritten()
     {
         QStringList written;
-        QDirIterator settings(dir.filePath(QStringLiteral("home")), {QStringLiteral("*.ini")}, QDir::Files,
-                              QDirIterator::Subdirectories);
-        while (settings.hasNext())
-            written << settings.next();
+        QDirIterator settings(home, {QStringLiteral("*.ini")}, QDir::Files, QDirIterator::Subdirectories);
+        while (settings.hasNext()) {
+            const QFileInfo info(settings.next());
+            written << info.filePath() + QLatin1Char(' ') + info.lastModified().toString(Qt::ISODateWithMs);
+        }
 #ifdef Q_OS_WIN
-        const QFileInfo beside(QFileInfo(ProgramPath()).dir().filePath(QStringLiteral("verandel.ini")));
+        const QFileInfo beside(SettingsFile());
         if (beside.exists())
             written << beside.filePath() + QLatin1Char(' ') + beside.lastModified().toString(Qt::ISODateWithMs);
 #endif
         return written;
+    }
+
+    // Starts the program without files as the window and kills it, as a crash or a kill ends a
+    // window.
+    void StartTheWindowAndKill()
+    {
+        QProcess& window = StartTheWindow();
+        if (QTest::currentTestFailed())
+            return;
+        window.kill();
+        QVERIFY(window.waitForFinished());
+    }
+
+    // Waits until the window shows a box or list titled Title, and closes it with its close box.
+    void CloseWhenShown(QProcess& window, const QString& title)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(window.processId(), title).isEmpty(), Long);
+        const quintptr shown = desktop.Windows(window.processId(), title).first();
+        QVERIFY(desktop.Close(shown));
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(window.processId(), title).contains(shown), Long);
     }
 
 private slots:
@@ -86,41 +366,116 @@ private slots:
     {
         QVERIFY(dir.isValid());
         runtime = dir.filePath(QStringLiteral("runtime"));
+        home = dir.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(runtime));
         QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
+        QVERIFY(QDir().mkpath(home));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 #ifdef Q_OS_WIN
         QVERIFY(TSingleWindow::UserName().startsWith(QStringLiteral("\\\\.\\pipe\\verandel-window-")));
+        QFile::remove(SettingsFile());
 #else
-        QCOMPARE(TSingleWindow::UserName(), runtime + QStringLiteral("/verandel-window"));
+        QCOMPARE(TSingleWindow::UserName(), runtime + QStringLiteral("/verandel-window-offscreen"));
+        QVERIFY(desktop.Start(home));
 #endif
     }
 
-    // A later start hands its files, or only itself, to the window and ends with 0.
+    void cleanup()
+    {
+        for (const auto& program : started)
+            if (program->state() != QProcess::NotRunning) {
+#ifndef Q_OS_WIN
+                ::kill(pid_t(program->processId()), SIGCONT);
+#endif
+                program->kill();
+                program->waitForFinished();
+            }
+        started.clear();
+        QFile::remove(SettingsFile());
+    }
+
+    void cleanupTestCase()
+    {
+#ifdef Q_OS_WIN
+        QFile::remove(SettingsFile());
+#endif
+    }
+
+    // One spelling for one display: its screens are one desktop; the platform counts.
+    void displayNames_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("x11");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("same");
+        QTest::newRow("screen 0 of :0") << "xcb"
+                                        << ":0.0"
+                                        << ""
+                                        << "xcb-%3A0";
+        QTest::newRow("unix:0 is :0") << "xcb"
+                                      << "unix:0.1"
+                                      << ""
+                                      << "xcb-%3A0";
+        QTest::newRow("another host") << "xcb"
+                                      << "localhost:10.0"
+                                      << ""
+                                      << "xcb-localhost%3A10";
+        QTest::newRow("wayland by default") << "wayland"
+                                            << ":0"
+                                            << ""
+                                            << "wayland-wayland-0";
+        QTest::newRow("wayland's socket path") << "wayland"
+                                               << ""
+                                               << "/run/user/1/wayland-1"
+                                               << "wayland-%2Frun%2Fuser%2F1%2Fwayland-1";
+        QTest::newRow("no display") << "offscreen"
+                                    << ":0"
+                                    << "wayland-0"
+                                    << "offscreen";
+    }
+    void displayNames()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, x11);
+        QFETCH(QString, wayland);
+        QFETCH(QString, same);
+        QCOMPARE(TSingleWindow::DisplayName(platform, x11, wayland), same);
+        QVERIFY(TSingleWindow::DisplayName(QStringLiteral("xcb"), QStringLiteral(":1"), QString())
+                != TSingleWindow::DisplayName(QStringLiteral("xcb"), QStringLiteral(":0"), QString()));
+    }
+
+    // A later start hands its files, or only itself, to the window and ends with 0; names come
+    // byte for byte, line breaks and tabs too.
     void laterStartHandsOver_data()
     {
         QTest::addColumn<QStringList>("files");
         QTest::newRow("two movies") << QStringList{dir.filePath("a.amc"), dir.filePath("sub dir/b.amc")};
         QTest::newRow("no files") << QStringList{};
+#ifndef Q_OS_WIN
+        QTest::newRow("a line break and a tab")
+            << QStringList{dir.filePath("line\nbreak.amc"), dir.filePath("tab\there.amc")};
+        QTest::newRow("a line break in a folder") << QStringList{dir.filePath("x\n") + dir.filePath("clip.amc")};
+        QTest::newRow("control characters") << QStringList{dir.filePath(QStringLiteral("\x01\x1b\r\x7f.amc"))};
+#endif
     }
     void laterStartHandsOver()
     {
         QFETCH(QStringList, files);
         const QStringList settingsBefore = SettingsWritten();
         TSingleWindow window(TSingleWindow::UserName());
-        QVERIFY(window.Listen());
+        QCOMPARE(window.Listen(), TSingleWindow::TListen::Listening);
         QSignalSpy arrived(&window, &TSingleWindow::FilesArrived);
+        QProcessEnvironment env = Environment(runtime);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess later;
-        Start(later, files, runtime);
-        QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, 30000);
+        later.setProcessEnvironment(env);
+        later.start(ProgramPath(), files);
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, Long);
         QStringList handed = arrived.at(0).at(0).toStringList();
         for (QString& file : handed)
             file = QDir::fromNativeSeparators(file); // as Windows passed them to the program
         QCOMPARE(handed, files);
-        QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, 30000);
-        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(later.exitCode(), 0);
+        QCOMPARE(Ended(later), 0);
         // It ended before any window or settings of its own: only the first window writes them.
         QCOMPARE(SettingsWritten(), settingsBefore);
     }
@@ -128,19 +483,249 @@ private slots:
     // A window that was killed does not keep the next start from being the window.
     void killedWindowDoesNotBlock()
     {
-        StartTheWindowAndKill(60);
+        StartTheWindowAndKill();
         if (QTest::currentTestFailed())
             return;
-        StartTheWindowAndKill(60);
+        StartTheWindowAndKill();
+    }
+
+    // A movie that cannot be measured (missing, or a folder) shows its box when it is handed
+    // over; after the box the window lives on, takes the next, and writes its settings at close.
+    void unmeasurableMovieHandedOver()
+    {
+        QProcess& window = StartTheWindow();
+        const QString folder = dir.filePath(QStringLiteral("folder.amc"));
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& movie : {dir.filePath(QStringLiteral("missing.amc")), folder}) {
+            QCOMPARE(Ended(Start({QDir::toNativeSeparators(movie)})), 0);
+            CloseWhenShown(window, QStringLiteral("エラー"));
+            QTest::qWait(500);
+            QCOMPARE(window.state(), QProcess::Running);
+        }
+        QCOMPARE(Ended(Start({Movie(QStringLiteral("measured.amc"))})), 0);
+        CloseTheWindow(window);
+        QCOMPARE(Titles(), (QStringList{"measured", "folder", "missing"}));
+    }
+
+    // A window that listens but does not answer keeps its name: a start waits its time, then
+    // opens a window of its own that takes its movie, and confirms to nobody later.
+    void silentWindowKeepsItsName()
+    {
+        TRawPeer silent;
+        QFile::remove(WindowName()); // what a killed window left
+        QVERIFY(silent.Listen(WindowName()));
+#ifndef Q_OS_WIN
+        struct stat before { };
+        QCOMPARE(::stat(QFile::encodeName(WindowName()).constData(), &before), 0);
+#endif
+        QElapsedTimer waited;
+        waited.start();
+        QProcess& later = Start({Movie(QStringLiteral("own.amc"))});
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(later.processId(), QStringLiteral("Verandel")).isEmpty(), Long);
+        QVERIFY(waited.elapsed() >= single_window::AnswerMs);
+#ifndef Q_OS_WIN
+        struct stat after { };
+        QCOMPARE(::stat(QFile::encodeName(WindowName()).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+#endif
+        CloseTheWindow(later);
+        QCOMPARE(Titles(), QStringList{"own"});
+    }
+
+    // Two windows on one settings file (the name held by a window that does not answer): the one
+    // closed last keeps what the other added, after its own entries.
+    void twoWindowsShareTheSettingsFile()
+    {
+        TRawPeer silent;
+        QFile::remove(WindowName()); // what a killed window left
+        QVERIFY(silent.Listen(WindowName()));
+        QProcess& first = Start({Movie(QStringLiteral("first.amc"))});
+        QProcess& second = Start({Movie(QStringLiteral("second.amc"))});
+        for (QProcess* window : {&first, &second})
+            QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(window->processId(), QStringLiteral("Verandel")).isEmpty(), Long);
+        CloseTheWindow(first);
+        QCOMPARE(Titles(), QStringList{"first"});
+        CloseTheWindow(second);
+        QCOMPARE(Titles(), (QStringList{"second", "first"}));
+    }
+
+    // Two hand-overs of several movies confirmed at one instant (their confirmations read in one
+    // turn of the window's loop): one list at a time, never one inside the other.
+    void twoListsAtOnce()
+    {
+        QProcess& window = StartTheWindow();
+        QList<QByteArray> one, two;
+        for (const char* name : {"one/a.amc", "one/b.amc", "one/c.amc"})
+            one << NativeBytes(Movie(QString::fromLatin1(name)));
+        for (const char* name : {"two/a.amc", "two/b.amc"})
+            two << NativeBytes(Movie(QString::fromLatin1(name)));
+        TRawPeer first, second;
+        QVERIFY(first.Connect(WindowName()));
+        QVERIFY(second.Connect(WindowName()));
+        QVERIFY(first.Send(single_window::Message(one)));
+        QVERIFY(second.Send(single_window::Message(two)));
+        QCOMPARE(first.Receive(single_window::Ready.size(), Long), single_window::Ready.toByteArray());
+        QCOMPARE(second.Receive(single_window::Ready.size(), Long), single_window::Ready.toByteArray());
+        QVERIFY(first.Send(single_window::Take.toByteArray()));
+        QVERIFY(second.Send(single_window::Take.toByteArray()));
+        const QString title = QStringLiteral("複数のムービー");
+        for (int list = 0; list < 2; ++list) {
+            QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(window.processId(), title).isEmpty(), Long);
+            // Time for a second list to come up, were one to come inside it.
+            for (int i = 0; i < 10; ++i) {
+                QTest::qWait(200);
+                QCOMPARE(desktop.Windows(window.processId(), title).size(), 1);
+            }
+            CloseWhenShown(window, title);
+        }
+        QTest::qWait(1000);
+        QVERIFY(desktop.Windows(window.processId(), title).isEmpty());
+        CloseTheWindow(window);
+    }
+
+    // Clients that connect and send most of a huge message without ever finishing it: the window
+    // holds a bounded part of it, cuts them off, and serves a later start within its wait.
+    void idleClientsAreBounded()
+    {
+        QProcess& window = StartTheWindow();
+        const QString name = WindowName();
+        std::vector<std::unique_ptr<TRawPeer>> clients;
+        // A message that announces more than it ever sends.
+        QByteArray head = single_window::Message({QByteArray(900000, 'x')}).left(12);
+        const QByteArray chunk(64 * 1024, 'x');
+        for (int i = 0; i < 300; ++i) {
+            auto client = std::make_unique<TRawPeer>();
+            QVERIFY2(client->Connect(name), qPrintable(QString::number(i)));
+            client->Send(head);
+            clients.push_back(std::move(client));
+        }
+        QProcess& later = Start({Movie(QStringLiteral("served.amc"))});
+        // Up to about 800 KB each, while the later start waits.
+        for (int round = 0; round < 13; ++round)
+            for (auto& client : clients)
+                client->Send(chunk);
+        QCOMPARE(Ended(later, single_window::AnswerMs + Long), 0);
+        const qint64 peak = PeakMemory(window.processId());
+        QVERIFY2(peak > 0 && peak < 200 * 1024 * 1024, qPrintable(QString::number(peak)));
+        clients.clear();
+        QVERIFY(Answers(name));
+        CloseTheWindow(window);
+        QCOMPARE(Titles(), QStringList{"served"});
     }
 
 #ifndef Q_OS_WIN
 
+    // A window allowed few file descriptors holds a part of its clients: the longest waiting
+    // gives way, and a later start is served.
+    void fewDescriptors()
+    {
+        started.push_back(std::make_unique<QProcess>());
+        QProcess& window = *started.back();
+        window.setProcessEnvironment(Environment(runtime));
+        window.start(QStringLiteral("prlimit"),
+                     {QStringLiteral("--nofile=64:64"), QStringLiteral("--"), ProgramPath()});
+        QTRY_VERIFY_WITH_TIMEOUT(Answers(WindowName()), Long);
+        std::vector<std::unique_ptr<TRawPeer>> clients;
+        for (int i = 0; i < 200; ++i) {
+            clients.push_back(std::make_unique<TRawPeer>());
+            QVERIFY(clients.back()->Connect(WindowName()));
+        }
+        QElapsedTimer served;
+        served.start();
+        QCOMPARE(Ended(Start({Movie(QStringLiteral("no descriptors.amc"))})), 0);
+        QVERIFY(served.elapsed() < single_window::AnswerMs + 2000);
+        QCOMPARE(window.state(), QProcess::Running);
+        clients.clear();
+        QVERIFY(Answers(WindowName()));
+        CloseTheWindow(window);
+        QCOMPARE(Titles(), QStringList{"no descriptors"});
+    }
+
+    // A window stopped (Ctrl+Z) for longer than a start waits keeps its name: the start opens its
+    // own window with its movie, the stopped one never takes it, and once resumed it serves the
+    // next start at once. Both windows keep each other's history in the file they share.
+    void stoppedWindowKeepsItsName()
+    {
+        QProcess& window = StartTheWindow();
+        struct stat before { };
+        QCOMPARE(::stat(QFile::encodeName(WindowName()).constData(), &before), 0);
+        QCOMPARE(::kill(pid_t(window.processId()), SIGSTOP), 0);
+        QProcess& later = Start({Movie(QStringLiteral("while stopped.amc"))});
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(later.processId(), QStringLiteral("Verandel")).isEmpty(), Long);
+        QTest::qWait(1000);
+        QCOMPARE(::kill(pid_t(window.processId()), SIGCONT), 0);
+        struct stat after { };
+        QCOMPARE(::stat(QFile::encodeName(WindowName()).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QElapsedTimer served;
+        served.start();
+        QCOMPARE(Ended(Start({Movie(QStringLiteral("after resume.amc"))})), 0);
+        QVERIFY2(served.elapsed() < single_window::AnswerMs, qPrintable(QString::number(served.elapsed())));
+        CloseTheWindow(window);
+        QCOMPARE(Titles(), QStringList{"after resume"});
+        CloseTheWindow(later);
+        QCOMPARE(Titles(), (QStringList{"while stopped", "after resume"}));
+    }
+
+    // A start on another display opens its window there at once, though a window is open on the
+    // first display in the same runtime folder.
+    void anotherDisplayOpensItsOwn()
+    {
+        QProcess& window = StartTheWindow();
+        TDesktop second;
+        QVERIFY(second.Start(dir.filePath(QStringLiteral("home2"))));
+        QElapsedTimer shown;
+        shown.start();
+        QProcess& there = Start({Movie(QStringLiteral("there.amc"))}, runtime, second.Display());
+        QTRY_VERIFY_WITH_TIMEOUT(!second.Windows(there.processId(), QStringLiteral("Verandel")).isEmpty(), Long);
+        QVERIFY2(shown.elapsed() < single_window::AnswerMs, qPrintable(QString::number(shown.elapsed())));
+        QVERIFY(Answers(WindowName(second.Display())));
+        QVERIFY(second.Close(second.Windows(there.processId(), QStringLiteral("Verandel")).first()));
+        QCOMPARE(Ended(there), 0);
+        CloseTheWindow(window);
+        second.Stop();
+    }
+
+    // The real window takes names with a line break and a tab whole: the movie is measured
+    // (no box), and its title is proposed.
+    void realWindowTakesWholeNames()
+    {
+        QProcess& window = StartTheWindow();
+        QCOMPARE(Ended(Start({Movie(QStringLiteral("in\nfolder/clip.amc"))})), 0);
+        QCOMPARE(Ended(Start({Movie(QStringLiteral("tab\there.amc"))})), 0);
+        QTest::qWait(1000);
+        QVERIFY(desktop.Windows(window.processId(), QStringLiteral("エラー")).isEmpty());
+        CloseTheWindow(window);
+        QCOMPARE(Titles(), (QStringList{"tab\there", "clip"}));
+    }
+
+    // A name whose bytes are no text in the file names' encoding is refused by the start, named
+    // in its message; the window gets nothing.
+    void unnamableNameIsRefused()
+    {
+        TSingleWindow window(TSingleWindow::UserName());
+        QCOMPARE(window.Listen(), TSingleWindow::TListen::Listening);
+        QSignalSpy arrived(&window, &TSingleWindow::FilesArrived);
+        QProcess later;
+        QProcessEnvironment env = Environment(runtime);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        later.setProcessEnvironment(env);
+        // QProcess passes text: the bytes go in through the shell's printf.
+        later.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1/bad$(printf '\\377\\376').amc\""),
+                     ProgramPath(), dir.path()});
+        QCOMPARE(Ended(later), 1);
+        const QString err = QString::fromUtf8(later.readAllStandardError());
+        QVERIFY2(err.contains(dir.path() + QStringLiteral("/bad\\xff\\xfe.amc")), qPrintable(err));
+        QTest::qWait(500);
+        QCOMPARE(arrived.size(), 0);
+    }
+
     // A window that was killed left its socket: the next start is the window.
     void staleSocketIsReplaced()
     {
-        const QString name = TSingleWindow::UserName();
-        QFile::remove(name); // what the killed windows before left
+        const QString name = WindowName();
+        QFile::remove(name);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         QVERIFY(fd >= 0);
         sockaddr_un address{};
@@ -151,7 +736,7 @@ private slots:
         QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ::close(fd); // bound, never listening: as a killed window leaves it
         QVERIFY(!Answers(name));
-        StartTheWindowAndKill(30);
+        StartTheWindowAndKill();
     }
 
     // A runtime folder others may enter could hold their socket under the name: it is not used.
@@ -161,19 +746,21 @@ private slots:
         QVERIFY(QDir().mkpath(open));
         QVERIFY(QFile::setPermissions(
             open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-        TSingleWindow other(open + QStringLiteral("/verandel-window"));
-        QVERIFY(other.Listen());
+        TSingleWindow other(open + QStringLiteral("/verandel-window-offscreen"));
+        QCOMPARE(other.Listen(), TSingleWindow::TListen::Listening);
         QSignalSpy arrived(&other, &TSingleWindow::FilesArrived);
-        QProcess start;
-        Start(start, {dir.filePath("a.amc")}, open);
+        QProcessEnvironment env = Environment(open);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        started.push_back(std::make_unique<QProcess>());
+        QProcess& start = *started.back();
+        start.setProcessEnvironment(env);
+        start.start(ProgramPath(), {Movie(QStringLiteral("a.amc"))});
         // A start that hands over ends at once; this one stays, with a window of its own.
         for (int i = 0; i < 50; ++i) {
             QTest::qWait(100);
             QCOMPARE(arrived.size(), 0);
         }
         QCOMPARE(start.state(), QProcess::Running);
-        start.kill();
-        QVERIFY(start.waitForFinished());
     }
 #endif
 };
