@@ -33,11 +33,12 @@ Usage:  verandel make [options] MOVIE...
 
 make は動画ごとにタグを作り、指定の順に標準出力へ書きます。窓は開かず、画面も
 設定ファイルも使いません。動画だけを指定すると、窓を開いてその動画をコピー作成の
-ページに取り込みます。窓が既に開いていれば、動画はその窓に渡ります。
+ページに取り込みます。同じ画面に窓が既に開いていれば、動画はその窓に渡ります。
 make writes one tag per movie to standard output, in the order given, with the
 window's rules; it opens no window and uses neither a display nor the settings
 file. Given only a movie, Verandel opens its window with the movie taken in on
-the copy page; when the window is open already, the movie goes to it.
+the copy page; when the window is open already on the same display, the movie
+goes to it.
 
 オプション / Options:
   -p, --page-dir DIR    HTMLページのフォルダ (必須)

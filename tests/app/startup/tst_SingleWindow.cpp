@@ -80,7 +80,7 @@ public:
     // Sends Bytes once the last send has gone; false while it has not.
     bool Send(const QByteArray& Bytes)
     {
-        if (FPending && !::HasOverlappedIoCompleted(&FWrite))
+        if (FPending && !HasOverlappedIoCompleted(&FWrite))
             return false;
         FBuffer = Bytes;
         const HANDLE Event = FWrite.hEvent ? FWrite.hEvent : ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
