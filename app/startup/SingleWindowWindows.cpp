@@ -2,13 +2,15 @@
 #include "app/startup/SingleWindowMessage.h"
 #include "app/startup/SingleWindowPeers.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTimer>
-#include <QWinEventNotifier>
 
 #include <map>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -93,132 +95,123 @@ std::optional<QString> Decoded(const QByteArray& Name)
     return Path;
 }
 
-// One instance of the pipe, served on the window's thread: an overlapped operation at a time,
-// its end signalled through the event the notifier watches. It is deleted from the event loop,
-// as its notifier's call may be the one under way.
-class TInstance : public QObject {
-public:
-    THandle Pipe;
+// A connection, read or answer of an instance; its end comes through the server's port.
+struct TOperation {
+    OVERLAPPED Overlapped{};
     THandle Event{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    OVERLAPPED Operation{};
-    QWinEventNotifier* Notifier = nullptr;
     bool Pending = false;
-    bool ConnectedAtOnce = false;
-    char Chunk[65536];
-
-    explicit TInstance(HANDLE Handle) : Pipe(Handle)
-    {
-        if (Event.H)
-            Notifier = new QWinEventNotifier(Event.H, this);
-    }
-    ~TInstance() override { Cancel(); }
-
-    bool Valid() const { return Pipe.H && Event.H; }
-
-    void Cancel()
-    {
-        if (Pending && !ConnectedAtOnce) {
-            DWORD Moved = 0;
-            ::CancelIoEx(Pipe.H, &Operation);
-            ::GetOverlappedResult(Pipe.H, &Operation, &Moved, TRUE);
-        }
-        Pending = false;
-    }
 
     OVERLAPPED* Fresh()
     {
-        Operation = OVERLAPPED{};
-        Operation.hEvent = Event.H;
-        ::ResetEvent(Event.H);
-        return &Operation;
+        Overlapped = OVERLAPPED{};
+        Overlapped.hEvent = Event.H;
+        return &Overlapped;
     }
 
-    // Began: the result of the call that began the operation.
+    // Began: the result of the call that began it.
     bool Begun(BOOL Began)
     {
         Pending = Began || ::GetLastError() == ERROR_IO_PENDING;
         return Pending;
     }
 
-    bool Connect()
+    // Its memory may go once this returns.
+    void Cancel(HANDLE Pipe)
     {
-        if (Begun(::ConnectNamedPipe(Pipe.H, Fresh())))
-            return true;
-        if (::GetLastError() != ERROR_PIPE_CONNECTED)
-            return false;
-        // Connected before it was waited for: no operation ends, and the event is ours to set.
-        Pending = true;
-        ConnectedAtOnce = true;
-        ::SetEvent(Event.H);
-        return true;
-    }
-
-    bool Read() { return Begun(::ReadFile(Pipe.H, Chunk, sizeof Chunk, nullptr, Fresh())); }
-
-    // The operation under way: true and what it moved once it has ended well; Failed when it
-    // ended badly; false without Failed while it is still under way.
-    bool Ended(DWORD& Moved, bool& Failed)
-    {
-        Failed = false;
-        Moved = 0;
         if (!Pending)
-            return false;
-        if (ConnectedAtOnce) {
-            ConnectedAtOnce = false;
-            Pending = false;
-            return true;
-        }
-        if (::GetOverlappedResult(Pipe.H, &Operation, &Moved, FALSE)) {
-            Pending = false;
-            return true;
-        }
-        if (::GetLastError() == ERROR_IO_INCOMPLETE)
-            return false;
-        Pending = false;
-        Failed = true;
-        return false;
-    }
-
-    bool Write(QByteArrayView Bytes)
-    {
+            return;
         DWORD Moved = 0;
-        OVERLAPPED* Writing = Fresh();
-        const BOOL Began = ::WriteFile(Pipe.H, Bytes.data(), DWORD(Bytes.size()), nullptr, Writing);
-        return Finish(Pipe.H, *Writing, Began, Moved, QDeadlineTimer(100)) && Moved == DWORD(Bytes.size());
+        ::CancelIoEx(Pipe, &Overlapped);
+        ::GetOverlappedResult(Pipe, &Overlapped, &Moved, TRUE);
+        Pending = false;
+    }
+};
+
+// One instance of the pipe: first waiting for a client, then serving it.
+struct TInstance {
+    ULONG_PTR Key; // never used again: what still comes for an instance that is gone finds none
+    THandle Pipe;
+    TOperation Reading; // the connection, then each read
+    TOperation Writing; // the answer
+    TPeers::TId Peer = 0;
+    char Chunk[65536];
+
+    TInstance(ULONG_PTR InstanceKey, HANDLE Handle) : Key(InstanceKey), Pipe(Handle) { }
+    TInstance(const TInstance&) = delete;
+    TInstance& operator=(const TInstance&) = delete;
+    ~TInstance()
+    {
+        Reading.Cancel(Pipe.H);
+        Writing.Cancel(Pipe.H);
     }
 
-    void Close()
-    {
-        Cancel();
-        Notifier->setEnabled(false);
-        ::DisconnectNamedPipe(Pipe.H);
-        Pipe.Reset(nullptr);
-    }
+    bool Valid() const { return Pipe.H && Reading.Event.H && Writing.Event.H; }
 };
 
 } // namespace
 
+// The instances' operations end at one completion port, whose thread hands each end to the
+// window's thread. (Wine's thread pool may still call a wait that was just stopped, so the
+// instances are not watched through wait callbacks.)
 struct TSingleWindow::TServer {
+    THandle Port{::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1)};
     std::wstring Path;
     PSECURITY_DESCRIPTOR Descriptor = nullptr;
-    TInstance* Waiting = nullptr; // the instance a new client connects to
-    std::map<TPeers::TId, TInstance*> Clients;
+    std::map<ULONG_PTR, std::unique_ptr<TInstance>> Instances;
+    ULONG_PTR NextKey = 1;
+    ULONG_PTR Waiting = 0; // the instance a new client connects to
+    std::map<TPeers::TId, ULONG_PTR> Clients;
     TPeers Peers{256};
+    QObject Receiver; // where the port's thread hands the ends
+    std::thread Taker;
     QTimer Sweep; // the clients' patience
     QTimer Backoff; // no instance could be made for the next client: try again shortly
     TSingleWindow* Window = nullptr;
 
+    TServer() = default;
+    TServer(const TServer&) = delete;
+    TServer& operator=(const TServer&) = delete;
     ~TServer()
     {
-        delete Waiting;
-        for (const auto& [Id, Instance] : Clients)
-            delete Instance;
+        if (Taker.joinable()) {
+            ::PostQueuedCompletionStatus(Port.H, 0, 0, nullptr);
+            Taker.join();
+        }
+        Instances.clear();
         if (Descriptor)
             ::LocalFree(Descriptor);
     }
 
+    void Take()
+    {
+        for (;;) {
+            DWORD Moved = 0;
+            ULONG_PTR Key = 0;
+            OVERLAPPED* Overlapped = nullptr;
+            const BOOL Ended = ::GetQueuedCompletionStatus(Port.H, &Moved, &Key, &Overlapped, INFINITE);
+            if (!Overlapped)
+                return; // the server ends
+            const DWORD Error = Ended ? ERROR_SUCCESS : ::GetLastError();
+            QMetaObject::invokeMethod(
+                &Receiver, [this, Key, Overlapped, Moved, Error] { Completed(Key, Overlapped, Moved, Error); },
+                Qt::QueuedConnection);
+        }
+    }
+
+    TInstance* Find(ULONG_PTR Key) const
+    {
+        const auto Found = Instances.find(Key);
+        return Found == Instances.end() ? nullptr : Found->second.get();
+    }
+
+    TInstance* Client(TPeers::TId Id) const
+    {
+        const auto Found = Clients.find(Id);
+        return Found == Clients.end() ? nullptr : Find(Found->second);
+    }
+
     // Error: why the last instance could not be made.
-    TInstance* NewInstance(bool First, DWORD* Error = nullptr)
+    std::unique_ptr<TInstance> NewInstance(bool First, DWORD* Error = nullptr)
     {
         SECURITY_ATTRIBUTES Attributes{sizeof Attributes, Descriptor, FALSE};
         const HANDLE Pipe = ::CreateNamedPipeW(
@@ -227,26 +220,35 @@ struct TSingleWindow::TServer {
             4096, 4096, 0, &Attributes);
         if (Error)
             *Error = ::GetLastError();
-        auto* Instance = new TInstance(Pipe);
-        if (!Instance->Valid()) {
-            delete Instance;
+        auto Instance = std::make_unique<TInstance>(NextKey++, Pipe);
+        if (!Instance->Valid() || !::CreateIoCompletionPort(Instance->Pipe.H, Port.H, Instance->Key, 0))
             return nullptr;
-        }
         return Instance;
     }
 
-    // Makes the instance the next client connects to; false when none could be made.
-    bool Wait(TInstance* Instance)
+    bool Connect(TInstance& Instance)
     {
-        if (!Instance || !Instance->Connect()) {
-            delete Instance;
-            return false;
+        for (int Try = 0; Try < 2; ++Try) {
+            if (Instance.Reading.Begun(::ConnectNamedPipe(Instance.Pipe.H, Instance.Reading.Fresh())))
+                return true;
+            // Connected before it was waited for: no operation ends, so the port is told.
+            if (::GetLastError() == ERROR_PIPE_CONNECTED)
+                return ::PostQueuedCompletionStatus(Port.H, 0, Instance.Key, &Instance.Reading.Overlapped);
+            // A client came and went before it was waited for: the instance is free again.
+            if (::GetLastError() != ERROR_NO_DATA)
+                return false;
+            ::DisconnectNamedPipe(Instance.Pipe.H);
         }
-        Waiting = Instance;
-        QObject::connect(Instance->Notifier, &QWinEventNotifier::activated, Window, [this, Instance] {
-            if (Instance == Waiting)
-                Connected();
-        });
+        return false;
+    }
+
+    // Makes the instance the next client connects to; false when it cannot be.
+    bool Wait(std::unique_ptr<TInstance> Instance)
+    {
+        if (!Instance || !Connect(*Instance))
+            return false;
+        Waiting = Instance->Key;
+        Instances[Waiting] = std::move(Instance);
         return true;
     }
 
@@ -261,58 +263,72 @@ struct TSingleWindow::TServer {
         Backoff.start();
     }
 
-    void Connected()
+    static bool Read(TInstance& Instance)
     {
-        TInstance* Instance = Waiting;
-        DWORD Moved = 0;
-        bool Failed = false;
-        if (!Instance->Ended(Moved, Failed)) {
-            if (!Failed)
-                return; // not ended after all: its end sets the event again
-            Waiting = nullptr;
-            Instance->Close();
-            Instance->deleteLater();
+        return Instance.Reading.Begun(
+            ::ReadFile(Instance.Pipe.H, Instance.Chunk, sizeof Instance.Chunk, nullptr, Instance.Reading.Fresh()));
+    }
+
+    void Completed(ULONG_PTR Key, OVERLAPPED* Overlapped, DWORD Moved, DWORD Error)
+    {
+        TInstance* Instance = Find(Key);
+        if (!Instance)
+            return;
+        if (Overlapped == &Instance->Writing.Overlapped) {
+            Instance->Writing.Pending = false;
+            if (Error != ERROR_SUCCESS || Moved != DWORD(Ready.size()))
+                End(Instance->Peer);
+            return;
+        }
+        Instance->Reading.Pending = false;
+        if (Key == Waiting)
+            Connected(*Instance, Error);
+        else
+            Step(Instance->Peer,
+                 Error == ERROR_SUCCESS ? QByteArrayView(Instance->Chunk, qsizetype(Moved)) : QByteArrayView());
+    }
+
+    void Connected(TInstance& Instance, DWORD Error)
+    {
+        Waiting = 0;
+        if (Error != ERROR_SUCCESS) {
+            Instances.erase(Instance.Key);
             WaitAgain();
             return;
         }
-        Waiting = nullptr;
         const TPeers::TId Id = Peers.Add();
-        Clients[Id] = Instance;
-        QObject::disconnect(Instance->Notifier, nullptr, Window, nullptr);
-        QObject::connect(Instance->Notifier, &QWinEventNotifier::activated, Window, [this, Id] { Step(Id); });
+        Instance.Peer = Id;
+        Clients[Id] = Instance.Key;
         if (!Sweep.isActive())
             Sweep.start();
         if (const auto Oldest = Peers.OverCount())
             End(*Oldest);
         WaitAgain();
-        if (Clients.count(Id) && !Instance->Read())
+        if (TInstance* Still = Client(Id); Still && !Read(*Still))
             End(Id);
     }
 
-    // The client's operation under way ended, or may have.
-    void Step(TPeers::TId Id)
+    // Bytes from the client; empty: it ended its side, or the read failed.
+    void Step(TPeers::TId Id, QByteArrayView Bytes)
     {
-        const auto Found = Clients.find(Id);
-        if (Found == Clients.end())
-            return;
-        TInstance* Instance = Found->second;
-        DWORD Moved = 0;
-        bool Failed = false;
-        if (!Instance->Ended(Moved, Failed) && !Failed)
-            return;
-        Act(Id, Peers.Received(Id, Failed ? QByteArrayView() : QByteArrayView(Instance->Chunk, qsizetype(Moved))));
+        Act(Id, Peers.Received(Id, Bytes));
         while (const auto Most = Peers.OverBound())
             End(*Most);
-        const auto Still = Clients.find(Id);
-        if (Still != Clients.end() && !Still->second->Pending && !Still->second->Read())
+        if (TInstance* Still = Client(Id); Still && !Still->Reading.Pending && !Read(*Still))
             End(Id);
     }
 
     void Act(TPeers::TId Id, const TPeers::TAction& Action)
     {
         Carry(Peers, Id, Action,
-              {Decoded, [&] { return Clients[Id]->Write(Ready); }, [&] { End(Id); },
-               [this](const QStringList& Files) { Window->Arrived(Files); }});
+              {Decoded,
+               [&] {
+                   TInstance* Instance = Client(Id);
+                   return Instance
+                       && Instance->Writing.Begun(::WriteFile(Instance->Pipe.H, Ready.data(), DWORD(Ready.size()),
+                                                              nullptr, Instance->Writing.Fresh()));
+               },
+               [&] { End(Id); }, [this](const QStringList& Files) { Window->Arrived(Files); }});
     }
 
     void End(TPeers::TId Id)
@@ -321,8 +337,7 @@ struct TSingleWindow::TServer {
         const auto Found = Clients.find(Id);
         if (Found == Clients.end())
             return;
-        Found->second->Close();
-        Found->second->deleteLater();
+        Instances.erase(Found->second);
         Clients.erase(Found);
         if (Clients.empty())
             Sweep.stop();
@@ -330,12 +345,10 @@ struct TSingleWindow::TServer {
 
     void Patience()
     {
-        for (const TPeers::TId Id : Peers.AllExpired()) {
-            // What came while the window could not look (it was stopped, or busy) counts.
-            Step(Id);
-            if (Peers.Expired(Id))
-                End(Id);
-        }
+        // What came while the window could not look (it was busy) counts.
+        QCoreApplication::sendPostedEvents(&Receiver, QEvent::MetaCall);
+        for (const TPeers::TId Id : Peers.AllExpired())
+            End(Id);
     }
 };
 
@@ -428,8 +441,10 @@ TSingleWindow::TListen TSingleWindow::Listen()
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(Rights.c_str(), SDDL_REVISION_1, &Server->Descriptor,
                                                                 nullptr))
         return TListen::Failed;
+    if (!Server->Port.H)
+        return TListen::Failed;
     DWORD Error = 0;
-    TInstance* First = Server->NewInstance(true, &Error);
+    std::unique_ptr<TInstance> First = Server->NewInstance(true, &Error);
     if (!First) {
         // Taken already: by a window of ours, or by someone else.
         return Error == ERROR_ACCESS_DENIED || Error == ERROR_PIPE_BUSY ? TListen::Held : TListen::Failed;
@@ -443,8 +458,9 @@ TSingleWindow::TListen TSingleWindow::Listen()
         if (!S.Waiting)
             S.WaitAgain();
     });
-    if (!S.Wait(First))
+    if (!S.Wait(std::move(First)))
         return TListen::Failed;
+    S.Taker = std::thread([&S] { S.Take(); });
     FServer = std::move(Server);
     return TListen::Listening;
 }
