@@ -4,6 +4,7 @@
 // its name; the window's boxes and lists come one at a time; two windows on one settings file
 // keep each other's history.
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstring>
 #include <memory>
@@ -236,6 +238,17 @@ class TestSingleWindow : public QObject {
         return env;
     }
 
+    // A start whose window, if it opens one, nobody looks at: on Unix it needs no display; the
+    // Windows programs carry only the windows platform (on Wine's display).
+    QProcessEnvironment WindowlessEnvironment(const QString& folder)
+    {
+        QProcessEnvironment env = Environment(folder);
+#ifndef Q_OS_WIN
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+#endif
+        return env;
+    }
+
     // The program's start as a file manager makes it, in this user's runtime folder.
     QProcess& Start(const QStringList& files, const QString& folder = QString(), const QString& display = QString())
     {
@@ -451,6 +464,8 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::newRow("two movies") << QStringList{dir.filePath("a.amc"), dir.filePath("sub dir/b.amc")};
         QTest::newRow("no files") << QStringList{};
+        QTest::newRow("Japanese, beyond the BMP") << QStringList{dir.filePath(QStringLiteral("動画\U0001F3AC.amc"))};
+        // Windows file names hold no control characters.
 #ifndef Q_OS_WIN
         QTest::newRow("a line break and a tab")
             << QStringList{dir.filePath("line\nbreak.amc"), dir.filePath("tab\there.amc")};
@@ -465,10 +480,8 @@ private slots:
         TSingleWindow window(TSingleWindow::UserName());
         QCOMPARE(window.Listen(), TSingleWindow::TListen::Listening);
         QSignalSpy arrived(&window, &TSingleWindow::FilesArrived);
-        QProcessEnvironment env = Environment(runtime);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess later;
-        later.setProcessEnvironment(env);
+        later.setProcessEnvironment(WindowlessEnvironment(runtime));
         later.start(ProgramPath(), files);
         QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, Long);
         QStringList handed = arrived.at(0).at(0).toStringList();
@@ -588,6 +601,17 @@ private slots:
     void idleClientsAreBounded()
     {
         QProcess& window = StartTheWindow();
+        // The window's own once it has settled (under Wine most of 200 MB, still growing for a
+        // while after it shows).
+        qint64 before = PeakMemory(window.processId());
+        for (const QDeadlineTimer settle(Long); !settle.hasExpired();) {
+            QTest::qWait(1000);
+            const qint64 now = PeakMemory(window.processId());
+            if (now == before)
+                break;
+            before = now;
+        }
+        QVERIFY(before > 0);
         const QString name = WindowName();
         std::vector<std::unique_ptr<TRawPeer>> clients;
         // A message that announces more than it ever sends.
@@ -600,19 +624,33 @@ private slots:
             clients.push_back(std::move(client));
         }
         QProcess& later = Start({Movie(QStringLiteral("served.amc"))});
-        // Up to about 800 KB each, while the later start waits.
-        for (int round = 0; round < 13; ++round)
-            for (auto& client : clients)
-                client->Send(chunk);
+        // Up to about 800 KB each, as fast as the window takes it, until past their patience.
+        std::vector<int> sent(clients.size(), 0);
+        for (const QDeadlineTimer flood(single_window::MessageMs + 1000); !flood.hasExpired();) {
+            bool any = false;
+            for (size_t i = 0; i < clients.size(); ++i)
+                if (sent[i] < 13 && clients[i]->Send(chunk)) {
+                    ++sent[i];
+                    any = true;
+                }
+            if (!any)
+                QThread::msleep(1);
+        }
         QCOMPARE(Ended(later, single_window::AnswerMs + Long), 0);
-        const qint64 peak = PeakMemory(window.processId());
-        QVERIFY2(peak > 0 && peak < 200 * 1024 * 1024, qPrintable(QString::number(peak)));
+        // Holding what they send would take about 240 MB more; the bounded window takes a few tens.
+        const qint64 grown = PeakMemory(window.processId()) - before;
+        QVERIFY2(grown < 100 * 1024 * 1024, qPrintable(QString::number(grown)));
         clients.clear();
         QVERIFY(Answers(name));
         CloseTheWindow(window);
         QCOMPARE(Titles(), QStringList{"served"});
     }
 
+    // Unix only: a window's descriptors (prlimit); a stopped window (SIGSTOP: on Windows a
+    // window that does not answer is silentWindowKeepsItsName); displays (Windows has one desktop
+    // a session, named in the pipe's name); names with line breaks or bytes that are no text
+    // (Windows names are UTF-16 text without control characters); the socket a killed window
+    // leaves (a pipe ends with its process) and the runtime folder (the pipe has rights of its own).
 #ifndef Q_OS_WIN
 
     // A window allowed few file descriptors holds a part of its clients: the longest waiting
@@ -707,9 +745,7 @@ private slots:
         QCOMPARE(window.Listen(), TSingleWindow::TListen::Listening);
         QSignalSpy arrived(&window, &TSingleWindow::FilesArrived);
         QProcess later;
-        QProcessEnvironment env = Environment(runtime);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        later.setProcessEnvironment(env);
+        later.setProcessEnvironment(WindowlessEnvironment(runtime));
         // QProcess passes text: the bytes go in through the shell's printf.
         later.start(QStringLiteral("/bin/sh"),
                     {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1/bad$(printf '\\377\\376').amc\""),
@@ -749,11 +785,9 @@ private slots:
         TSingleWindow other(open + QStringLiteral("/verandel-window-offscreen"));
         QCOMPARE(other.Listen(), TSingleWindow::TListen::Listening);
         QSignalSpy arrived(&other, &TSingleWindow::FilesArrived);
-        QProcessEnvironment env = Environment(open);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         started.push_back(std::make_unique<QProcess>());
         QProcess& start = *started.back();
-        start.setProcessEnvironment(env);
+        start.setProcessEnvironment(WindowlessEnvironment(open));
         start.start(ProgramPath(), {Movie(QStringLiteral("a.amc"))});
         // A start that hands over ends at once; this one stays, with a window of its own.
         for (int i = 0; i < 50; ++i) {
