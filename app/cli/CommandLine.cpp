@@ -401,26 +401,26 @@ namespace {
 // as \xNN.
 QString ShownName(const QByteArray& Name)
 {
-    QString Shown;
-    for (qsizetype I = 0; I < Name.size();) {
-        qsizetype Length = 0;
-        for (qsizetype Try = 1; Try <= 4 && !Length && I + Try <= Name.size(); ++Try) {
-            const QByteArray Part = Name.mid(I, Try);
-            const QString Char = QString::fromUtf8(Part);
-            if (Char.toUtf8() == Part && !Char.contains(QChar::ReplacementCharacter)
-                && (Char.size() == 1 || Char.at(0).isHighSurrogate()))
-                Length = Try;
+    QString shown;
+    for (qsizetype i = 0; i < Name.size();) {
+        qsizetype length = 0;
+        for (qsizetype tried = 1; tried <= 4 && !length && i + tried <= Name.size(); ++tried) {
+            const QByteArray part = Name.mid(i, tried);
+            const QString character = QString::fromUtf8(part);
+            if (character.toUtf8() == part && !character.contains(QChar::ReplacementCharacter)
+                && (character.size() == 1 || character.at(0).isHighSurrogate()))
+                length = tried;
         }
-        const uchar Byte = uchar(Name.at(I));
-        if (Length == 0 || Byte < 0x20 || Byte == 0x7f) {
-            Shown += QStringLiteral("\\x%1").arg(Byte, 2, 16, QLatin1Char('0'));
-            ++I;
+        const uchar byte = uchar(Name.at(i));
+        if (length == 0 || byte < 0x20 || byte == 0x7f) {
+            shown += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+            ++i;
             continue;
         }
-        Shown += QString::fromUtf8(Name.mid(I, Length));
-        I += Length;
+        shown += QString::fromUtf8(Name.mid(i, length));
+        i += length;
     }
-    return Shown;
+    return shown;
 }
 #endif
 
@@ -431,12 +431,12 @@ int RefuseUnnamable(const char* Argument)
 #ifdef Q_OS_WIN
     Q_UNUSED(Argument);
 #else
-    const QByteArray Bytes(Argument);
-    if (QFile::encodeName(QFile::decodeName(Bytes)) != Bytes) {
+    const QByteArray bytes(Argument);
+    if (QFile::encodeName(QFile::decodeName(bytes)) != bytes) {
         WriteText(TStdStream::Err,
                   QStringLiteral("verandel: このファイル名は文字コードが正しくないため使えません / cannot use a "
                                  "file name that is not valid in the file names' encoding: %1\n")
-                      .arg(ShownName(Bytes)));
+                      .arg(ShownName(bytes)));
         return ExitFailed;
     }
 #endif

@@ -4,14 +4,14 @@ namespace verandel {
 
 QStringList MergedHistory(const QStringList& Own, const QStringList& Loaded, const QStringList& Stored, int Limit)
 {
-    QStringList Merged = Own;
-    for (const QString& Entry : Stored) {
-        if (Merged.size() >= Limit)
+    QStringList merged = Own;
+    for (const QString& entry : Stored) {
+        if (merged.size() >= Limit)
             break;
-        if (!Loaded.contains(Entry) && !Merged.contains(Entry, Qt::CaseInsensitive))
-            Merged << Entry;
+        if (!Loaded.contains(entry) && !merged.contains(entry, Qt::CaseInsensitive))
+            merged << entry;
     }
-    return Merged;
+    return merged;
 }
 
 } // namespace verandel

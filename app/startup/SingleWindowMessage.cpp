@@ -8,58 +8,58 @@ namespace {
 
 void AppendNumber(QByteArray& Text, quint32 Number)
 {
-    char Bytes[4];
-    qToLittleEndian(Number, Bytes);
-    Text.append(Bytes, 4);
+    char bytes[4];
+    qToLittleEndian(Number, bytes);
+    Text.append(bytes, 4);
 }
 
 } // namespace
 
 QByteArray Message(const QList<QByteArray>& Names)
 {
-    QByteArray Text(Magic.data(), Magic.size());
-    AppendNumber(Text, quint32(Names.size()));
-    for (const QByteArray& Name : Names) {
-        AppendNumber(Text, quint32(Name.size()));
-        Text += Name;
+    QByteArray text(Magic.data(), Magic.size());
+    AppendNumber(text, quint32(Names.size()));
+    for (const QByteArray& name : Names) {
+        AppendNumber(text, quint32(name.size()));
+        text += name;
     }
-    return Text;
+    return text;
 }
 
 TParse ParseMessage(QByteArrayView Received, QList<QByteArray>& Names, qsizetype& Used)
 {
-    const qsizetype Known = qMin(Received.size(), Magic.size());
-    if (Received.first(Known) != Magic.first(Known))
+    const qsizetype known = qMin(Received.size(), Magic.size());
+    if (Received.first(known) != Magic.first(known))
         return TParse::Broken;
-    qsizetype At = Magic.size();
-    const auto Number = [&](quint32& Value) {
-        if (Received.size() - At < 4)
+    qsizetype at = Magic.size();
+    const auto number = [&](quint32& Value) {
+        if (Received.size() - at < 4)
             return false;
-        Value = qFromLittleEndian<quint32>(Received.data() + At);
-        At += 4;
+        Value = qFromLittleEndian<quint32>(Received.data() + at);
+        at += 4;
         return true;
     };
-    quint32 Count = 0;
-    if (!Number(Count))
+    quint32 count = 0;
+    if (!number(count))
         return TParse::Incomplete;
     // Each name takes at least its length and one byte.
-    if (Count > quint32(MaxMessage / 5))
+    if (count > quint32(MaxMessage / 5))
         return TParse::Broken;
-    QList<QByteArray> Read;
-    for (quint32 I = 0; I < Count; ++I) {
-        quint32 Length = 0;
-        if (!Number(Length))
+    QList<QByteArray> read;
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 length = 0;
+        if (!number(length))
             return TParse::Incomplete;
         // No file is named by nothing.
-        if (Length == 0 || Length > quint32(MaxMessage))
+        if (length == 0 || length > quint32(MaxMessage))
             return TParse::Broken;
-        if (Received.size() - At < qsizetype(Length))
+        if (Received.size() - at < qsizetype(length))
             return TParse::Incomplete;
-        Read << Received.sliced(At, Length).toByteArray();
-        At += Length;
+        read << Received.sliced(at, length).toByteArray();
+        at += length;
     }
-    Names = Read;
-    Used = At;
+    Names = read;
+    Used = at;
     return TParse::Whole;
 }
 

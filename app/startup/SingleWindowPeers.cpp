@@ -5,30 +5,30 @@ namespace verandel::single_window {
 
 TPeers::TId TPeers::Add()
 {
-    const TId Id = FNext++;
-    FPeers[Id].Patience.setRemainingTime(MessageMs);
-    return Id;
+    const TId id = FNext++;
+    FPeers[id].Patience.setRemainingTime(MessageMs);
+    return id;
 }
 
 TPeers::TAction TPeers::Received(TId Id, QByteArrayView Bytes)
 {
-    const auto Found = FPeers.find(Id);
-    if (Found == FPeers.end() || Bytes.isEmpty())
+    const auto found = FPeers.find(Id);
+    if (found == FPeers.end() || Bytes.isEmpty())
         return Cut();
-    TPeer& Peer = Found->second;
-    if (Peer.Answered) {
-        Peer.Confirmation += Bytes;
-        if (Peer.Confirmation == Take)
-            return {TStep::Take, Peer.Names};
-        return Take.startsWith(Peer.Confirmation) ? TAction{} : Cut();
+    TPeer& peer = found->second;
+    if (peer.Answered) {
+        peer.Confirmation += Bytes;
+        if (peer.Confirmation == Take)
+            return {TStep::Take, peer.Names};
+        return Take.startsWith(peer.Confirmation) ? TAction{} : Cut();
     }
     // Nothing may follow the message before the answer.
-    if (Peer.Whole || Peer.Received.size() + Bytes.size() > MaxMessage)
+    if (peer.Whole || peer.Received.size() + Bytes.size() > MaxMessage)
         return Cut();
-    Peer.Received += Bytes;
+    peer.Received += Bytes;
     FHeld += Bytes.size();
-    qsizetype Used = 0;
-    switch (ParseMessage(Peer.Received, Peer.Names, Used)) {
+    qsizetype used = 0;
+    switch (ParseMessage(peer.Received, peer.Names, used)) {
     case TParse::Incomplete:
         return {};
     case TParse::Broken:
@@ -36,64 +36,64 @@ TPeers::TAction TPeers::Received(TId Id, QByteArrayView Bytes)
     case TParse::Whole:
         break;
     }
-    if (Used != Peer.Received.size())
+    if (used != peer.Received.size())
         return Cut();
-    Peer.Whole = true;
-    return {TStep::Answer, Peer.Names};
+    peer.Whole = true;
+    return {TStep::Answer, peer.Names};
 }
 
 void TPeers::Answered(TId Id)
 {
-    const auto Found = FPeers.find(Id);
-    if (Found == FPeers.end())
+    const auto found = FPeers.find(Id);
+    if (found == FPeers.end())
         return;
-    Found->second.Answered = true;
-    Found->second.Patience.setRemainingTime(ConfirmMs);
+    found->second.Answered = true;
+    found->second.Patience.setRemainingTime(ConfirmMs);
 }
 
 void TPeers::Remove(TId Id)
 {
-    const auto Found = FPeers.find(Id);
-    if (Found == FPeers.end())
+    const auto found = FPeers.find(Id);
+    if (found == FPeers.end())
         return;
-    FHeld -= Found->second.Received.size();
-    FPeers.erase(Found);
+    FHeld -= found->second.Received.size();
+    FPeers.erase(found);
 }
 
 bool TPeers::Expired(TId Id) const
 {
-    const auto Found = FPeers.find(Id);
-    return Found != FPeers.end() && Found->second.Patience.hasExpired();
+    const auto found = FPeers.find(Id);
+    return found != FPeers.end() && found->second.Patience.hasExpired();
 }
 
 QList<TPeers::TId> TPeers::AllExpired() const
 {
-    QList<TId> Ids;
-    for (const auto& [Id, Peer] : FPeers)
-        if (Peer.Patience.hasExpired())
-            Ids << Id;
-    return Ids;
+    QList<TId> ids;
+    for (const auto& [id, peer] : FPeers)
+        if (peer.Patience.hasExpired())
+            ids << id;
+    return ids;
 }
 
 std::optional<TPeers::TId> TPeers::OverBound() const
 {
     if (FHeld <= MaxHeld)
         return std::nullopt;
-    std::optional<TId> Most;
-    qsizetype Size = -1;
-    for (const auto& [Id, Peer] : FPeers)
-        if (Peer.Received.size() > Size) {
-            Most = Id;
-            Size = Peer.Received.size();
+    std::optional<TId> most;
+    qsizetype size = -1;
+    for (const auto& [id, peer] : FPeers)
+        if (peer.Received.size() > size) {
+            most = id;
+            size = peer.Received.size();
         }
-    return Most;
+    return most;
 }
 
 std::optional<TPeers::TId> TPeers::Oldest() const
 {
-    for (const auto& [Id, Peer] : FPeers)
-        if (!Peer.Whole)
-            return Id;
+    for (const auto& [id, peer] : FPeers)
+        if (!peer.Whole)
+            return id;
     return std::nullopt;
 }
 
@@ -108,8 +108,8 @@ void Carry(TPeers& Peers, TPeers::TId Id, const TPeers::TAction& Action, const T
     case TPeers::TStep::Wait:
         return;
     case TPeers::TStep::Answer:
-        for (const QByteArray& Name : Action.Names)
-            if (!Carry.Decode(Name)) {
+        for (const QByteArray& name : Action.Names)
+            if (!Carry.Decode(name)) {
                 Carry.End();
                 return;
             }
@@ -120,11 +120,11 @@ void Carry(TPeers& Peers, TPeers::TId Id, const TPeers::TAction& Action, const T
         Peers.Answered(Id);
         return;
     case TPeers::TStep::Take: {
-        QStringList Files;
-        for (const QByteArray& Name : Action.Names)
-            Files << *Carry.Decode(Name);
+        QStringList files;
+        for (const QByteArray& name : Action.Names)
+            files << *Carry.Decode(name);
         Carry.End();
-        Carry.Take(Files);
+        Carry.Take(files);
         return;
     }
     case TPeers::TStep::Cut:

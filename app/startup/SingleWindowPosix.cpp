@@ -49,12 +49,12 @@ struct TFd {
 
 bool Address(const QString& Name, sockaddr_un& Out)
 {
-    const QByteArray Path = QFile::encodeName(Name);
+    const QByteArray path = QFile::encodeName(Name);
     Out = sockaddr_un{};
     Out.sun_family = AF_UNIX;
-    if (Path.isEmpty() || Path.size() >= qsizetype(sizeof Out.sun_path))
+    if (path.isEmpty() || path.size() >= qsizetype(sizeof Out.sun_path))
         return false;
-    std::memcpy(Out.sun_path, Path.constData(), size_t(Path.size()));
+    std::memcpy(Out.sun_path, path.constData(), size_t(path.size()));
     return true;
 }
 
@@ -67,12 +67,12 @@ int NewSocket()
 bool WaitFor(int Fd, short Events, const QDeadlineTimer& Deadline)
 {
     for (;;) {
-        pollfd Poll{Fd, Events, 0};
-        const int Left = int(qMax<qint64>(0, Deadline.remainingTime()));
-        const int Ready = ::poll(&Poll, 1, Left);
-        if (Ready > 0)
+        pollfd waited{Fd, Events, 0};
+        const int left = int(qMax<qint64>(0, Deadline.remainingTime()));
+        const int ready = ::poll(&waited, 1, left);
+        if (ready > 0)
             return true;
-        if (Ready == 0 || errno != EINTR)
+        if (ready == 0 || errno != EINTR)
             return false;
     }
 }
@@ -83,11 +83,11 @@ enum class TConnect { Connected, Refused, Busy, Failed };
 // Busy when someone listens but did not take the connection before the deadline.
 TConnect Connect(int Fd, const QString& Name, const QDeadlineTimer& Deadline)
 {
-    sockaddr_un To;
-    if (!Address(Name, To))
+    sockaddr_un to;
+    if (!Address(Name, to))
         return TConnect::Failed;
     for (;;) {
-        if (::connect(Fd, reinterpret_cast<const sockaddr*>(&To), sizeof To) == 0)
+        if (::connect(Fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
             return TConnect::Connected;
         switch (errno) {
         case EINTR:
@@ -104,12 +104,12 @@ TConnect Connect(int Fd, const QString& Name, const QDeadlineTimer& Deadline)
         case EINPROGRESS: {
             if (!WaitFor(Fd, POLLOUT, Deadline))
                 return TConnect::Busy;
-            int Error = 0;
-            socklen_t Size = sizeof Error;
-            ::getsockopt(Fd, SOL_SOCKET, SO_ERROR, &Error, &Size);
-            if (Error == 0)
+            int error = 0;
+            socklen_t size = sizeof error;
+            ::getsockopt(Fd, SOL_SOCKET, SO_ERROR, &error, &size);
+            if (error == 0)
                 return TConnect::Connected;
-            return Error == ECONNREFUSED ? TConnect::Refused : TConnect::Failed;
+            return error == ECONNREFUSED ? TConnect::Refused : TConnect::Failed;
         }
         default:
             return TConnect::Failed;
@@ -120,14 +120,14 @@ TConnect Connect(int Fd, const QString& Name, const QDeadlineTimer& Deadline)
 bool SendAll(int Fd, QByteArrayView Bytes, const QDeadlineTimer& Deadline)
 {
     while (!Bytes.isEmpty()) {
-        const ssize_t Sent = ::send(Fd, Bytes.data(), size_t(Bytes.size()), MSG_NOSIGNAL);
-        if (Sent > 0) {
-            Bytes = Bytes.sliced(Sent);
+        const ssize_t sent = ::send(Fd, Bytes.data(), size_t(Bytes.size()), MSG_NOSIGNAL);
+        if (sent > 0) {
+            Bytes = Bytes.sliced(sent);
             continue;
         }
-        if (Sent < 0 && errno == EINTR)
+        if (sent < 0 && errno == EINTR)
             continue;
-        if (Sent < 0 && errno == EAGAIN && WaitFor(Fd, POLLOUT, Deadline))
+        if (sent < 0 && errno == EAGAIN && WaitFor(Fd, POLLOUT, Deadline))
             continue;
         return false;
     }
@@ -142,10 +142,10 @@ public:
         : FFd(::open(QFile::encodeName(Name + QStringLiteral(".lock")).constData(),
                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
     {
-        const QDeadlineTimer Deadline(AnswerMs);
+        const QDeadlineTimer deadline(AnswerMs);
         while (FFd.Fd >= 0 && !FLocked) {
             FLocked = ::flock(FFd.Fd, LOCK_EX | LOCK_NB) == 0;
-            if (!FLocked && (Deadline.hasExpired() || (errno != EWOULDBLOCK && errno != EINTR)))
+            if (!FLocked && (deadline.hasExpired() || (errno != EWOULDBLOCK && errno != EINTR)))
                 break;
             if (!FLocked)
                 QThread::msleep(10);
@@ -161,19 +161,19 @@ private:
 // A name as the later start sent it, which must be a whole path the window can represent.
 std::optional<QString> Decoded(const QByteArray& Name)
 {
-    const QString Path = QFile::decodeName(Name);
-    if (Name.contains('\0') || QFile::encodeName(Path) != Name || !QDir::isAbsolutePath(Path))
+    const QString path = QFile::decodeName(Name);
+    if (Name.contains('\0') || QFile::encodeName(path) != Name || !QDir::isAbsolutePath(path))
         return std::nullopt;
-    return Path;
+    return path;
 }
 
 // A quarter of the descriptors the process may open; the rest are the window's own.
 qsizetype MaxClients()
 {
-    rlimit Limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY)
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 256;
-    return qBound(qsizetype(4), qsizetype(Limit.rlim_cur / 4), qsizetype(1024));
+    return qBound(qsizetype(4), qsizetype(limit.rlim_cur / 4), qsizetype(1024));
 }
 
 } // namespace
@@ -196,65 +196,65 @@ struct TSingleWindow::TServer {
     ~TServer()
     {
         // The name goes with the window, unless another window took it meanwhile.
-        const TNameLock Lock(Name);
-        struct stat St { };
-        const QByteArray Path = QFile::encodeName(Name);
-        if (Lock.Locked() && ::lstat(Path.constData(), &St) == 0 && St.st_ino == Inode)
-            ::unlink(Path.constData());
+        const TNameLock lock(Name);
+        struct stat st { };
+        const QByteArray path = QFile::encodeName(Name);
+        if (lock.Locked() && ::lstat(path.constData(), &st) == 0 && st.st_ino == Inode)
+            ::unlink(path.constData());
     }
 
     void Accept()
     {
         // A few a turn, so that those accepted are read between.
-        for (int Turn = 0; Turn < 64; ++Turn) {
-            const int Fd = ::accept4(Listener.Fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (Fd < 0) {
+        for (int turn = 0; turn < 64; ++turn) {
+            const int fd = ::accept4(Listener.Fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED)
                     continue;
                 if (errno == EAGAIN)
                     return;
                 // Out of descriptors or memory: the client that has been sending longest gives way;
                 // with none, the queue is tried again after a pause. The name stays served.
-                if (const auto Oldest = Peers.Oldest()) {
-                    End(*Oldest);
+                if (const auto oldest = Peers.Oldest()) {
+                    End(*oldest);
                     continue;
                 }
                 Accepting->setEnabled(false);
                 Backoff.start();
                 return;
             }
-            const TPeers::TId Id = Peers.Add();
-            TClient& Client = Clients[Id];
-            Client.Socket.Reset(Fd);
-            Client.Notifier = std::make_unique<QSocketNotifier>(Fd, QSocketNotifier::Read);
-            QObject::connect(Client.Notifier.get(), &QSocketNotifier::activated, Window, [this, Id] { Read(Id); });
+            const TPeers::TId id = Peers.Add();
+            TClient& client = Clients[id];
+            client.Socket.Reset(fd);
+            client.Notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            QObject::connect(client.Notifier.get(), &QSocketNotifier::activated, Window, [this, id] { Read(id); });
             if (!Sweep.isActive())
                 Sweep.start();
             // A start has sent its message by now: read, it is no longer among those still sending.
-            Read(Id);
-            if (const auto Oldest = Peers.OverCount())
-                End(*Oldest);
+            Read(id);
+            if (const auto oldest = Peers.OverCount())
+                End(*oldest);
         }
     }
 
     // Reads what the client has sent, and acts on it.
     void Read(TPeers::TId Id)
     {
-        char Chunk[65536];
+        char chunk[65536];
         // Bounded a turn, so that one fast sender does not keep the others waiting.
-        for (int Turn = 0; Turn < 4; ++Turn) {
-            const auto Found = Clients.find(Id);
-            if (Found == Clients.end())
+        for (int turn = 0; turn < 4; ++turn) {
+            const auto found = Clients.find(Id);
+            if (found == Clients.end())
                 return;
-            const ssize_t Got = ::recv(Found->second.Socket.Fd, Chunk, sizeof Chunk, 0);
-            if (Got < 0 && errno == EINTR)
+            const ssize_t got = ::recv(found->second.Socket.Fd, chunk, sizeof chunk, 0);
+            if (got < 0 && errno == EINTR)
                 continue;
-            if (Got < 0 && errno == EAGAIN)
+            if (got < 0 && errno == EAGAIN)
                 return;
-            const TPeers::TAction Action = Peers.Received(Id, Got > 0 ? QByteArrayView(Chunk, Got) : QByteArrayView());
-            Act(Id, Action);
-            while (const auto Most = Peers.OverBound())
-                End(*Most);
+            const TPeers::TAction action = Peers.Received(Id, got > 0 ? QByteArrayView(chunk, got) : QByteArrayView());
+            Act(Id, action);
+            while (const auto most = Peers.OverBound())
+                End(*most);
         }
     }
 
@@ -268,24 +268,24 @@ struct TSingleWindow::TServer {
     void End(TPeers::TId Id)
     {
         Peers.Remove(Id);
-        const auto Found = Clients.find(Id);
-        if (Found == Clients.end())
+        const auto found = Clients.find(Id);
+        if (found == Clients.end())
             return;
         // The notifier may be the one whose call is under way: it goes once that call is over.
-        Found->second.Notifier->setEnabled(false);
-        Found->second.Notifier.release()->deleteLater();
-        Clients.erase(Found);
+        found->second.Notifier->setEnabled(false);
+        found->second.Notifier.release()->deleteLater();
+        Clients.erase(found);
         if (Clients.empty())
             Sweep.stop();
     }
 
     void Patience()
     {
-        for (const TPeers::TId Id : Peers.AllExpired()) {
+        for (const TPeers::TId id : Peers.AllExpired()) {
             // What came while the window could not look (it was stopped, or busy) counts.
-            Read(Id);
-            if (Peers.Expired(Id))
-                End(Id);
+            Read(id);
+            if (Peers.Expired(id))
+                End(id);
         }
     }
 };
@@ -296,13 +296,13 @@ TSingleWindow::~TSingleWindow() = default;
 
 QString TSingleWindow::UserName()
 {
-    const QByteArray Folder = qgetenv("XDG_RUNTIME_DIR");
-    struct stat St { };
+    const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st { };
     // Another user's or an open folder could hold a socket of theirs under the name.
-    if (Folder.isEmpty() || ::stat(Folder.constData(), &St) != 0 || !S_ISDIR(St.st_mode) || St.st_uid != ::geteuid()
-        || (St.st_mode & 0077) != 0)
+    if (folder.isEmpty() || ::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & 0077) != 0)
         return QString();
-    return QFile::decodeName(Folder) + QStringLiteral("/verandel-window-")
+    return QFile::decodeName(folder) + QStringLiteral("/verandel-window-")
         + DisplayName(QGuiApplication::platformName(), qEnvironmentVariable("DISPLAY"),
                       qEnvironmentVariable("WAYLAND_DISPLAY"));
 }
@@ -311,11 +311,11 @@ TSingleWindow::THandOver TSingleWindow::HandOver(const QString& Name, const QStr
 {
     if (Name.isEmpty())
         return THandOver::NoWindow;
-    const QDeadlineTimer Deadline(AnswerMs);
-    const TFd Socket(NewSocket());
-    if (Socket.Fd < 0)
+    const QDeadlineTimer deadline(AnswerMs);
+    const TFd socket(NewSocket());
+    if (socket.Fd < 0)
         return THandOver::NoWindow;
-    switch (Connect(Socket.Fd, Name, Deadline)) {
+    switch (Connect(socket.Fd, Name, deadline)) {
     case TConnect::Connected:
         break;
     case TConnect::Refused:
@@ -324,45 +324,47 @@ TSingleWindow::THandOver TSingleWindow::HandOver(const QString& Name, const QStr
     case TConnect::Busy:
         return THandOver::NoAnswer;
     }
-    QList<QByteArray> Names;
-    for (const QString& File : Files)
-        Names << QFile::encodeName(File);
-    if (!SendAll(Socket.Fd, Message(Names), Deadline))
+    QList<QByteArray> names;
+    for (const QString& file : Files)
+        names << QFile::encodeName(file);
+    if (!SendAll(socket.Fd, Message(names), deadline))
         return THandOver::NoAnswer;
-    QByteArray Answer;
-    while (Answer.size() < Ready.size() && WaitFor(Socket.Fd, POLLIN, Deadline)) {
-        char Chunk[16];
-        const ssize_t Got = ::recv(Socket.Fd, Chunk, size_t(Ready.size() - Answer.size()), 0);
-        if (Got < 0 && (errno == EINTR || errno == EAGAIN))
+    QByteArray answer;
+    while (answer.size() < Ready.size() && WaitFor(socket.Fd, POLLIN, deadline)) {
+        char chunk[16];
+        const ssize_t got = ::recv(socket.Fd, chunk, size_t(Ready.size() - answer.size()), 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        if (Got <= 0)
+        if (got <= 0)
             break;
-        Answer.append(Chunk, Got);
+        answer.append(chunk, got);
     }
     // Past the wait this start opens its own window, so it must not confirm any more.
-    if (Answer != Ready || Deadline.hasExpired() || !SendAll(Socket.Fd, Take, Deadline))
+    if (answer != Ready || deadline.hasExpired() || !SendAll(socket.Fd, Take, deadline))
         return THandOver::NoAnswer;
     return THandOver::Taken;
 }
 
 TSingleWindow::TListen TSingleWindow::Listen()
 {
-    sockaddr_un At;
-    if (FName.isEmpty() || !Address(FName, At))
+    sockaddr_un address;
+    if (FName.isEmpty() || !Address(FName, address))
         return TListen::Failed;
-    const TNameLock Lock(FName);
-    if (!Lock.Locked())
+    const TNameLock lock(FName);
+    if (!lock.Locked())
         return TListen::Failed;
-    TFd Socket(NewSocket());
-    if (Socket.Fd < 0)
+    TFd socket(NewSocket());
+    if (socket.Fd < 0)
         return TListen::Failed;
-    const auto Bind = [&] { return ::bind(Socket.Fd, reinterpret_cast<const sockaddr*>(&At), sizeof At) == 0; };
-    if (!Bind()) {
+    const auto bind = [&] {
+        return ::bind(socket.Fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    };
+    if (!bind()) {
         if (errno != EADDRINUSE)
             return TListen::Failed;
         // Replaced only when nobody listens: a window that is stopped or busy keeps its name.
-        const TFd Probe(NewSocket());
-        switch (Connect(Probe.Fd, FName, QDeadlineTimer(0))) {
+        const TFd probe(NewSocket());
+        switch (Connect(probe.Fd, FName, QDeadlineTimer(0))) {
         case TConnect::Refused:
             break;
         case TConnect::Connected:
@@ -371,30 +373,30 @@ TSingleWindow::TListen TSingleWindow::Listen()
         case TConnect::Failed:
             return TListen::Failed;
         }
-        if (::unlink(At.sun_path) != 0 && errno != ENOENT)
+        if (::unlink(address.sun_path) != 0 && errno != ENOENT)
             return TListen::Failed;
-        if (!Bind())
+        if (!bind())
             return TListen::Failed;
     }
-    if (::listen(Socket.Fd, SOMAXCONN) != 0)
+    if (::listen(socket.Fd, SOMAXCONN) != 0)
         return TListen::Failed;
-    struct stat Made { };
-    if (::lstat(At.sun_path, &Made) != 0)
+    struct stat made { };
+    if (::lstat(address.sun_path, &made) != 0)
         return TListen::Failed;
-    auto Server = std::make_unique<TServer>();
-    Server->Window = this;
-    Server->Name = FName;
-    Server->Inode = Made.st_ino;
-    Server->Listener.Reset(Socket.Release());
-    TServer& S = *Server;
-    S.Accepting = std::make_unique<QSocketNotifier>(S.Listener.Fd, QSocketNotifier::Read);
-    connect(S.Accepting.get(), &QSocketNotifier::activated, this, [&S] { S.Accept(); });
-    S.Sweep.setInterval(200);
-    connect(&S.Sweep, &QTimer::timeout, this, [&S] { S.Patience(); });
-    S.Backoff.setSingleShot(true);
-    S.Backoff.setInterval(100);
-    connect(&S.Backoff, &QTimer::timeout, this, [&S] { S.Accepting->setEnabled(true); });
-    FServer = std::move(Server);
+    auto server = std::make_unique<TServer>();
+    server->Window = this;
+    server->Name = FName;
+    server->Inode = made.st_ino;
+    server->Listener.Reset(socket.Release());
+    TServer& served = *server;
+    served.Accepting = std::make_unique<QSocketNotifier>(served.Listener.Fd, QSocketNotifier::Read);
+    connect(served.Accepting.get(), &QSocketNotifier::activated, this, [&served] { served.Accept(); });
+    served.Sweep.setInterval(200);
+    connect(&served.Sweep, &QTimer::timeout, this, [&served] { served.Patience(); });
+    served.Backoff.setSingleShot(true);
+    served.Backoff.setInterval(100);
+    connect(&served.Backoff, &QTimer::timeout, this, [&served] { served.Accepting->setEnabled(true); });
+    FServer = std::move(server);
     return TListen::Listening;
 }
 

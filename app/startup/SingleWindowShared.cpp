@@ -7,28 +7,28 @@ namespace verandel {
 
 QString TSingleWindow::DisplayName(const QString& Platform, const QString& X11Display, const QString& WaylandDisplay)
 {
-    QString Display;
+    QString display;
     if (Platform == QLatin1String("xcb")) {
         // host:number.screen; the screens of one display are one desktop, "unix" is the local host.
-        Display = X11Display;
-        const qsizetype Colon = Display.lastIndexOf(QLatin1Char(':'));
-        const qsizetype Dot = Display.indexOf(QLatin1Char('.'), Colon + 1);
-        if (Colon >= 0 && Dot > Colon)
-            Display.truncate(Dot);
-        if (Display.startsWith(QLatin1String("unix:")))
-            Display.remove(0, 4);
+        display = X11Display;
+        const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+        const qsizetype dot = display.indexOf(QLatin1Char('.'), colon + 1);
+        if (colon >= 0 && dot > colon)
+            display.truncate(dot);
+        if (display.startsWith(QLatin1String("unix:")))
+            display.remove(0, 4);
     } else if (Platform.startsWith(QLatin1String("wayland"))) {
-        Display = WaylandDisplay.isEmpty() ? QStringLiteral("wayland-0") : WaylandDisplay;
+        display = WaylandDisplay.isEmpty() ? QStringLiteral("wayland-0") : WaylandDisplay;
     }
-    QString Name = Platform;
-    if (!Display.isEmpty())
-        Name += QLatin1Char('-') + QString::fromLatin1(QUrl::toPercentEncoding(Display));
+    QString name = Platform;
+    if (!display.isEmpty())
+        name += QLatin1Char('-') + QString::fromLatin1(QUrl::toPercentEncoding(display));
     // A socket's path is short: a long display name goes in as its digest.
-    if (Name.size() > 48)
-        Name = Platform.left(16) + QLatin1Char('-')
+    if (name.size() > 48)
+        name = Platform.left(16) + QLatin1Char('-')
             + QString::fromLatin1(
-                   QCryptographicHash::hash(Display.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
-    return Name;
+                   QCryptographicHash::hash(display.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+    return name;
 }
 
 void TSingleWindow::Arrived(const QStringList& Files)

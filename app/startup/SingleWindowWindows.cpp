@@ -41,21 +41,21 @@ struct THandle {
 // The account a process runs as, as the string form of its SID; empty when it cannot be read.
 QString ProcessUser(HANDLE Process)
 {
-    HANDLE Token = nullptr;
-    if (!::OpenProcessToken(Process, TOKEN_QUERY, &Token))
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(Process, TOKEN_QUERY, &token))
         return QString();
-    const THandle Owned(Token);
-    DWORD Size = 0;
-    ::GetTokenInformation(Token, TokenUser, nullptr, 0, &Size);
-    std::vector<char> Buffer(Size ? Size : 1);
-    if (!::GetTokenInformation(Token, TokenUser, Buffer.data(), Size, &Size))
+    const THandle owned(token);
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<char> buffer(size ? size : 1);
+    if (!::GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
         return QString();
-    wchar_t* Text = nullptr;
-    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(Buffer.data())->User.Sid, &Text))
+    wchar_t* text = nullptr;
+    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
         return QString();
-    const QString User = QString::fromWCharArray(Text);
-    ::LocalFree(Text);
-    return User;
+    const QString user = QString::fromWCharArray(text);
+    ::LocalFree(text);
+    return user;
 }
 
 QString OwnUser()
@@ -89,10 +89,10 @@ std::optional<QString> Decoded(const QByteArray& Name)
 {
     if (Name.size() % 2 != 0)
         return std::nullopt;
-    const QString Path(reinterpret_cast<const QChar*>(Name.constData()), Name.size() / 2);
-    if (Path.contains(QChar(0)) || !QDir::isAbsolutePath(Path))
+    const QString path(reinterpret_cast<const QChar*>(Name.constData()), Name.size() / 2);
+    if (path.contains(QChar(0)) || !QDir::isAbsolutePath(path))
         return std::nullopt;
-    return Path;
+    return path;
 }
 
 // A connection, read or answer of an instance; its end comes through the server's port.
@@ -120,9 +120,9 @@ struct TOperation {
     {
         if (!Pending)
             return;
-        DWORD Moved = 0;
+        DWORD moved = 0;
         ::CancelIoEx(Pipe, &Overlapped);
-        ::GetOverlappedResult(Pipe, &Overlapped, &Moved, TRUE);
+        ::GetOverlappedResult(Pipe, &Overlapped, &moved, TRUE);
         Pending = false;
     }
 };
@@ -185,50 +185,50 @@ struct TSingleWindow::TServer {
     void Take()
     {
         for (;;) {
-            DWORD Moved = 0;
-            ULONG_PTR Key = 0;
-            OVERLAPPED* Overlapped = nullptr;
-            const BOOL Ended = ::GetQueuedCompletionStatus(Port.H, &Moved, &Key, &Overlapped, INFINITE);
-            if (!Overlapped)
+            DWORD moved = 0;
+            ULONG_PTR key = 0;
+            OVERLAPPED* overlapped = nullptr;
+            const BOOL ended = ::GetQueuedCompletionStatus(Port.H, &moved, &key, &overlapped, INFINITE);
+            if (!overlapped)
                 return; // the server ends
-            const DWORD Error = Ended ? ERROR_SUCCESS : ::GetLastError();
+            const DWORD error = ended ? ERROR_SUCCESS : ::GetLastError();
             QMetaObject::invokeMethod(
-                &Receiver, [this, Key, Overlapped, Moved, Error] { Completed(Key, Overlapped, Moved, Error); },
+                &Receiver, [this, key, overlapped, moved, error] { Completed(key, overlapped, moved, error); },
                 Qt::QueuedConnection);
         }
     }
 
     TInstance* Find(ULONG_PTR Key) const
     {
-        const auto Found = Instances.find(Key);
-        return Found == Instances.end() ? nullptr : Found->second.get();
+        const auto found = Instances.find(Key);
+        return found == Instances.end() ? nullptr : found->second.get();
     }
 
     TInstance* Client(TPeers::TId Id) const
     {
-        const auto Found = Clients.find(Id);
-        return Found == Clients.end() ? nullptr : Find(Found->second);
+        const auto found = Clients.find(Id);
+        return found == Clients.end() ? nullptr : Find(found->second);
     }
 
     // Error: why the last instance could not be made.
     std::unique_ptr<TInstance> NewInstance(bool First, DWORD* Error = nullptr)
     {
-        SECURITY_ATTRIBUTES Attributes{sizeof Attributes, Descriptor, FALSE};
-        const HANDLE Pipe = ::CreateNamedPipeW(
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, Descriptor, FALSE};
+        const HANDLE pipe = ::CreateNamedPipeW(
             Path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (First ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, PIPE_UNLIMITED_INSTANCES,
-            4096, 4096, 0, &Attributes);
+            4096, 4096, 0, &attributes);
         if (Error)
             *Error = ::GetLastError();
-        auto Instance = std::make_unique<TInstance>(NextKey++, Pipe);
-        if (!Instance->Valid() || !::CreateIoCompletionPort(Instance->Pipe.H, Port.H, Instance->Key, 0))
+        auto instance = std::make_unique<TInstance>(NextKey++, pipe);
+        if (!instance->Valid() || !::CreateIoCompletionPort(instance->Pipe.H, Port.H, instance->Key, 0))
             return nullptr;
-        return Instance;
+        return instance;
     }
 
     bool Connect(TInstance& Instance)
     {
-        for (int Try = 0; Try < 2; ++Try) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
             if (Instance.Reading.Begun(::ConnectNamedPipe(Instance.Pipe.H, Instance.Reading.Fresh())))
                 return true;
             // Connected before it was waited for: no operation ends, so the port is told.
@@ -258,8 +258,8 @@ struct TSingleWindow::TServer {
             return;
         // Out of instances or memory: the client that has been sending longest gives way, and
         // another instance is tried shortly; the name stays served.
-        if (const auto Oldest = Peers.Oldest())
-            End(*Oldest);
+        if (const auto oldest = Peers.Oldest())
+            End(*oldest);
         Backoff.start();
     }
 
@@ -271,21 +271,21 @@ struct TSingleWindow::TServer {
 
     void Completed(ULONG_PTR Key, OVERLAPPED* Overlapped, DWORD Moved, DWORD Error)
     {
-        TInstance* Instance = Find(Key);
-        if (!Instance)
+        TInstance* instance = Find(Key);
+        if (!instance)
             return;
-        if (Overlapped == &Instance->Writing.Overlapped) {
-            Instance->Writing.Pending = false;
+        if (Overlapped == &instance->Writing.Overlapped) {
+            instance->Writing.Pending = false;
             if (Error != ERROR_SUCCESS || Moved != DWORD(Ready.size()))
-                End(Instance->Peer);
+                End(instance->Peer);
             return;
         }
-        Instance->Reading.Pending = false;
+        instance->Reading.Pending = false;
         if (Key == Waiting)
-            Connected(*Instance, Error);
+            Connected(*instance, Error);
         else
-            Step(Instance->Peer,
-                 Error == ERROR_SUCCESS ? QByteArrayView(Instance->Chunk, qsizetype(Moved)) : QByteArrayView());
+            Step(instance->Peer,
+                 Error == ERROR_SUCCESS ? QByteArrayView(instance->Chunk, qsizetype(Moved)) : QByteArrayView());
     }
 
     void Connected(TInstance& Instance, DWORD Error)
@@ -296,25 +296,25 @@ struct TSingleWindow::TServer {
             WaitAgain();
             return;
         }
-        const TPeers::TId Id = Peers.Add();
-        Instance.Peer = Id;
-        Clients[Id] = Instance.Key;
+        const TPeers::TId id = Peers.Add();
+        Instance.Peer = id;
+        Clients[id] = Instance.Key;
         if (!Sweep.isActive())
             Sweep.start();
-        if (const auto Oldest = Peers.OverCount())
-            End(*Oldest);
+        if (const auto oldest = Peers.OverCount())
+            End(*oldest);
         WaitAgain();
-        if (TInstance* Still = Client(Id); Still && !Read(*Still))
-            End(Id);
+        if (TInstance* still = Client(id); still && !Read(*still))
+            End(id);
     }
 
     // Bytes from the client; empty: it ended its side, or the read failed.
     void Step(TPeers::TId Id, QByteArrayView Bytes)
     {
         Act(Id, Peers.Received(Id, Bytes));
-        while (const auto Most = Peers.OverBound())
-            End(*Most);
-        if (TInstance* Still = Client(Id); Still && !Still->Reading.Pending && !Read(*Still))
+        while (const auto most = Peers.OverBound())
+            End(*most);
+        if (TInstance* still = Client(Id); still && !still->Reading.Pending && !Read(*still))
             End(Id);
     }
 
@@ -323,10 +323,10 @@ struct TSingleWindow::TServer {
         Carry(Peers, Id, Action,
               {Decoded,
                [&] {
-                   TInstance* Instance = Client(Id);
-                   return Instance
-                       && Instance->Writing.Begun(::WriteFile(Instance->Pipe.H, Ready.data(), DWORD(Ready.size()),
-                                                              nullptr, Instance->Writing.Fresh()));
+                   TInstance* instance = Client(Id);
+                   return instance
+                       && instance->Writing.Begun(::WriteFile(instance->Pipe.H, Ready.data(), DWORD(Ready.size()),
+                                                              nullptr, instance->Writing.Fresh()));
                },
                [&] { End(Id); }, [this](const QStringList& Files) { Window->Arrived(Files); }});
     }
@@ -334,11 +334,11 @@ struct TSingleWindow::TServer {
     void End(TPeers::TId Id)
     {
         Peers.Remove(Id);
-        const auto Found = Clients.find(Id);
-        if (Found == Clients.end())
+        const auto found = Clients.find(Id);
+        if (found == Clients.end())
             return;
-        Instances.erase(Found->second);
-        Clients.erase(Found);
+        Instances.erase(found->second);
+        Clients.erase(found);
         if (Clients.empty())
             Sweep.stop();
     }
@@ -347,8 +347,8 @@ struct TSingleWindow::TServer {
     {
         // What came while the window could not look (it was busy) counts.
         QCoreApplication::sendPostedEvents(&Receiver, QEvent::MetaCall);
-        for (const TPeers::TId Id : Peers.AllExpired())
-            End(Id);
+        for (const TPeers::TId id : Peers.AllExpired())
+            End(id);
     }
 };
 
@@ -358,110 +358,110 @@ TSingleWindow::~TSingleWindow() = default;
 
 QString TSingleWindow::UserName()
 {
-    const QString User = OwnUser();
-    DWORD Session = 0;
-    if (User.isEmpty() || !::ProcessIdToSessionId(::GetCurrentProcessId(), &Session))
+    const QString user = OwnUser();
+    DWORD session = 0;
+    if (user.isEmpty() || !::ProcessIdToSessionId(::GetCurrentProcessId(), &session))
         return QString();
-    return QStringLiteral("\\\\.\\pipe\\verandel-window-%1-%2").arg(Session).arg(User);
+    return QStringLiteral("\\\\.\\pipe\\verandel-window-%1-%2").arg(session).arg(user);
 }
 
 TSingleWindow::THandOver TSingleWindow::HandOver(const QString& Name, const QStringList& Files)
 {
     if (Name.isEmpty())
         return THandOver::NoWindow;
-    const QDeadlineTimer Deadline(AnswerMs);
-    const std::wstring Path = Name.toStdWString();
-    THandle Pipe;
+    const QDeadlineTimer deadline(AnswerMs);
+    const std::wstring path = Name.toStdWString();
+    THandle pipe;
     for (;;) {
-        Pipe.Reset(::CreateFileW(Path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+        pipe.Reset(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
-        if (Pipe.H)
+        if (pipe.H)
             break;
-        const DWORD Error = ::GetLastError();
-        if (Error == ERROR_FILE_NOT_FOUND)
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
             return THandOver::NoWindow;
         // Every instance taken: the window makes the next one as it accepts.
-        if (Error != ERROR_PIPE_BUSY || Deadline.hasExpired())
+        if (error != ERROR_PIPE_BUSY || deadline.hasExpired())
             return THandOver::NoAnswer;
-        ::WaitNamedPipeW(Path.c_str(), qMax<DWORD>(1, Remaining(Deadline)));
+        ::WaitNamedPipeW(path.c_str(), qMax<DWORD>(1, Remaining(deadline)));
     }
     // Another account could have taken the name first: files go only to a window of this user.
-    ULONG ServerId = 0;
-    if (!::GetNamedPipeServerProcessId(Pipe.H, &ServerId))
+    ULONG serverId = 0;
+    if (!::GetNamedPipeServerProcessId(pipe.H, &serverId))
         return THandOver::NoAnswer;
-    const THandle Server(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ServerId));
-    if (!Server.H || ProcessUser(Server.H) != OwnUser())
+    const THandle server(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, serverId));
+    if (!server.H || ProcessUser(server.H) != OwnUser())
         return THandOver::NoAnswer;
     // The window may come to the front though this start, not it, was the user's last action.
-    ::AllowSetForegroundWindow(ServerId);
-    const THandle Event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    OVERLAPPED Operation{};
-    const auto Send = [&](QByteArrayView Bytes) {
-        Operation = OVERLAPPED{};
-        Operation.hEvent = Event.H;
-        DWORD Moved = 0;
-        return Finish(Pipe.H, Operation, ::WriteFile(Pipe.H, Bytes.data(), DWORD(Bytes.size()), nullptr, &Operation),
-                      Moved, Deadline)
-            && Moved == DWORD(Bytes.size());
+    ::AllowSetForegroundWindow(serverId);
+    const THandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    OVERLAPPED operation{};
+    const auto send = [&](QByteArrayView Bytes) {
+        operation = OVERLAPPED{};
+        operation.hEvent = event.H;
+        DWORD moved = 0;
+        return Finish(pipe.H, operation, ::WriteFile(pipe.H, Bytes.data(), DWORD(Bytes.size()), nullptr, &operation),
+                      moved, deadline)
+            && moved == DWORD(Bytes.size());
     };
-    QList<QByteArray> Names;
-    for (const QString& File : Files)
-        Names << NativeName(File);
-    if (!Send(Message(Names)))
+    QList<QByteArray> names;
+    for (const QString& file : Files)
+        names << NativeName(file);
+    if (!send(Message(names)))
         return THandOver::NoAnswer;
-    QByteArray Answer;
-    char Chunk[16];
-    while (Answer.size() < Ready.size()) {
-        Operation = OVERLAPPED{};
-        Operation.hEvent = Event.H;
-        DWORD Moved = 0;
-        if (!Finish(Pipe.H, Operation,
-                    ::ReadFile(Pipe.H, Chunk, DWORD(Ready.size() - Answer.size()), nullptr, &Operation), Moved,
-                    Deadline)
-            || !Moved)
+    QByteArray answer;
+    char chunk[16];
+    while (answer.size() < Ready.size()) {
+        operation = OVERLAPPED{};
+        operation.hEvent = event.H;
+        DWORD moved = 0;
+        if (!Finish(pipe.H, operation,
+                    ::ReadFile(pipe.H, chunk, DWORD(Ready.size() - answer.size()), nullptr, &operation), moved,
+                    deadline)
+            || !moved)
             break;
-        Answer.append(Chunk, qsizetype(Moved));
+        answer.append(chunk, qsizetype(moved));
     }
     // Past the wait this start opens its own window, so it must not confirm any more.
-    if (Answer != Ready || Deadline.hasExpired() || !Send(Take))
+    if (answer != Ready || deadline.hasExpired() || !send(Take))
         return THandOver::NoAnswer;
     return THandOver::Taken;
 }
 
 TSingleWindow::TListen TSingleWindow::Listen()
 {
-    const QString User = OwnUser();
-    if (FName.isEmpty() || User.isEmpty())
+    const QString user = OwnUser();
+    if (FName.isEmpty() || user.isEmpty())
         return TListen::Failed;
-    auto Server = std::make_unique<TServer>();
-    Server->Window = this;
-    Server->Path = FName.toStdWString();
+    auto server = std::make_unique<TServer>();
+    server->Window = this;
+    server->Path = FName.toStdWString();
     // The user alone may open it, and the user owns it, whoever the token's default owner is.
-    const std::wstring Rights = QStringLiteral("O:%1D:P(A;;GA;;;%1)").arg(User).toStdWString();
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(Rights.c_str(), SDDL_REVISION_1, &Server->Descriptor,
+    const std::wstring rights = QStringLiteral("O:%1D:P(A;;GA;;;%1)").arg(user).toStdWString();
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(rights.c_str(), SDDL_REVISION_1, &server->Descriptor,
                                                                 nullptr))
         return TListen::Failed;
-    if (!Server->Port.H)
+    if (!server->Port.H)
         return TListen::Failed;
-    DWORD Error = 0;
-    std::unique_ptr<TInstance> First = Server->NewInstance(true, &Error);
-    if (!First) {
+    DWORD error = 0;
+    std::unique_ptr<TInstance> first = server->NewInstance(true, &error);
+    if (!first) {
         // Taken already: by a window of ours, or by someone else.
-        return Error == ERROR_ACCESS_DENIED || Error == ERROR_PIPE_BUSY ? TListen::Held : TListen::Failed;
+        return error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY ? TListen::Held : TListen::Failed;
     }
-    TServer& S = *Server;
-    S.Sweep.setInterval(200);
-    connect(&S.Sweep, &QTimer::timeout, this, [&S] { S.Patience(); });
-    S.Backoff.setSingleShot(true);
-    S.Backoff.setInterval(100);
-    connect(&S.Backoff, &QTimer::timeout, this, [&S] {
-        if (!S.Waiting)
-            S.WaitAgain();
+    TServer& served = *server;
+    served.Sweep.setInterval(200);
+    connect(&served.Sweep, &QTimer::timeout, this, [&served] { served.Patience(); });
+    served.Backoff.setSingleShot(true);
+    served.Backoff.setInterval(100);
+    connect(&served.Backoff, &QTimer::timeout, this, [&served] {
+        if (!served.Waiting)
+            served.WaitAgain();
     });
-    if (!S.Wait(std::move(First)))
+    if (!served.Wait(std::move(first)))
         return TListen::Failed;
-    S.Taker = std::thread([&S] { S.Take(); });
-    FServer = std::move(Server);
+    served.Taker = std::thread([&served] { served.Take(); });
+    FServer = std::move(server);
     return TListen::Listening;
 }
 

@@ -37,11 +37,11 @@ public:
         ::EnumWindows(
             [](HWND Window, LPARAM Param) -> BOOL {
                 auto* f = reinterpret_cast<TFind*>(Param);
-                DWORD Owner = 0;
-                ::GetWindowThreadProcessId(Window, &Owner);
-                wchar_t Text[256] = {};
-                ::GetWindowTextW(Window, Text, 255);
-                if (Owner == f->Pid && ::IsWindowVisible(Window) && QString::fromWCharArray(Text).startsWith(f->Title))
+                DWORD owner = 0;
+                ::GetWindowThreadProcessId(Window, &owner);
+                wchar_t text[256] = {};
+                ::GetWindowTextW(Window, text, 255);
+                if (owner == f->Pid && ::IsWindowVisible(Window) && QString::fromWCharArray(text).startsWith(f->Title))
                     f->Found << quintptr(Window);
                 return TRUE;
             },
@@ -73,22 +73,22 @@ public:
         FXvfb.setProcessChannelMode(QProcess::SeparateChannels);
         FXvfb.setStandardErrorFile(QProcess::nullDevice());
         FXvfb.start();
-        const QDeadlineTimer Deadline(Seconds * 1000);
+        const QDeadlineTimer deadline(Seconds * 1000);
         if (!FXvfb.waitForStarted(Seconds * 1000))
             return Fail("Xvfb did not start");
-        QByteArray Number;
-        while (!Number.endsWith('\n') && FXvfb.state() == QProcess::Running && !Deadline.hasExpired()) {
+        QByteArray number;
+        while (!number.endsWith('\n') && FXvfb.state() == QProcess::Running && !deadline.hasExpired()) {
             FXvfb.waitForReadyRead(200);
-            Number += FXvfb.readAllStandardOutput();
+            number += FXvfb.readAllStandardOutput();
         }
-        if (!Number.endsWith('\n'))
+        if (!number.endsWith('\n'))
             return Fail("Xvfb did not announce a display");
-        FDisplay = QLatin1Char(':') + QString::fromLatin1(Number.trimmed());
-        if (!Poll(Deadline, {QStringLiteral("xdpyinfo")}))
+        FDisplay = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        if (!Poll(deadline, {QStringLiteral("xdpyinfo")}))
             return Fail("Xvfb did not answer on " + FDisplay);
-        QProcessEnvironment Env = Environment(QProcessEnvironment::systemEnvironment());
-        Env.insert(QStringLiteral("HOME"), Home);
-        FWm.setProcessEnvironment(Env);
+        QProcessEnvironment env = Environment(QProcessEnvironment::systemEnvironment());
+        env.insert(QStringLiteral("HOME"), Home);
+        FWm.setProcessEnvironment(env);
         FWm.setProgram(QStringLiteral("openbox"));
         FWm.setArguments({QStringLiteral("--sm-disable")});
         FWm.setStandardOutputFile(QProcess::nullDevice());
@@ -97,19 +97,19 @@ public:
         if (!FWm.waitForStarted(Seconds * 1000))
             return Fail("openbox did not start");
         // The window manager has begun to manage once it names itself on the root window.
-        if (!Poll(Deadline, {QStringLiteral("wmctrl"), QStringLiteral("-m")}))
+        if (!Poll(deadline, {QStringLiteral("wmctrl"), QStringLiteral("-m")}))
             return Fail("openbox did not take the display " + FDisplay);
         return true;
     }
 
     void Stop()
     {
-        for (QProcess* Server : {&FWm, &FXvfb})
-            if (Server->state() != QProcess::NotRunning) {
-                Server->terminate();
-                if (!Server->waitForFinished(30000)) {
-                    Server->kill();
-                    Server->waitForFinished();
+        for (QProcess* server : {&FWm, &FXvfb})
+            if (server->state() != QProcess::NotRunning) {
+                server->terminate();
+                if (!server->waitForFinished(30000)) {
+                    server->kill();
+                    server->waitForFinished();
                 }
             }
     }
@@ -127,20 +127,20 @@ public:
     // The windows of process Pid that the window manager shows, whose title begins with Title.
     QList<quintptr> Windows(qint64 Pid, const QString& Title) const
     {
-        QList<quintptr> Found;
+        QList<quintptr> found;
         // One line a window: id, desktop, process, host, title.
-        const QString Out =
+        const QString out =
             Run({QStringLiteral("wmctrl"), QStringLiteral("-l"), QStringLiteral("-p")}).value_or(QString());
-        for (const QString& Line : Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList Fields = Line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (Fields.size() < 4 || Fields.at(2) != QString::number(Pid))
+        for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (fields.size() < 4 || fields.at(2) != QString::number(Pid))
                 continue;
-            const QString Name =
-                Line.section(QLatin1Char(' '), 3, -1, QString::SectionSkipEmpty).section(QLatin1Char(' '), 1);
-            if (Name.startsWith(Title))
-                Found << quintptr(Fields.at(0).toULongLong(nullptr, 16));
+            const QString name =
+                line.section(QLatin1Char(' '), 3, -1, QString::SectionSkipEmpty).section(QLatin1Char(' '), 1);
+            if (name.startsWith(Title))
+                found << quintptr(fields.at(0).toULongLong(nullptr, 16));
         }
-        return Found;
+        return found;
     }
 
     // What the window's close box does: the window manager asks the window to close.
@@ -154,14 +154,14 @@ private:
     // Runs a tool on the display; its output, none when it failed.
     std::optional<QString> Run(const QStringList& Command) const
     {
-        QProcess Tool;
-        QProcessEnvironment Env = Environment(QProcessEnvironment::systemEnvironment());
-        Env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")); // titles in UTF-8
-        Tool.setProcessEnvironment(Env);
-        Tool.start(Command.first(), Command.mid(1));
-        if (!Tool.waitForFinished(30000) || Tool.exitStatus() != QProcess::NormalExit || Tool.exitCode() != 0)
+        QProcess tool;
+        QProcessEnvironment env = Environment(QProcessEnvironment::systemEnvironment());
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")); // titles in UTF-8
+        tool.setProcessEnvironment(env);
+        tool.start(Command.first(), Command.mid(1));
+        if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
             return std::nullopt;
-        return QString::fromUtf8(Tool.readAllStandardOutput());
+        return QString::fromUtf8(tool.readAllStandardOutput());
     }
 
     bool Poll(const QDeadlineTimer& Deadline, const QStringList& Command) const

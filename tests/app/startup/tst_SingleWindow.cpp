@@ -56,14 +56,14 @@ public:
 #ifdef Q_OS_WIN
     bool Connect(const QString& Name)
     {
-        const auto* Path = reinterpret_cast<const wchar_t*>(Name.utf16());
+        const auto* path = reinterpret_cast<const wchar_t*>(Name.utf16());
         // The window makes the next instance of its pipe as it takes each client.
-        for (int Try = 0; Try < 100; ++Try) {
-            FPipe = ::CreateFileW(Path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            FPipe = ::CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
                                   nullptr);
             if (FPipe != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_PIPE_BUSY)
                 break;
-            ::WaitNamedPipeW(Path, 1000);
+            ::WaitNamedPipeW(path, 1000);
         }
         return FPipe != INVALID_HANDLE_VALUE;
     }
@@ -85,9 +85,9 @@ public:
         if (FPending && !HasOverlappedIoCompleted(&FWrite))
             return false;
         FBuffer = Bytes;
-        const HANDLE Event = FWrite.hEvent ? FWrite.hEvent : ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        const HANDLE event = FWrite.hEvent ? FWrite.hEvent : ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         FWrite = OVERLAPPED{};
-        FWrite.hEvent = Event;
+        FWrite.hEvent = event;
         FPending = ::WriteFile(FPipe, FBuffer.constData(), DWORD(FBuffer.size()), nullptr, &FWrite)
             || ::GetLastError() == ERROR_IO_PENDING;
         return FPending;
@@ -95,26 +95,26 @@ public:
     // What the window sends within Ms, up to Size bytes.
     QByteArray Receive(qsizetype Size, int Ms)
     {
-        QByteArray Got(Size, '\0');
-        OVERLAPPED Read{};
-        Read.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        DWORD Moved = 0;
-        if (!::ReadFile(FPipe, Got.data(), DWORD(Size), nullptr, &Read) && ::GetLastError() == ERROR_IO_PENDING
-            && ::WaitForSingleObject(Read.hEvent, DWORD(Ms)) != WAIT_OBJECT_0)
-            ::CancelIoEx(FPipe, &Read);
-        if (!::GetOverlappedResult(FPipe, &Read, &Moved, TRUE))
-            Moved = 0;
-        ::CloseHandle(Read.hEvent);
-        return Got.left(qsizetype(Moved));
+        QByteArray got(Size, '\0');
+        OVERLAPPED read{};
+        read.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        DWORD moved = 0;
+        if (!::ReadFile(FPipe, got.data(), DWORD(Size), nullptr, &read) && ::GetLastError() == ERROR_IO_PENDING
+            && ::WaitForSingleObject(read.hEvent, DWORD(Ms)) != WAIT_OBJECT_0)
+            ::CancelIoEx(FPipe, &read);
+        if (!::GetOverlappedResult(FPipe, &read, &moved, TRUE))
+            moved = 0;
+        ::CloseHandle(read.hEvent);
+        return got.left(qsizetype(moved));
     }
     void Close()
     {
         if (FPipe == INVALID_HANDLE_VALUE)
             return;
         if (FPending) {
-            DWORD Moved = 0;
+            DWORD moved = 0;
             ::CancelIoEx(FPipe, &FWrite);
-            ::GetOverlappedResult(FPipe, &FWrite, &Moved, TRUE);
+            ::GetOverlappedResult(FPipe, &FWrite, &moved, TRUE);
         }
         ::CloseHandle(FPipe);
         if (FWrite.hEvent)
@@ -144,12 +144,12 @@ private:
     // What the window sends within Ms, up to Size bytes.
     QByteArray Receive(qsizetype Size, int Ms)
     {
-        QByteArray Got(Size, '\0');
-        pollfd Poll{FFd, POLLIN, 0};
-        if (::poll(&Poll, 1, Ms) != 1)
+        QByteArray got(Size, '\0');
+        pollfd waited{FFd, POLLIN, 0};
+        if (::poll(&waited, 1, Ms) != 1)
             return {};
-        const ssize_t Read = ::recv(FFd, Got.data(), size_t(Size), 0);
-        return Got.left(Read > 0 ? Read : 0);
+        const ssize_t read = ::recv(FFd, got.data(), size_t(Size), 0);
+        return got.left(read > 0 ? read : 0);
     }
     void Close()
     {
@@ -162,9 +162,9 @@ private:
     bool Open(const QString& Name)
     {
         FFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const QByteArray Path = QFile::encodeName(Name);
+        const QByteArray path = QFile::encodeName(Name);
         FAddress.sun_family = AF_UNIX;
-        std::memcpy(FAddress.sun_path, Path.constData(), size_t(qMin<qsizetype>(Path.size(), 107)));
+        std::memcpy(FAddress.sun_path, path.constData(), size_t(qMin<qsizetype>(path.size(), 107)));
         return FFd >= 0;
     }
     const sockaddr* Address() const
@@ -191,19 +191,19 @@ QByteArray NativeBytes(const QString& File)
 qint64 PeakMemory(qint64 Pid)
 {
 #ifdef Q_OS_WIN
-    const HANDLE Process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(Pid));
-    PROCESS_MEMORY_COUNTERS Counters{};
-    const bool Read = Process && ::K32GetProcessMemoryInfo(Process, &Counters, sizeof Counters);
-    if (Process)
-        ::CloseHandle(Process);
-    return Read ? qint64(Counters.PeakWorkingSetSize) : -1;
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(Pid));
+    PROCESS_MEMORY_COUNTERS counters{};
+    const bool read = process && ::K32GetProcessMemoryInfo(process, &counters, sizeof counters);
+    if (process)
+        ::CloseHandle(process);
+    return read ? qint64(counters.PeakWorkingSetSize) : -1;
 #else
-    QFile Status(QStringLiteral("/proc/%1/status").arg(Pid));
-    if (!Status.open(QIODevice::ReadOnly))
+    QFile status(QStringLiteral("/proc/%1/status").arg(Pid));
+    if (!status.open(QIODevice::ReadOnly))
         return -1;
-    for (const QByteArray& Line : Status.readAll().split('\n'))
-        if (Line.startsWith("VmHWM:"))
-            return Line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
     return -1;
 #endif
 }
