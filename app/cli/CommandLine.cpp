@@ -397,11 +397,12 @@ int RunCommandLine(int argc, char** argv)
 namespace {
 
 #ifndef Q_OS_WIN
-// A name as a terminal may show it: the bytes that are no character, and control characters,
-// as \xNN.
-QString ShownName(const QByteArray& Name)
+// A name whose bytes may be no text in the file names' encoding: what decodes is shown as
+// ShownName shows it, each other byte as \xNN.
+QString ShownBytes(const QByteArray& Name)
 {
     QString shown;
+    QString text;
     for (qsizetype i = 0; i < Name.size();) {
         qsizetype length = 0;
         for (qsizetype tried = 1; tried <= 4 && !length && i + tried <= Name.size(); ++tried) {
@@ -411,16 +412,16 @@ QString ShownName(const QByteArray& Name)
                 && (character.size() == 1 || character.at(0).isHighSurrogate()))
                 length = tried;
         }
-        const uchar byte = uchar(Name.at(i));
-        if (length == 0 || byte < 0x20 || byte == 0x7f) {
-            shown += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+        if (length == 0) {
+            shown += ShownName(text) + QStringLiteral("\\x%1").arg(uchar(Name.at(i)), 2, 16, QLatin1Char('0'));
+            text.clear();
             ++i;
             continue;
         }
-        shown += QString::fromUtf8(Name.mid(i, length));
+        text += QString::fromUtf8(Name.mid(i, length));
         i += length;
     }
-    return shown;
+    return shown + ShownName(text);
 }
 #endif
 
@@ -436,7 +437,7 @@ int RefuseUnnamable(const char* Argument)
         WriteText(TStdStream::Err,
                   QStringLiteral("verandel: このファイル名は文字コードが正しくないため使えません / cannot use a "
                                  "file name that is not valid in the file names' encoding: %1\n")
-                      .arg(ShownName(bytes)));
+                      .arg(ShownBytes(bytes)));
         return ExitFailed;
     }
 #endif

@@ -465,7 +465,8 @@ private slots:
         QTest::newRow("two movies") << QStringList{dir.filePath("a.amc"), dir.filePath("sub dir/b.amc")};
         QTest::newRow("no files") << QStringList{};
         QTest::newRow("Japanese, beyond the BMP") << QStringList{dir.filePath(QStringLiteral("動画\U0001F3AC.amc"))};
-        // Windows file names hold no control characters.
+        QTest::newRow("DEL and C1 controls") << QStringList{dir.filePath(QStringLiteral("\x7f\u0085\u009b.amc"))};
+        // Windows file names hold no C0 control characters.
 #ifndef Q_OS_WIN
         QTest::newRow("a line break and a tab")
             << QStringList{dir.filePath("line\nbreak.amc"), dir.filePath("tab\there.amc")};
@@ -649,7 +650,7 @@ private slots:
     // Unix only: a window's descriptors (prlimit); a stopped window (SIGSTOP: on Windows a
     // window that does not answer is silentWindowKeepsItsName); displays (Windows has one desktop
     // a session, named in the pipe's name); names with line breaks or bytes that are no text
-    // (Windows names are UTF-16 text without control characters); the socket a killed window
+    // (Windows names are UTF-16 text without C0 controls); the socket a killed window
     // leaves (a pipe ends with its process) and the runtime folder (the pipe has rights of its own).
 #ifndef Q_OS_WIN
 
@@ -725,7 +726,7 @@ private slots:
     }
 
     // The real window takes names with a line break and a tab whole: the movie is measured
-    // (no box), and its title is proposed.
+    // (no box), and its title is proposed (without the tab, as titles drop control characters).
     void realWindowTakesWholeNames()
     {
         QProcess& window = StartTheWindow();
@@ -734,11 +735,11 @@ private slots:
         QTest::qWait(1000);
         QVERIFY(desktop.Windows(window.processId(), QStringLiteral("エラー")).isEmpty());
         CloseTheWindow(window);
-        QCOMPARE(Titles(), (QStringList{"tab\there", "clip"}));
+        QCOMPARE(Titles(), (QStringList{"tabhere", "clip"}));
     }
 
     // A name whose bytes are no text in the file names' encoding is refused by the start, named
-    // in its message; the window gets nothing.
+    // in its message (its control characters escaped as in every message); the window gets nothing.
     void unnamableNameIsRefused()
     {
         TSingleWindow window(TSingleWindow::UserName());
@@ -748,11 +749,11 @@ private slots:
         later.setProcessEnvironment(WindowlessEnvironment(runtime));
         // QProcess passes text: the bytes go in through the shell's printf.
         later.start(QStringLiteral("/bin/sh"),
-                    {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1/bad$(printf '\\377\\376').amc\""),
+                    {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1/bad$(printf '\\011\\377\\376').amc\""),
                      ProgramPath(), dir.path()});
         QCOMPARE(Ended(later), 1);
         const QString err = QString::fromUtf8(later.readAllStandardError());
-        QVERIFY2(err.contains(dir.path() + QStringLiteral("/bad\\xff\\xfe.amc")), qPrintable(err));
+        QVERIFY2(err.contains(dir.path() + QStringLiteral("/bad\\t\\xff\\xfe.amc")), qPrintable(err));
         QTest::qWait(500);
         QCOMPARE(arrived.size(), 0);
     }
