@@ -81,37 +81,6 @@ bool NeedsPercent(unsigned char C)
     }
 }
 
-std::string PlainNumber(std::int32_t Value)
-{
-    const bool Negative = Value < 0;
-    // Through 64 bits so that the most negative value has a magnitude.
-    std::uint64_t Magnitude =
-        Negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(Value)) : static_cast<std::uint64_t>(Value);
-    char Buffer[24];
-    std::size_t Pos = sizeof Buffer;
-    do {
-        Buffer[--Pos] = static_cast<char>('0' + Magnitude % 10);
-        Magnitude /= 10;
-    } while (Magnitude != 0);
-    if (Negative)
-        Buffer[--Pos] = '-';
-    return std::string(Buffer + Pos, sizeof Buffer - Pos);
-}
-
-std::string GroupedNumber(std::int32_t Value, char Separator)
-{
-    const std::string Plain = PlainNumber(Value);
-    const std::size_t Sign = Value < 0 ? 1 : 0;
-    const std::size_t Digits = Plain.size() - Sign;
-    std::string R = Plain.substr(0, Sign);
-    for (std::size_t I = 0; I < Digits; ++I) {
-        if (I != 0 && (Digits - I) % 3 == 0)
-            R.push_back(Separator);
-        R.push_back(Plain[Sign + I]);
-    }
-    return R;
-}
-
 } // namespace
 
 std::string EscapeLink(const std::string& Link)
@@ -126,6 +95,36 @@ std::string EscapeLink(const std::string& Link)
             R.push_back(static_cast<char>(C));
         }
     });
+}
+
+std::string PlainNumber(std::int64_t Value)
+{
+    const bool Negative = Value < 0;
+    // Unsigned, so that the most negative value has a magnitude.
+    std::uint64_t Magnitude = Negative ? 0 - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
+    char Buffer[24];
+    std::size_t Pos = sizeof Buffer;
+    do {
+        Buffer[--Pos] = static_cast<char>('0' + Magnitude % 10);
+        Magnitude /= 10;
+    } while (Magnitude != 0);
+    if (Negative)
+        Buffer[--Pos] = '-';
+    return std::string(Buffer + Pos, sizeof Buffer - Pos);
+}
+
+std::string GroupedNumber(std::int64_t Value, char Separator)
+{
+    const std::string Plain = PlainNumber(Value);
+    const std::size_t Sign = Value < 0 ? 1 : 0;
+    const std::size_t Digits = Plain.size() - Sign;
+    std::string R = Plain.substr(0, Sign);
+    for (std::size_t I = 0; I < Digits; ++I) {
+        if (I != 0 && (Digits - I) % 3 == 0)
+            R.push_back(Separator);
+        R.push_back(Plain[Sign + I]);
+    }
+    return R;
 }
 
 char ThousandSeparatorOf(const std::locale& Locale)

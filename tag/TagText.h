@@ -47,6 +47,11 @@ char LocaleThousandSeparator();
 // characters) as %XX; double-byte characters pass whole.
 std::string EscapeLink(const std::string& Link);
 
+// A size as the tag writes it: plain in the size parameter ("123456"), grouped in threes in
+// the standby text ("123,456" with ',' as Separator).
+std::string PlainNumber(std::int64_t Value);
+std::string GroupedNumber(std::int64_t Value, char Separator);
+
 std::string ComposeTagText(const TTagRequest& Request, char ThousandSeparator);
 // Uses the user's locale's thousands separator, ',' when it gives none.
 std::string ComposeTagText(const TTagRequest& Request);

@@ -1,0 +1,132 @@
+#include "platform/html/HtmlTree.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VERANDEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VERANDEL_ASAN 1
+#endif
+#endif
+#ifdef VERANDEL_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace verandel {
+
+namespace {
+
+// Each block Gumbo asks for, behind a header that links it into the arena's list.
+struct alignas(alignof(std::max_align_t)) TBlock {
+    TBlock* Prev;
+    TBlock* Next;
+    std::size_t Size;
+};
+
+} // namespace
+
+struct THtmlTree::TArena {
+    TBlock List{&List, &List, 0};
+    std::size_t Live = 0;
+    std::size_t Limit = 0;
+    std::chrono::steady_clock::time_point Deadline;
+    unsigned Calls = 0;
+    THtmlOutcome Stop = THtmlOutcome::hoParsed;
+    // Where a parse that runs out of its bounds goes back to: Gumbo cannot be stopped otherwise.
+    void* Jump[5] = {};
+
+    ~TArena()
+    {
+        while (List.Next != &List) {
+            TBlock* b = List.Next;
+            List.Next = b->Next;
+            std::free(b);
+        }
+    }
+
+    [[noreturn]] void GiveUp(THtmlOutcome Why)
+    {
+        Stop = Why;
+#ifdef VERANDEL_ASAN
+        __asan_handle_no_return();
+#endif
+        __builtin_longjmp(Jump, 1);
+    }
+
+    static void* Allocate(void* Userdata, std::size_t Size)
+    {
+        auto* a = static_cast<TArena*>(Userdata);
+        if (Size >= a->Limit - a->Live || sizeof(TBlock) > a->Limit - a->Live - Size)
+            a->GiveUp(THtmlOutcome::hoOutOfMemory);
+        if ((++a->Calls & 255) == 0 && std::chrono::steady_clock::now() > a->Deadline)
+            a->GiveUp(THtmlOutcome::hoOutOfTime);
+        auto* b = static_cast<TBlock*>(std::malloc(sizeof(TBlock) + Size));
+        if (!b)
+            a->GiveUp(THtmlOutcome::hoOutOfMemory);
+        b->Size = Size;
+        b->Prev = &a->List;
+        b->Next = a->List.Next;
+        a->List.Next->Prev = b;
+        a->List.Next = b;
+        a->Live += sizeof(TBlock) + Size;
+        return b + 1;
+    }
+
+    static void Deallocate(void* Userdata, void* Pointer)
+    {
+        if (!Pointer)
+            return;
+        auto* a = static_cast<TArena*>(Userdata);
+        TBlock* b = static_cast<TBlock*>(Pointer) - 1;
+        b->Prev->Next = b->Next;
+        b->Next->Prev = b->Prev;
+        a->Live -= sizeof(TBlock) + b->Size;
+        std::free(b);
+    }
+};
+
+namespace {
+
+// Kept out of line: what __builtin_setjmp saves must be this frame's, which lives through the
+// whole parse.
+[[gnu::noinline]] GumboOutput* ParseWithin(void** Jump, const GumboOptions& Options, std::string_view Page)
+{
+    if (__builtin_setjmp(Jump) != 0)
+        return nullptr;
+    return gumbo_parse_with_options(&Options, Page.data(), Page.size());
+}
+
+} // namespace
+
+THtmlTree::THtmlTree(std::string_view Page, const THtmlLimits& Limits) : FArena(new TArena), FPage(Page)
+{
+    if (Page.size() > Limits.MaxPageBytes) {
+        FOutcome = THtmlOutcome::hoTooLarge;
+        return;
+    }
+    FArena->Limit = std::max(Limits.MaxTreeBytes, sizeof(TBlock));
+    FArena->Deadline = std::chrono::steady_clock::now() + Limits.MaxTime;
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &TArena::Allocate;
+    options.deallocator = &TArena::Deallocate;
+    options.userdata = FArena.get();
+    // Errors are of no use here, and unbounded they cost more than the tree.
+    options.max_errors = 0;
+    GumboOutput* output = ParseWithin(FArena->Jump, options, Page);
+    if (!output) {
+        FOutcome = FArena->Stop;
+        // What the parse held is dropped with the arena.
+        FArena.reset(new TArena);
+        return;
+    }
+    FDocument = output->document;
+}
+
+THtmlTree::~THtmlTree() = default;
+
+} // namespace verandel
