@@ -1,7 +1,9 @@
 #include "platform/copy/CopyBranches.h"
+#include "platform/copy/RewriteFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
@@ -9,13 +11,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,8 +184,9 @@ QByteArray temporaryName(const QString& folder)
     return QFile::encodeName(TemporaryName(folder));
 }
 
-// Our own temporary files that a killed copy left in the folder, once a day old: another
-// copy could still be writing a younger one. Each folder is looked at once a process.
+// Our own temporary files that a copy or rewrite ended early (a kill) left in the folder. One
+// being written is locked by its writer, and the lock goes with the writer, so any other can go at
+// once. Each folder is looked at once a process.
 void removeStaleTemporaries(const QString& folder)
 {
     if (!FirstCopyInto(folder))
@@ -190,14 +194,17 @@ void removeStaleTemporaries(const QString& folder)
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return;
-    const time_t dayAgo = ::time(nullptr) - 24 * 60 * 60;
     while (const dirent* entry = ::readdir(dir)) {
         if (!IsTemporaryName(QFile::decodeName(entry->d_name)))
             continue;
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
         struct stat st;
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && st.st_uid == ::geteuid() && st.st_mtime < dayAgo)
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        ::close(fd);
     }
     ::closedir(dir);
 }
@@ -230,13 +237,22 @@ int nameUnnamed(int out, const QByteArray& target)
 }
 #endif
 
-// Writes the copy to a new file in the target's folder and renames it over the entry, which
-// is so replaced whatever it is: a symbolic link there is never followed. The content reaches
-// the disk before it takes the name, so a crash leaves any old file whole. The new file has no
-// name while it is written where the system allows it, else its name goes on a signal.
-// keepMode: the permissions of the file replaced, -1 for those of any new file. 0, SourceShort,
-// StoppedCopy or errno.
-int replaceEntry(int in, const QString& destination, qint64 limit, int keepMode, TProgressSteps& steps)
+// What a replacement writes and keeps.
+struct TReplaceSteps {
+    // Writes the content to out: 0, SourceShort, StoppedCopy or errno.
+    std::function<int(int out)> Fill;
+    int KeepMode = -1; // the permissions of the file replaced, -1 for those of any new file
+    std::optional<std::pair<uid_t, gid_t>> KeepOwner;
+    // Asked last, before the new file takes the name: 0, or why it must not.
+    std::function<int()> BeforeRename;
+};
+
+// Writes a new file in the target's folder and renames it over the entry, which is so
+// replaced whatever it is: a symbolic link there is never followed. The content reaches the
+// disk before it takes the name, so a crash leaves any old file whole. The new file has no name
+// while it is written where the system allows it, else its name goes on a signal; it is locked
+// while it exists, so that another run knows it is being written. 0, or what a step answered.
+int replaceEntry(const QString& destination, const TReplaceSteps& steps)
 {
     const QString folder = QFileInfo(destination).absolutePath();
     int out = -1;
@@ -260,9 +276,14 @@ int replaceEntry(int in, const QString& destination, qint64 limit, int keepMode,
     }
     if (named)
         pending.emplace(temp);
-    int error = keepMode >= 0 && ::fchmod(out, mode_t(keepMode)) != 0 ? errno : 0;
+    int error = ::flock(out, LOCK_EX) != 0 ? errno : 0;
+    // Owner first: a change of owner clears the set-user-ID bits the mode then sets again.
+    if (!error && steps.KeepOwner && ::fchown(out, steps.KeepOwner->first, steps.KeepOwner->second) != 0)
+        error = errno;
+    if (!error && steps.KeepMode >= 0 && ::fchmod(out, mode_t(steps.KeepMode)) != 0)
+        error = errno;
     if (!error)
-        error = copyData(in, out, limit, steps);
+        error = steps.Fill(out);
     if (!error && ::fsync(out) != 0)
         error = errno;
 #ifdef Q_OS_LINUX
@@ -278,9 +299,12 @@ int replaceEntry(int in, const QString& destination, qint64 limit, int keepMode,
             break;
     }
 #endif
-    if (::close(out) != 0 && errno != EINTR && !error)
-        error = errno;
+    if (!error && steps.BeforeRename)
+        error = steps.BeforeRename();
+    // The lock stays until the name is taken.
     if (!error && ::rename(temp.constData(), QFile::encodeName(destination).constData()) != 0)
+        error = errno;
+    if (::close(out) != 0 && errno != EINTR && !error)
         error = errno;
     if (error && named)
         ::unlink(temp.constData());
@@ -341,14 +365,101 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
             return Failure(Destination, systemReason(EISDIR));
         if (!AskReplace(Destination))
             return {TCopyResult::Declined, Destination, {}};
-        return finish(
-            replaceEntry(In.handle(), destination, Limit, S_ISREG(to.st_mode) ? int(to.st_mode & 07777) : -1, steps));
+        TReplaceSteps replace;
+        replace.Fill = [&](int Out) { return copyData(In.handle(), Out, Limit, steps); };
+        replace.KeepMode = S_ISREG(to.st_mode) ? int(to.st_mode & 07777) : -1;
+        return finish(replaceEntry(destination, replace));
     }
 #ifdef Q_OS_LINUX
     if (const int error = copyToNewFile(In.handle(), destination, Limit, steps); error != NotSupported)
         return finish(error);
 #endif
-    return finish(replaceEntry(In.handle(), destination, Limit, -1, steps));
+    TReplaceSteps replace;
+    replace.Fill = [&](int Out) { return copyData(In.handle(), Out, Limit, steps); };
+    return finish(replaceEntry(destination, replace));
 }
 
+namespace {
+
+// A rewrite's answer when the file changed after it was read.
+constexpr int FileChanged = -3;
+
+bool SameState(const struct stat& A, const struct stat& B)
+{
+    return A.st_dev == B.st_dev && A.st_ino == B.st_ino && A.st_size == B.st_size
+        && A.st_mtim.tv_sec == B.st_mtim.tv_sec && A.st_mtim.tv_nsec == B.st_mtim.tv_nsec
+        && A.st_ctim.tv_sec == B.st_ctim.tv_sec && A.st_ctim.tv_nsec == B.st_ctim.tv_nsec;
+}
+
+// All of fd from its start, at most limit bytes; errno, or FileChanged when there are more.
+int ReadAll(int Fd, qint64 Size, qint64 Limit, QByteArray& Bytes)
+{
+    if (Size > Limit)
+        return FileChanged;
+    Bytes.resize(Size + 1);
+    qint64 done = 0;
+    for (;;) {
+        const ssize_t n = ::read(Fd, Bytes.data() + done, size_t(Bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        done += n;
+        if (done > Size)
+            return FileChanged;
+    }
+    Bytes.resize(done);
+    return done == Size ? 0 : FileChanged;
+}
+
+} // namespace
+
 } // namespace verandel::CopyBranches
+
+namespace verandel {
+
+TRewriteResult RewriteFile(const QString& Path, qint64 Limit, const TRewrite& Rewrite)
+{
+    using namespace CopyBranches;
+    const auto failed = [](int error) { return TRewriteResult{TRewriteResult::rwFailed, systemReason(error)}; };
+    const QString target = QFileInfo(QDir::fromNativeSeparators(Path)).canonicalFilePath();
+    if (target.isEmpty())
+        return failed(ENOENT);
+    removeStaleTemporaries(QFileInfo(target).absolutePath());
+    const QByteArray name = QFile::encodeName(target);
+    const int in = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return failed(errno);
+    const auto closeIn = qScopeGuard([in] { ::close(in); });
+    struct stat before;
+    if (::fstat(in, &before) != 0)
+        return failed(errno);
+    if (!S_ISREG(before.st_mode))
+        return {TRewriteResult::rwFailed, QStringLiteral("not a regular file")};
+    if (before.st_nlink > 1)
+        return {TRewriteResult::rwHardLinks, {}};
+    QByteArray current;
+    if (const int error = ReadAll(in, before.st_size, Limit, current))
+        return error == FileChanged ? TRewriteResult{TRewriteResult::rwChanged, {}} : failed(error);
+    const std::optional<QByteArray> content = Rewrite(current);
+    if (!content)
+        return {TRewriteResult::rwChanged, {}};
+    TReplaceSteps steps;
+    steps.Fill = [&](int Out) { return writeAll(Out, content->constData(), size_t(content->size())) < 0 ? errno : 0; };
+    steps.KeepMode = int(before.st_mode & 07777);
+    steps.KeepOwner = std::pair{before.st_uid, before.st_gid};
+    steps.BeforeRename = [&] {
+        struct stat now;
+        if (::lstat(name.constData(), &now) != 0)
+            return errno;
+        return SameState(now, before) ? 0 : FileChanged;
+    };
+    const int error = replaceEntry(target, steps);
+    if (error == FileChanged)
+        return {TRewriteResult::rwChanged, {}};
+    return error ? failed(error) : TRewriteResult{};
+}
+
+} // namespace verandel

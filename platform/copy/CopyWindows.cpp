@@ -1,4 +1,5 @@
 #include "platform/copy/CopyBranches.h"
+#include "platform/copy/RewriteFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,27 +110,22 @@ void releaseName(const QString& name)
     pending.remove(name);
 }
 
-// Our own temporary files a day old that a copy ended early left in the folder; each folder is
-// looked at once a process.
+// Our own temporary files that a copy or rewrite ended early left in the folder. One being
+// written is held open, sharing nothing, by its writer, so that it cannot be removed; any other
+// goes at once. Each folder is looked at once a process.
 void removeStaleTemporaries(const QString& folder)
 {
     if (!FirstCopyInto(folder))
         return;
-    // The system's own listing and times: nothing of Qt's time zones on a copier's thread.
     const QString pattern = QDir::toNativeSeparators(folder + QStringLiteral("/.verandel-*.part"));
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.utf16()), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    const auto ticks = [](const FILETIME& t) { return (quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
-    constexpr quint64 day = 24ull * 60 * 60 * 10'000'000; // in 100 ns
     do {
         const QString name = QString::fromWCharArray(found.cFileName);
         if (IsTemporaryName(name)
-            && !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
-            && ticks(found.ftLastWriteTime) + day < ticks(now)) {
+            && !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
             const QString path = QDir::toNativeSeparators(folder + QLatin1Char('/') + name);
             DeleteFileW(reinterpret_cast<const wchar_t*>(path.utf16()));
         }
@@ -204,3 +200,102 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
 }
 
 } // namespace verandel::CopyBranches
+
+namespace verandel {
+
+namespace {
+
+const wchar_t* Wide(const QString& S)
+{
+    return reinterpret_cast<const wchar_t*>(S.utf16());
+}
+
+// What tells the file as it was read from the same file after a change.
+bool SameState(const BY_HANDLE_FILE_INFORMATION& A, const BY_HANDLE_FILE_INFORMATION& B)
+{
+    return A.dwVolumeSerialNumber == B.dwVolumeSerialNumber && A.nFileIndexHigh == B.nFileIndexHigh
+        && A.nFileIndexLow == B.nFileIndexLow && A.nFileSizeHigh == B.nFileSizeHigh && A.nFileSizeLow == B.nFileSizeLow
+        && A.ftLastWriteTime.dwLowDateTime == B.ftLastWriteTime.dwLowDateTime
+        && A.ftLastWriteTime.dwHighDateTime == B.ftLastWriteTime.dwHighDateTime;
+}
+
+std::optional<BY_HANDLE_FILE_INFORMATION> StateOf(const QString& Path)
+{
+    const HANDLE h = CreateFileW(Wide(Path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    return ok ? std::optional(info) : std::nullopt;
+}
+
+} // namespace
+
+TRewriteResult RewriteFile(const QString& Path, qint64 Limit, const TRewrite& Rewrite)
+{
+    using namespace CopyBranches;
+    const auto failed = [](DWORD error) {
+        return TRewriteResult{TRewriteResult::rwFailed, qt_error_string(int(error))};
+    };
+    const QString canonical = QFileInfo(QDir::fromNativeSeparators(Path)).canonicalFilePath();
+    if (canonical.isEmpty())
+        return failed(ERROR_FILE_NOT_FOUND);
+    const QString folder = QFileInfo(canonical).absolutePath();
+    removeStaleTemporaries(folder);
+    const QString target = QDir::toNativeSeparators(canonical);
+    // Shared for reading only while it is read: nobody writes it meanwhile.
+    const HANDLE in = CreateFileW(Wide(target), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return failed(GetLastError());
+    auto closeIn = qScopeGuard([in] { CloseHandle(in); });
+    BY_HANDLE_FILE_INFORMATION before;
+    if (!GetFileInformationByHandle(in, &before))
+        return failed(GetLastError());
+    if (before.nNumberOfLinks > 1)
+        return {TRewriteResult::rwHardLinks, {}};
+    const qint64 size = (qint64(before.nFileSizeHigh) << 32) | before.nFileSizeLow;
+    if (size > Limit)
+        return {TRewriteResult::rwChanged, {}};
+    QByteArray current(size, Qt::Uninitialized);
+    DWORD got = 0;
+    if (size > 0 && (!ReadFile(in, current.data(), DWORD(size), &got, nullptr) || got != DWORD(size)))
+        return failed(GetLastError());
+    closeIn.dismiss();
+    CloseHandle(in);
+    const std::optional<QByteArray> content = Rewrite(current);
+    if (!content)
+        return {TRewriteResult::rwChanged, {}};
+
+    QString temp;
+    HANDLE out = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; out == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = QDir::toNativeSeparators(TemporaryName(folder));
+        out = CreateFileW(Wide(temp), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 10))
+            return failed(GetLastError());
+    }
+    holdName(temp);
+    const auto release = qScopeGuard([&temp] {
+        DeleteFileW(Wide(temp));
+        releaseName(temp);
+    });
+    DWORD written = 0;
+    const bool wrote = WriteFile(out, content->constData(), DWORD(content->size()), &written, nullptr)
+        && written == DWORD(content->size()) && FlushFileBuffers(out);
+    const DWORD writeError = GetLastError();
+    CloseHandle(out);
+    if (!wrote)
+        return failed(writeError ? writeError : ERROR_DISK_FULL);
+    const auto now = StateOf(target);
+    if (!now || !SameState(*now, before))
+        return {TRewriteResult::rwChanged, {}};
+    // The replaced file's attributes, security (owner and access) and creation time stay.
+    if (!ReplaceFileW(Wide(target), Wide(temp), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return failed(GetLastError());
+    return {};
+}
+
+} // namespace verandel

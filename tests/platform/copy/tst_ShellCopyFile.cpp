@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -134,10 +135,12 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("site"));
         const QString site = path("site");
         const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
-        const QStringList stale = {".verandel-0123456789abcdef.part", ".verandel-fedcba9876543210.part"};
+        // Ours, a day old or just left by a run that was killed: nobody writes them.
+        const QStringList stale = {".verandel-0123456789abcdef.part", ".verandel-fedcba9876543210.part",
+                                   ".verandel-00000000000000cc.part"};
         QStringList kept = {".verandel-0123456789abcdef.part.txt", ".verandel-123.part",
                             "verandel-0123456789abcdef.part", ".verandel-00000000000000aa.part"};
-        const QString young = kept.last(); // another copy may be writing it
+        const QString written = kept.last(); // another copy is writing it
 #ifndef Q_OS_WIN
         kept << ".verandel-0123456789ABCDEF.part"; // a name of its own where letter case counts
 #endif
@@ -145,10 +148,14 @@ private slots:
             writeFile(site + '/' + name, "left");
             QFile f(site + '/' + name);
             QVERIFY(f.open(QIODevice::ReadWrite));
-            if (name != young)
+            if (name != written && name != stale.last())
                 QVERIFY(f.setFileTime(twoDaysAgo, QFileDevice::FileModificationTime));
         }
+        // Its writer holds it as a copy does: locked, and on Windows open sharing nothing else.
+        QFile writer(site + '/' + written);
+        QVERIFY(writer.open(QIODevice::ReadWrite));
 #ifndef Q_OS_WIN
+        QCOMPARE(::flock(writer.handle(), LOCK_EX), 0);
         // A link by the name is not followed, nor removed.
         kept << ".verandel-00000000000000bb.part";
         QVERIFY(QFile::link(path("big.amc"), site + '/' + kept.last()));
