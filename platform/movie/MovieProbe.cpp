@@ -202,4 +202,11 @@ TMovieInfo TMovieProbe::Inspect(const QString& Path)
     return Ask(Request, Request.Size);
 }
 
+void TMovieProbe::InspectAll(const QStringList& Paths, const TAnswer& Answer)
+{
+    for (qsizetype i = 0; i < Paths.size(); ++i)
+        if (!Answer(i, Inspect(Paths[i])))
+            return;
+}
+
 } // namespace verandel

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "platform/movie/MovieInfo.h"
@@ -28,6 +29,10 @@ public:
     TMovieProbe& operator=(const TMovieProbe&) = delete;
 
     TMovieInfo Inspect(const QString& Path);
+    // Each of Paths in turn, Answer told each result in their order; false from Answer stops.
+    // For many movies: the answers keep their order, however the movies are read.
+    using TAnswer = std::function<bool(qsizetype Index, const TMovieInfo& Info)>;
+    void InspectAll(const QStringList& Paths, const TAnswer& Answer);
     // Whether a reader is running now.
     bool ReaderRunning() const;
     // How many reader processes were started.
