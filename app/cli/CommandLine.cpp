@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include "app/cli/CheckCli.h"
+#include "app/cli/CommandParts.h"
 #include "app/cli/MakeCli.h"
 #include "app/rules/InputRules.h"
 #include "platform/system/NativePath.h"
@@ -23,12 +25,11 @@ namespace verandel {
 
 namespace {
 
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
-
 const char16_t HelpText[] = uR"(使い方: verandel make [オプション] 動画...
+        verandel check [オプション] [パス...]
         verandel [動画]
 Usage:  verandel make [options] MOVIE...
+        verandel check [options] [PATH...]
         verandel [MOVIE]
 
 make は動画ごとにタグを作り、指定の順に標準出力へ書きます。窓は開かず、画面も
@@ -39,6 +40,7 @@ window's rules; it opens no window and uses neither a display nor the settings
 file. Given only a movie, Verandel opens its window with the movie taken in on
 the copy page; when the window is open already on the same display, the movie
 goes to it.
+check checks a site's movie tags against their movies: verandel check --help.
 
 オプション / Options:
   -p, --page-dir DIR    HTMLページのフォルダ (必須)
@@ -109,12 +111,6 @@ standard error counts the tags made and the movies failed.
       --site-address https://example.jp/~user/ --link absolute ~/site/movies/clip.amc
 )";
 
-// A path as the window holds it: absolute, without "." or "..", with native separators.
-QString AbsolutePath(const QString& Path)
-{
-    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(Path)));
-}
-
 // A folder as the window's folder fields hold it: with a final separator.
 QString FolderPath(const QString& Path)
 {
@@ -122,38 +118,6 @@ QString FolderPath(const QString& Path)
     if (!Folder.endsWith(NativeSeparator()))
         Folder += NativeSeparator();
     return Folder;
-}
-
-int UsageError(const QString& Message)
-{
-    WriteText(TStdStream::Err,
-              QStringLiteral("verandel make: ") + Message + QStringLiteral("\n使い方 / usage: verandel make --help\n"));
-    return ExitUsage;
-}
-
-// Columns a character takes on a terminal: East Asian wide characters take two.
-int Columns(char32_t C)
-{
-    const bool Wide = (C >= 0x1100 && C <= 0x115F) || (C >= 0x2E80 && C <= 0xA4CF) || (C >= 0xAC00 && C <= 0xD7A3)
-        || (C >= 0xF900 && C <= 0xFAFF) || (C >= 0xFE30 && C <= 0xFE4F) || (C >= 0xFF00 && C <= 0xFF60)
-        || (C >= 0xFFE0 && C <= 0xFFE6) || C >= 0x20000;
-    return Wide ? 2 : 1;
-}
-
-// The progress line, cut to the terminal so that it never wraps.
-QString ProgressLine(qsizetype Done, qsizetype Total, const QString& Movie)
-{
-    const QString Text = QStringLiteral("%1/%2 %3").arg(Done).arg(Total).arg(ShownName(NamePart(Movie)));
-    const int Room = TerminalColumns(TStdStream::Err) - 1;
-    QString Line;
-    int Used = 0;
-    for (const char32_t C : Text.toUcs4()) {
-        Used += Columns(C);
-        if (Used > Room)
-            break;
-        Line += QString::fromUcs4(&C, 1);
-    }
-    return Line;
 }
 
 int MakeMovies(const TMakeOptions& Options, const QStringList& Movies, bool Utf8)
@@ -164,7 +128,7 @@ int MakeMovies(const TMakeOptions& Options, const QStringList& Movies, bool Utf8
     for (qsizetype i = 0; i < Movies.size(); ++i) {
         const QString& Movie = Movies.at(i);
         if (Progress)
-            RewriteLine(TStdStream::Err, ProgressLine(i, Movies.size(), Movie));
+            RewriteLine(TStdStream::Err, ProgressLine(i, Movies.size(), ShownName(NamePart(Movie))));
         const TMovieResult Result = Maker.Make(AbsolutePath(Movie));
         if (const auto* Failure = std::get_if<TMovieFailure>(&Result)) {
             if (Progress)
@@ -201,13 +165,6 @@ int MakeMovies(const TMakeOptions& Options, const QStringList& Movies, bool Utf8
     return Failures ? ExitFailed : 0;
 }
 
-// The value of a choice option; empty when the value is not one of Names.
-std::optional<int> Choice(const QString& Value, const QStringList& Names)
-{
-    const qsizetype Index = Names.indexOf(Value);
-    return Index < 0 ? std::nullopt : std::optional<int>(int(Index));
-}
-
 // The options of verandel make.
 struct TMakeSwitches {
     QCommandLineOption Page{{QStringLiteral("p"), QStringLiteral("page-dir")}, QString(), QStringLiteral("DIR")};
@@ -235,28 +192,13 @@ struct TMakeSwitches {
     }
 };
 
-// The usage error of arguments the parser did not take.
-int ParseFailure(const QCommandLineParser& Parser)
-{
-    const QStringList Unknown = Parser.unknownOptionNames();
-    if (!Unknown.isEmpty()) {
-        const QString& Option = Unknown.constFirst();
-        return UsageError(QStringLiteral("不明なオプションです / unknown option: ")
-                          + (Option.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + Option);
-    }
-    static const QRegularExpression MissingValue(QStringLiteral("^Missing value after '(.+)'\\.$"));
-    if (const auto Match = MissingValue.match(Parser.errorText()); Match.hasMatch())
-        return UsageError(QStringLiteral("%1 には値が必要です / %1 needs a value").arg(Match.captured(1)));
-    return UsageError(QStringLiteral("引数が正しくありません / ") + Parser.errorText());
-}
-
 // The folder an option names, which must exist; a usage error's status where it does not.
 std::optional<int> ReadFolder(const QString& Given, QString& Folder)
 {
     if (!Given.isEmpty() && QFileInfo(Given).exists() && !QFileInfo(Given).isDir())
-        return UsageError(QStringLiteral("フォルダではなくファイルです / a file, not a folder: ") + ShownName(Given));
+        return UsageError(QStringLiteral("make"), QStringLiteral("フォルダではなくファイルです / a file, not a folder: ") + ShownName(Given));
     if (Given.isEmpty() || !QFileInfo(Given).isDir())
-        return UsageError(QStringLiteral("フォルダがありません / no such folder: ") + ShownName(Given));
+        return UsageError(QStringLiteral("make"), QStringLiteral("フォルダがありません / no such folder: ") + ShownName(Given));
     Folder = FolderPath(Given);
     return std::nullopt;
 }
@@ -276,7 +218,7 @@ std::optional<int> ReadFolders(const QCommandLineParser& Parser, const TMakeSwit
 std::optional<int> ReadSite(const QCommandLineParser& Parser, const TMakeSwitches& Switches, TMakeOptions& Options)
 {
     if (Parser.isSet(Switches.SiteAddress) && !Parser.isSet(Switches.SiteRoot))
-        return UsageError(
+        return UsageError(QStringLiteral("make"),
             QStringLiteral("--site-address は --site-root と使います / --site-address goes with --site-root"));
     if (Parser.isSet(Switches.SiteRoot)) {
         QString root;
@@ -285,12 +227,12 @@ std::optional<int> ReadSite(const QCommandLineParser& Parser, const TMakeSwitche
         const QString given = Parser.value(Switches.SiteAddress);
         const TSiteAddressCheck address = NormalizeSiteAddress(given);
         if (!address.Error.isEmpty())
-            return UsageError(QStringLiteral("%1: %2 / %3").arg(address.Error, given, address.English));
+            return UsageError(QStringLiteral("make"), QStringLiteral("%1: %2 / %3").arg(address.Error, given, address.English));
         Options.Site = TSite{SiteRootPath(root), address.Address};
     }
     const auto linkChoice = Choice(Parser.value(Switches.Link), {"relative", "root", "absolute"});
     if (!linkChoice)
-        return UsageError(QStringLiteral("--link は relative、root、absolute のどれかです / "
+        return UsageError(QStringLiteral("make"), QStringLiteral("--link は relative、root、absolute のどれかです / "
                                          "--link takes relative, root or absolute"));
     Options.LinkKind = TLinkKind(*linkChoice);
     return std::nullopt;
@@ -302,9 +244,9 @@ std::optional<int> ReadChoices(const QCommandLineParser& Parser, const TMakeSwit
 {
     if (Parser.isSet(Switches.Name)) {
         if (Options.CopyDir.isEmpty())
-            return UsageError(QStringLiteral("--name は --copy-to と使います / --name goes with --copy-to"));
+            return UsageError(QStringLiteral("make"), QStringLiteral("--name は --copy-to と使います / --name goes with --copy-to"));
         if (MovieCount > 1)
-            return UsageError(QStringLiteral("--name は動画が一つのときだけ使えます / --name takes one movie only"));
+            return UsageError(QStringLiteral("make"), QStringLiteral("--name は動画が一つのときだけ使えます / --name takes one movie only"));
         Options.Name = Parser.value(Switches.Name);
     }
     if (Parser.isSet(Switches.Title))
@@ -316,13 +258,13 @@ std::optional<int> ReadChoices(const QCommandLineParser& Parser, const TMakeSwit
 
     const auto SoundChoice = Choice(Parser.value(Switches.Sound), {"auto", "qcelp", "mp3", "none"});
     if (!SoundChoice)
-        return UsageError(QStringLiteral("--sound は auto、qcelp、mp3、none のどれかです / "
+        return UsageError(QStringLiteral("make"), QStringLiteral("--sound は auto、qcelp、mp3、none のどれかです / "
                                          "--sound takes auto, qcelp, mp3 or none"));
     if (*SoundChoice > 0)
         Options.Voice = TVoice(*SoundChoice - 1);
     const auto PictureChoice = Choice(Parser.value(Switches.Picture), {"auto", "yes", "no"});
     if (!PictureChoice)
-        return UsageError(QStringLiteral("--picture は auto、yes、no のどれかです / --picture takes auto, yes or no"));
+        return UsageError(QStringLiteral("make"), QStringLiteral("--picture は auto、yes、no のどれかです / --picture takes auto, yes or no"));
     if (*PictureChoice > 0)
         Options.NoPicture = *PictureChoice == 2;
     Options.Overwrite = Parser.isSet(Switches.Overwrite);
@@ -338,7 +280,7 @@ int RunMake(const QStringList& Arguments)
     const TMakeSwitches Switches;
     Switches.AddTo(Parser);
     if (!Parser.parse(Arguments))
-        return ParseFailure(Parser);
+        return ParseFailure(QStringLiteral("make"), Parser);
     if (Parser.isSet(Switches.Help))
         return WriteText(TStdStream::Out, QString::fromUtf16(HelpText)) ? 0 : ExitFailed;
     if (Parser.isSet(Switches.Version))
@@ -346,10 +288,10 @@ int RunMake(const QStringList& Arguments)
 
     const QStringList Movies = Parser.positionalArguments();
     if (!Parser.isSet(Switches.Page))
-        return UsageError(
+        return UsageError(QStringLiteral("make"),
             QStringLiteral("HTMLページのフォルダを -p で指定してください / the page folder (-p) is required"));
     if (Movies.isEmpty())
-        return UsageError(QStringLiteral("動画を指定してください / no movie given"));
+        return UsageError(QStringLiteral("make"), QStringLiteral("動画を指定してください / no movie given"));
     TMakeOptions Options;
     if (const auto Status = ReadFolders(Parser, Switches, Options))
         return *Status;
@@ -362,7 +304,7 @@ int RunMake(const QStringList& Arguments)
         ? Choice(Parser.value(Switches.Encoding), {"cp932", "utf-8"})
         : std::optional<int>(UserTextIsUtf8() ? 1 : 0);
     if (!EncodingChoice)
-        return UsageError(QStringLiteral("--encoding は cp932 か utf-8 です / --encoding takes cp932 or utf-8"));
+        return UsageError(QStringLiteral("make"), QStringLiteral("--encoding は cp932 か utf-8 です / --encoding takes cp932 or utf-8"));
     return MakeMovies(Options, Movies, *EncodingChoice == 1);
 }
 
@@ -372,7 +314,7 @@ bool IsCommandLine(int argc, char** argv)
 {
     if (argc < 2)
         return false;
-    for (const char* Word : {"make", "help", "-h", "--help", "--version"})
+    for (const char* Word : {"make", "check", "help", "-h", "--help", "--version"})
         if (std::strcmp(argv[1], Word) == 0)
             return true;
     return false;
@@ -387,6 +329,10 @@ int RunCommandLine(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(VERANDEL_VERSION));
 
     QStringList Arguments = QCoreApplication::arguments();
+    if (Arguments.size() > 1 && Arguments.at(1) == QLatin1String("check")) {
+        Arguments.removeAt(1);
+        return RunCheck(Arguments);
+    }
     if (Arguments.size() > 1 && Arguments.at(1) == QLatin1String("make"))
         Arguments.removeAt(1);
     else if (Arguments.size() > 1 && Arguments.at(1) == QLatin1String("help"))
