@@ -41,6 +41,7 @@ struct TFinding {
     QString Found; // what the page says, where it says something
     QString ShouldBe; // what it should say, where that is known
     std::vector<TByteEdit> Edits;
+    bool Counted = true; // false for a line that only says how many more a page has
 
     enum TRepair { rpNone, rpDone, rpLeft };
     TRepair Repair = rpNone;

@@ -74,6 +74,13 @@ TSiteCheck::TSiteCheck(TCheckOptions Options) : FOptions(std::move(Options))
 
 void TSiteCheck::Add(TFinding Finding, qsizetype Page)
 {
+    if (Page >= 0 && FPages[Page].Listed == MaxFindingsPerPage) {
+        ++FPages[Page].Unlisted[Finding.Kind];
+        ++FUnlisted[Finding.Kind];
+        return;
+    }
+    if (Page >= 0)
+        ++FPages[Page].Listed;
     FFindings << std::move(Finding);
     FFindingPages << Page;
 }
@@ -357,8 +364,20 @@ void TSiteCheck::Conclude()
             Add(std::move(f), tag.Page);
         }
     }
-    for (TPage& page : FPages)
+    for (TPage& page : FPages) {
         page.Lines.reset();
+        const qint64 unlisted = std::accumulate(std::begin(page.Unlisted), std::end(page.Unlisted), qint64(0));
+        if (!unlisted)
+            continue;
+        // A line of its own, counted with nothing: the findings it stands for are.
+        TFinding more = FindingAt(
+            fkPage, -1, QStringLiteral("このページの指摘はほかに %1 件あります (一覧にしません)").arg(unlisted),
+            QStringLiteral("%1 more findings on this page, not listed").arg(unlisted));
+        more.Page = page.Name;
+        more.Counted = false;
+        FFindings << more;
+        FFindingPages << -1;
+    }
     if (FOptions.Orphans) {
         QSet<QString> linked;
         for (const TTag& tag : FTags)
@@ -397,7 +416,14 @@ TCheckSummary TSiteCheck::Summary() const
     TCheckSummary s;
     s.Pages = FPagesRead;
     s.Tags = FTags.size();
+    for (int k = 0; k < fkCount; ++k) {
+        s.Kinds[k] = FUnlisted[k];
+        if (!IsInformation(TFindingKind(k)))
+            s.Open += FUnlisted[k];
+    }
     for (const TFinding& f : FFindings) {
+        if (!f.Counted)
+            continue;
         ++s.Kinds[f.Kind];
         if (f.Repair == TFinding::rpDone)
             ++s.Repaired;

@@ -40,6 +40,9 @@ struct TCheckSummary {
     qint64 Open = 0; // findings other than information that are not repaired
 };
 
+// The most findings a page lists: a hostile page of many tags would otherwise make millions.
+inline constexpr qint64 MaxFindingsPerPage = 1000;
+
 // A check of a site's movie tags, in steps, so that a caller can show its progress and stop it:
 // Walk, ReadPage for each page, the movies read (Movies, SetMovie), Conclude. Then the findings,
 // and the repairs of those that carry edits, a page at a time.
@@ -76,6 +79,8 @@ private:
         QString Name;
         QByteArray Digest; // of the bytes read
         std::optional<TLineIndex> Lines; // until Conclude
+        qint64 Listed = 0; // findings
+        qint64 Unlisted[fkCount] = {}; // findings past the most a page lists, by kind
     };
     struct TTag {
         qsizetype Page;
@@ -101,6 +106,7 @@ private:
     QHash<QString, qint64> FMovieSizes; // by canonical path, as the links found them
     QList<TFinding> FFindings;
     QList<qsizetype> FFindingPages; // the page index of each finding; -1 for none
+    qint64 FUnlisted[fkCount] = {}; // findings past each page's most, by kind
     qint64 FPagesRead = 0;
 };
 

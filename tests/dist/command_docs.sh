@@ -11,10 +11,13 @@ trap 'rm -rf "$work"' EXIT
 warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$manual" 2>&1 >"$work/manual.txt")
 [[ -z $warnings ]] || fail "man --warnings: $warnings"
 grep -q 'verandel make' "$work/manual.txt" || fail "the manual page rendered empty"
+grep -q 'verandel check' "$work/manual.txt" || fail "the manual page says nothing of verandel check"
 
 options() { grep -o -E -- '--[a-z][a-z0-9-]+' | sort -u; }
-"$program" make --help | options >"$work/help"
-[[ -s $work/help ]] || fail "no options in --help"
+"$program" make --help | options >"$work/help-make"
+"$program" check --help | options >"$work/help-check"
+[[ -s $work/help-make && -s $work/help-check ]] || fail "no options in --help"
+sort -u "$work/help-make" "$work/help-check" >"$work/help"
 options <"$work/manual.txt" >"$work/man"
 diff -u "$work/help" "$work/man" || fail "the manual page and --help name different options"
 
@@ -33,10 +36,12 @@ complete_words() {
     printf "%s\n" "${COMPREPLY[@]}"
   ' bash "$completion" "$@"
 }
-complete_words verandel make -- | sort -u >"$work/completed"
-diff -u <(grep -v -x -e '--help' -e '--version' "$work/help") \
-  <(grep -v -x -e '--help' -e '--version' "$work/completed") ||
-  fail "the completion after 'verandel make --' differs from --help"
+for command in make check; do
+  complete_words verandel $command -- | sort -u >"$work/completed"
+  diff -u <(grep -v -x -e '--help' -e '--version' "$work/help-$command") \
+    <(grep -v -x -e '--help' -e '--version' "$work/completed") ||
+    fail "the completion after 'verandel $command --' differs from its --help"
+done
 [[ $(complete_words verandel make --sound '' | sort | tr '\n' ' ') == "auto mp3 none qcelp " ]] ||
   fail "--sound values: $(complete_words verandel make --sound '')"
 [[ $(complete_words verandel make --encoding '' | sort | tr '\n' ' ') == "cp932 utf-8 " ]] ||
@@ -53,4 +58,13 @@ got=$(cd "$work/files" && complete_words verandel make --site-root '' | sort | t
 [[ $got == "sub " ]] || fail "folders offered for --site-root: $got"
 got=$(complete_words verandel ma)
 [[ $got == make* ]] || fail "the command offered: $got"
+got=$(complete_words verandel ch)
+[[ $got == check* ]] || fail "the command offered: $got"
+[[ $(complete_words verandel check --page-encoding '' | sort | tr '\n' ' ') == "cp932 euc-jp utf-8 " ]] ||
+  fail "--page-encoding values"
+touch "$work/files/index.html" "$work/files/page.xhtml"
+got=$(cd "$work/files" && complete_words verandel check '' | sort | tr '\n' ' ')
+[[ $got == "index.html page.xhtml sub " ]] || fail "pages offered: $got"
+got=$(cd "$work/files" && complete_words verandel check --site-root '' | sort | tr '\n' ' ')
+[[ $got == "sub " ]] || fail "folders offered for --site-root: $got"
 echo "manual page, --help and completion agree"
