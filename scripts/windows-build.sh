@@ -13,6 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 toolchains=$(realpath -m "${VERANDEL_TOOLCHAINS:-$root/../shared/toolchains}")
 qt=$toolchains/qt6-mingw
 mediainfo=$toolchains/mediainfo-mingw
+gumbo=$toolchains/gumbo-mingw
 build=$root/build-windows
 
 # The benchmark programs are outside "all" (they are built for scripts/bench.sh only).
@@ -28,8 +29,8 @@ for arg in "$@"; do
   esac
 done
 
-if [[ ! -f $toolchains/mingw.cmake || ! -d $qt/lib/cmake/Qt6 ]]; then
-  echo "windows-build: no Windows toolchain at $toolchains (mingw.cmake, qt6-mingw/)" >&2
+if [[ ! -f $toolchains/mingw.cmake || ! -d $qt/lib/cmake/Qt6 || ! -d $gumbo/lib/cmake ]]; then
+  echo "windows-build: no Windows toolchain at $toolchains (mingw.cmake, qt6-mingw/, gumbo-mingw/)" >&2
   exit 1
 fi
 "$root/scripts/install-deps.sh" "$root/scripts/packages-windows.txt"
@@ -40,7 +41,7 @@ reader=(-DVERANDEL_MEDIAINFO=ON)
   { echo "windows-build: no $mediainfo: verandel.exe will not inspect movies" >&2; reader=(-DVERANDEL_MEDIAINFO=OFF); }
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$toolchains/mingw.cmake" \
-  -DCMAKE_PREFIX_PATH="$qt;$mediainfo" -DCMAKE_FIND_ROOT_PATH="$qt;$mediainfo" \
+  -DCMAKE_PREFIX_PATH="$qt;$mediainfo;$gumbo" -DCMAKE_FIND_ROOT_PATH="$qt;$mediainfo;$gumbo" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/bin" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 \
