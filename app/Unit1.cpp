@@ -23,6 +23,7 @@
 
 #include "app/rules/BatchCopier.h"
 #include "app/BatchForm.h"
+#include "app/CheckForm.h"
 #include "app/rules/CopyMessages.h"
 #include "app/rules/HistoryMerge.h"
 #include "app/SettingsKeys.h"
@@ -77,7 +78,8 @@ bool BrowseFolder(QString& Path)
 }
 
 TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::optional<QStringList>& ReaderFolders)
-    : QMainWindow(parent), ui(std::make_unique<Ui::MainForm>()), FProbes(std::make_unique<TProbeThread>(ReaderFolders))
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainForm>()), FProbes(std::make_unique<TProbeThread>(ReaderFolders)),
+      FReaderFolders(ReaderFolders)
 {
     ui->setupUi(this);
     connect(FProbes.get(), &TProbeThread::Inspected, this, &TMainForm::MovieInspected);
@@ -291,6 +293,7 @@ void TMainForm::BuildMenu()
         return a;
     };
     File1 = item("File1", QStringLiteral("ファイル(&F)"));
+    MI_SiteCheck = item("MI_SiteCheck", QStringLiteral("サイトの確認(&K)…"));
     Close1 = item("Close1", QStringLiteral("閉じる(&C)"));
     N1 = item("N1", QStringLiteral("設定(&S)"));
     MI_AlwaysTop = item("MI_AlwaysTop", QStringLiteral("常に前面に表示(&T)"));
@@ -342,6 +345,8 @@ void TMainForm::BuildMenu()
     MI_Link->setMenu(linkMenu);
 
     auto* fileMenu = new QMenu(this);
+    fileMenu->addAction(MI_SiteCheck);
+    fileMenu->addSeparator();
     fileMenu->addAction(Close1);
     File1->setMenu(fileMenu);
     auto* countMenu = new QMenu(this);
@@ -361,6 +366,7 @@ void TMainForm::BuildMenu()
     menuBar()->addAction(N1);
 
     // The handlers invert the tick themselves, so Qt's own toggle is undone first.
+    connect(MI_SiteCheck, &QAction::triggered, this, [this] { MI_SiteCheckClick(); });
     connect(Close1, &QAction::triggered, this, [this] { Close1Click(); });
     connect(MI_AlwaysTop, &QAction::triggered, this, [this](bool checked) {
         MI_AlwaysTop->setChecked(!checked);
@@ -485,6 +491,19 @@ void TMainForm::MI_AboutClick()
 {
     auto dialog = std::make_unique<TForm2>(this);
     dialog->exec();
+}
+
+void TMainForm::MI_SiteCheckClick()
+{
+    const QString folder = QDir::fromNativeSeparators(
+        StripTrailingDelimiter(ActivePage() == mmCopy ? ui->edt_html->text() : ui->edt_html_direct->text()));
+    TCheckForm form(SiteRootOf(folder), folder, FReaderFolders, this);
+    form.exec();
+}
+
+QString TMainForm::SiteRootOf(const QString&) const
+{
+    return QString();
 }
 
 void TMainForm::sb_dlClick(QObject* Sender)

@@ -68,6 +68,7 @@ private slots:
     void MI_LowerCaseClick();
     void MI_AboutClick();
     void MI_SitesClick();
+    void MI_SiteCheckClick();
     void bbtn_makeClick();
     void bbtn_fileopenClick();
     void bbtn_OpenMVFileClick();
@@ -107,6 +108,9 @@ private:
     void SaveSites();
     bool FormKeyPress(QWidget* target);
     TMakeMode ActivePage() const;
+    // The root of the site that holds Folder; empty while the window knows no site of it, and
+    // サイトの確認 then asks for the folder.
+    QString SiteRootOf(const QString& Folder) const;
     // The inputs of the make command as the controls hold them.
     TMakeInputs ReadInputs() const;
     // Shows a failed rule and moves the focus.
@@ -143,6 +147,7 @@ private:
 
     std::unique_ptr<Ui::MainForm> ui;
     TMenuItem* File1;
+    TMenuItem* MI_SiteCheck;
     TMenuItem* Close1;
     TMenuItem* N1;
     TMenuItem* MI_AlwaysTop;
@@ -165,6 +170,7 @@ private:
 
     TPageSize FFileSize[2]; // by TMakeMode
     std::unique_ptr<TProbeThread> FProbes;
+    std::optional<QStringList> FReaderFolders; // as the window was made with them
     quint64 FInspection[2] = {0, 0}; // the ticket of each page's movie while it is being read
     TMovieInfo FMovie[2]; // what the movie taken in last on each page holds
     QProgressBar* FCopyProgress = nullptr;

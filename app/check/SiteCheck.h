@@ -24,7 +24,7 @@ class TMovieProbe;
 struct TCheckOptions {
     QString Root; // absolute, "/" separators
     QStringList Paths; // absolute, at or below Root: folders and pages to check; empty: the root
-    std::optional<TSiteAddress> Address;
+    std::optional<TSiteUrl> Address;
     TCharset PageCharset = TCharset::csShiftJis; // of pages that declare none
     bool Orphans = false;
     THtmlLimits Limits;
@@ -49,6 +49,7 @@ inline constexpr qint64 MaxFindingsPerPage = 1000;
 class TSiteCheck {
 public:
     explicit TSiteCheck(TCheckOptions Options);
+    const TCheckOptions& Options() const { return FOptions; }
 
     void Walk(const std::function<bool()>& Cancelled = {});
     // The pages to read, below the root.

@@ -95,7 +95,7 @@ TAuthority AuthorityOf(const QString& Text)
     return a;
 }
 
-bool SameHost(const TAuthority& Link, const QString& LinkScheme, const TSiteAddress& Site)
+bool SameHost(const TAuthority& Link, const QString& LinkScheme, const TSiteUrl& Site)
 {
     if (Link.Host != Site.Host)
         return false;
@@ -112,7 +112,7 @@ QString Shown(const TAuthority& A)
 
 } // namespace
 
-std::optional<TSiteAddress> SiteAddressOf(const QString& Url, QString* WhyJapanese, QString* WhyEnglish)
+std::optional<TSiteUrl> SiteUrlOf(const QString& Url, QString* WhyJapanese, QString* WhyEnglish)
 {
     const auto refuse = [&](const QString& Japanese, const QString& English) {
         if (WhyJapanese)
@@ -131,7 +131,7 @@ std::optional<TSiteAddress> SiteAddressOf(const QString& Url, QString* WhyJapane
     if (url.hasQuery() || url.hasFragment())
         return refuse(QStringLiteral("? や # のないアドレスにしてください"),
                       QStringLiteral("an address with no query or fragment"));
-    TSiteAddress site;
+    TSiteUrl site;
     site.Scheme = scheme;
     site.Host = url.host().toLower();
     site.Port = url.port();
@@ -140,7 +140,7 @@ std::optional<TSiteAddress> SiteAddressOf(const QString& Url, QString* WhyJapane
     return site;
 }
 
-TLinkTarget ResolveLink(const QString& Link, const QStringList& PageFolder, const std::optional<TSiteAddress>& Address)
+TLinkTarget ResolveLink(const QString& Link, const QStringList& PageFolder, const std::optional<TSiteUrl>& Address)
 {
     TLinkTarget target;
     // As a browser takes an address: blanks and controls around it go, tabs and line breaks

@@ -7,7 +7,7 @@ namespace verandel {
 
 // Where a site's root is published: http or https, a host, a port, and the path of the root,
 // in decoded segments ("https://example.jp/~user/": "~user").
-struct TSiteAddress {
+struct TSiteUrl {
     QString Scheme;
     QString Host; // lower case
     int Port = -1; // -1: the scheme's own
@@ -16,7 +16,7 @@ struct TSiteAddress {
 
 // The address a user gives (--site-address): http or https with a host, no query or fragment;
 // a final "/" is implied. Empty, with Why in Japanese and English, when it is none.
-std::optional<TSiteAddress> SiteAddressOf(const QString& Url, QString* WhyJapanese = nullptr,
+std::optional<TSiteUrl> SiteUrlOf(const QString& Url, QString* WhyJapanese = nullptr,
                                           QString* WhyEnglish = nullptr);
 
 // What a link in a page leads to, resolved as a browser resolves it from the page's address.
@@ -39,6 +39,6 @@ struct TLinkTarget {
 // Link is the attribute's text with its character references replaced. PageFolder: the
 // decoded names of the page's folder below the root. Query and fragment do not count; "\" is
 // "/" as in any http address; each name is percent-decoded as UTF-8.
-TLinkTarget ResolveLink(const QString& Link, const QStringList& PageFolder, const std::optional<TSiteAddress>& Address);
+TLinkTarget ResolveLink(const QString& Link, const QStringList& PageFolder, const std::optional<TSiteUrl>& Address);
 
 } // namespace verandel

@@ -145,7 +145,7 @@ std::optional<int> ReadOptions(const QCommandLineParser& Parser, const TCheckSwi
     }
     if (Parser.isSet(Switches.Address)) {
         QString japanese, english;
-        Options.Address = SiteAddressOf(Parser.value(Switches.Address), &japanese, &english);
+        Options.Address = SiteUrlOf(Parser.value(Switches.Address), &japanese, &english);
         if (!Options.Address)
             return Usage(QStringLiteral("--site-address: ") + japanese, QStringLiteral("--site-address: ") + english);
     }

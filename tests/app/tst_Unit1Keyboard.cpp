@@ -255,7 +255,7 @@ private slots:
             }
         }
         QCOMPARE(captions,
-                 QStringList({"ファイル(&F)", "閉じる(&C)", "設定(&S)", "常に前面に表示(&T)",
+                 QStringList({"ファイル(&F)", "サイトの確認(&K)…", "閉じる(&C)", "設定(&S)", "常に前面に表示(&T)",
                               "半角英数文字を小文字に変換(&L)", "入力項目の履歴数(&H)", "リンク(&K)", "サイト(&W)...",
                               "このソフトについて(&A)"}));
         QStringList counts;
@@ -353,7 +353,7 @@ private slots:
         PressKey(form.get(), Qt::Key_F10);
         QTRY_VERIFY(OpenMenu());
         QVERIFY(OpenMenu()->actions().contains(ui->Close1));
-        QCOMPARE(OpenMenu()->activeAction(), static_cast<QAction*>(ui->Close1));
+        QCOMPARE(OpenMenu()->activeAction(), form->findChild<QAction*>(QStringLiteral("MI_SiteCheck")));
         PressKey(OpenMenu(), Qt::Key_Right);
         QTRY_VERIFY(OpenMenu() && OpenMenu()->actions().contains(ui->MI_AlwaysTop));
         PressKey(OpenMenu(), Qt::Key_F10);
@@ -361,9 +361,11 @@ private slots:
         QVERIFY(form->isVisible());
         // Where it was, the focus and the texts are as they were.
         QTRY_VERIFY(Focus() == ui->standby_history || ui->standby_history->isAncestorOf(Focus()));
-        // F10 opened and Enter chose: the first item of ファイル closes the window.
+        // F10 opened, Up to the last item of ファイル and Enter: the window closes.
         PressKey(form.get(), Qt::Key_F10);
         QTRY_VERIFY(OpenMenu());
+        PressKey(OpenMenu(), Qt::Key_Up);
+        QTRY_COMPARE(OpenMenu()->activeAction(), static_cast<QAction*>(ui->Close1));
         PressKey(OpenMenu(), Qt::Key_Return);
         QTRY_VERIFY(!form->isVisible());
     }

@@ -116,9 +116,9 @@ private slots:
         QFETCH(TLinkTarget::TKind, kind);
         QFETCH(QString, path);
         QFETCH(bool, climbed);
-        std::optional<TSiteAddress> site;
+        std::optional<TSiteUrl> site;
         if (!address.isEmpty()) {
-            site = SiteAddressOf(address);
+            site = SiteUrlOf(address);
             QVERIFY(site);
         }
         const TLinkTarget target = ResolveLink(link, page.split(QLatin1Char('/'), Qt::SkipEmptyParts), site);
@@ -144,7 +144,7 @@ private slots:
 
     void siteAddresses()
     {
-        const auto site = SiteAddressOf(QStringLiteral("https://Example.jp:8443/~user"));
+        const auto site = SiteUrlOf(QStringLiteral("https://Example.jp:8443/~user"));
         QVERIFY(site);
         QCOMPARE(site->Scheme, QStringLiteral("https"));
         QCOMPARE(site->Host, QStringLiteral("example.jp"));
@@ -153,7 +153,7 @@ private slots:
         for (const char* bad :
              {"ftp://example.jp/", "example.jp", "https://", "https://example.jp/?a=1", "https://example.jp/#top"}) {
             QString japanese, english;
-            QVERIFY2(!SiteAddressOf(QLatin1String(bad), &japanese, &english), bad);
+            QVERIFY2(!SiteUrlOf(QLatin1String(bad), &japanese, &english), bad);
             QVERIFY(!japanese.isEmpty() && !english.isEmpty());
         }
     }
