@@ -6,15 +6,18 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VERANDEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VERANDEL_ASAN 1
-#endif
-#endif
-#ifdef VERANDEL_ASAN
-#include <sanitizer/common_interface_defs.h>
+#ifdef _WIN32
+// The system's longjmp on 64-bit Windows unwinds frame by frame; the compiler's own jump does not
+// need the frames between to be unwindable.
+using TJumpBuffer = void* [5];
+#define VERANDEL_SETJMP(Buffer) __builtin_setjmp(Buffer)
+#define VERANDEL_LONGJMP(Buffer) __builtin_longjmp(Buffer, 1)
+#else
+#include <csetjmp>
+// Without the signal mask, which the parse does not change; the sanitizers know this jump.
+using TJumpBuffer = sigjmp_buf;
+#define VERANDEL_SETJMP(Buffer) sigsetjmp(Buffer, 0)
+#define VERANDEL_LONGJMP(Buffer) siglongjmp(Buffer, 1)
 #endif
 
 namespace verandel {
@@ -38,7 +41,7 @@ struct THtmlTree::TArena {
     unsigned Calls = 0;
     THtmlOutcome Stop = THtmlOutcome::hoParsed;
     // Where a parse that runs out of its bounds goes back to: Gumbo cannot be stopped otherwise.
-    void* Jump[5] = {};
+    TJumpBuffer Jump = {};
 
     ~TArena()
     {
@@ -52,10 +55,7 @@ struct THtmlTree::TArena {
     [[noreturn]] void GiveUp(THtmlOutcome Why)
     {
         Stop = Why;
-#ifdef VERANDEL_ASAN
-        __asan_handle_no_return();
-#endif
-        __builtin_longjmp(Jump, 1);
+        VERANDEL_LONGJMP(Jump);
     }
 
     static void* Allocate(void* Userdata, std::size_t Size)
@@ -92,11 +92,11 @@ struct THtmlTree::TArena {
 
 namespace {
 
-// Kept out of line: what __builtin_setjmp saves must be this frame's, which lives through the
-// whole parse.
-[[gnu::noinline]] GumboOutput* ParseWithin(void** Jump, const GumboOptions& Options, std::string_view Page)
+// Kept out of line: the frame the jump returns to must be this one, which lives through the whole
+// parse.
+[[gnu::noinline]] GumboOutput* ParseWithin(TJumpBuffer& Jump, const GumboOptions& Options, std::string_view Page)
 {
-    if (__builtin_setjmp(Jump) != 0)
+    if (VERANDEL_SETJMP(Jump) != 0)
         return nullptr;
     return gumbo_parse_with_options(&Options, Page.data(), Page.size());
 }
