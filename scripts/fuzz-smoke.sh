@@ -10,7 +10,7 @@ seconds=${FUZZ_SECONDS:-20}
 jobs=${FUZZ_JOBS:-$(nproc)}
 build=build-san
 # The settings store also takes files of up to 200 KB, as long values make them.
-runs=(HenkanFnc LinkPath TagText MemIniFile "MemIniFile -max_len=204800" ObjectText SettingsLoad MovieReader)
+runs=(HenkanFnc LinkPath TagText MovieTags MemIniFile "MemIniFile -max_len=204800" ObjectText SettingsLoad MovieReader)
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake --preset san >/dev/null || exit 1
