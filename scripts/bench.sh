@@ -310,6 +310,80 @@ done
 median_rows reference "make $many movies, copy page (s)" "<= 1.00 (mediainfo + cp)" "(for information)"
 rm -rf "$work/many" "$work"/*.runs
 
+# ---- verandel check over a generated site (pages of a few KB, each with one tag made as
+# Verandel makes it, linking movies of the fixtures, five pages a movie) against what reading
+# them costs at all: one `cat` of every page and one `mediainfo` over every movie. On two
+# cores (taskset) where the machine has them; interleaved rounds after one uncounted round of
+# each, medians of wall time, CPU time and peak memory. LinkChecker over the same pages, from
+# a page that links them all, for information (one run: it takes minutes).
+step="site check benchmark"
+site_pages=$(( quick ? 300 : 10000 ))
+site_movies=$(( quick ? 60 : 2000 ))
+site_rounds=$(( quick ? 3 : 7 ))
+pin=()
+if (($(nproc) >= 2)) && command -v taskset >/dev/null; then
+  pin=(taskset -c 0,1)
+fi
+site=$work/site-check
+# The fixtures' kinds with their disposition codes; the tags as Verandel writes them (CP932,
+# CR LF), the standby's size grouped with commas.
+python3 - "$site" "$site_pages" "$site_movies" <<'PY'
+import os, shutil, sys
+site, pages, movies = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+kinds = [("video-qcelp", "q"), ("video-mp3", "m"), ("mp3-only", "bm"), ("qcelp-sqcp-only", "bq"), ("video-only", "n")]
+os.makedirs(f"{site}/movies")
+sizes = [os.path.getsize(f"tests/fixtures/movies/{k}.amc") for k, _ in kinds]
+for m in range(movies):
+    shutil.copyfile(f"tests/fixtures/movies/{kinds[m % len(kinds)][0]}.amc", f"{site}/movies/clip{m:04d}.amc")
+filler = "".join(f"<p>{n}</p>\r\n" for n in range(150))
+for p in range(pages):
+    m = p % movies
+    k = m % len(kinds)
+    folder = f"{site}/pages/d{p // 100:02d}"
+    os.makedirs(folder, exist_ok=True)
+    tag = (f'<object data=../../movies/clip{m:04d}.amc type="application/x-mpeg" copyright="no" \r\n'
+           f'    standby="Clip {m} ({sizes[k]:,}byte)">\r\n'
+           f'\u3000<param name="title" value="Clip {m}" valuetype="data" />\r\n'
+           f'\u3000<param name="size" value="{sizes[k]}" valuetype="data" />\r\n'
+           f'\u3000<param name="disposition" value="devdl1{kinds[k][1]}" valuetype="data" />\r\n'
+           '</object>\r\n\r\n')
+    page = (f'<html><head><meta charset="Shift_JIS"><title>page {p}</title></head><body>\r\n{filler}{tag}'
+            '</body></html>\r\n')
+    with open(f"{folder}/p{p:05d}.html", "wb") as f:
+        f.write(page.encode("cp932"))
+PY
+check_site() { # check_site ours|reference|warm-ours|warm-reference
+  case $1 in
+    *ours)
+      once "$1" "$work/check.out" "${pin[@]}" "$program" check "$site"
+      [[ ! -s $work/check.out ]] || { echo "verandel check found something in the generated site:" >&2; head -3 "$work/check.out" >&2; exit 1; } ;;
+    *reference)
+      once "$1" /dev/null "${pin[@]}" sh -c 'cat "$0"/pages/*/*.html >/dev/null && mediainfo "$0"/movies/*.amc >/dev/null' "$site" ;;
+  esac
+}
+site_load=$(load1)
+check_site warm-ours
+check_site warm-reference
+for r in $(seq "$site_rounds"); do
+  if ((r % 2)); then check_site ours; check_site reference; else check_site reference; check_site ours; fi
+done
+cores=$([[ ${#pin[@]} -gt 0 ]] && echo "2 cores" || echo "$(nproc) cores")
+median_rows reference "check $site_pages pages, $site_movies movies (s)" "<= 1.50 (cat + mediainfo, $cores)" \
+  "ours < 500 MiB"
+if command -v linkchecker >/dev/null; then
+  for page in "$site"/pages/*/*.html; do printf '<a href="%s">x</a>\n' "${page#$site/}"; done >"$site/all.html"
+  # Run as root, LinkChecker reads as nobody.
+  chmod -R a+rX "$work"
+  rm -f "$work"/linkchecker.runs
+  t0=$(date +%s%N)
+  linkchecker --no-status --no-warnings -q "$site/all.html" >/dev/null 2>&1 || true
+  awk -v a="$t0" -v b="$(date +%s%N)" 'BEGIN { printf "%.2f\n", (b - a) / 1e9 }' >"$work/linkchecker.runs"
+  o=$(median "$work/ours.runs" 1) l=$(median "$work/linkchecker.runs" 1)
+  row "  against linkchecker, one run (s)" "$o" "$l" "$(ratio "$o" "$l")" "(for information)"
+fi
+load_row "$site_load"
+rm -rf "$site" "$work"/*.runs "$work/check.out"
+
 # ---- settings store: TIniSaveProps against QSettings (INI), load and save of files of 10,000,
 # 100,000 and 400,000 history lines; repetitions interleaved at random, medians
 step="settings benchmark"

@@ -194,6 +194,12 @@ void TSiteCheck::ReadTags(qsizetype Index, const QByteArray& Bytes)
         problem(-1, QStringLiteral("ページの構造が複雑すぎて確かめられません (時間)"),
                 QStringLiteral("the page's markup takes too long to check"));
         return;
+    case THtmlOutcome::hoNoParser: {
+        const QString why = QString::fromStdString(HtmlParserError());
+        problem(-1, QStringLiteral("HTML を読むライブラリ (Gumbo) を読み込めません: ") + why,
+                QStringLiteral("the HTML parser (Gumbo) cannot be loaded: ") + why);
+        return;
+    }
     }
     const TPageCharset charset = ChoosePageCharset(bytes, scan.Declared, FOptions.PageCharset);
     if (!charset.Charset) {

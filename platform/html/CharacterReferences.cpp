@@ -2,7 +2,7 @@
 
 #include "platform/html/HtmlTree.h"
 
-#include <gumbo.h>
+#include "platform/html/GumboLibrary.h"
 
 #include <vector>
 
@@ -29,7 +29,7 @@ std::string DecodeAttributeText(std::string_view Written, char Quote)
         stack.pop_back();
         const GumboVector& children = n->type == GUMBO_NODE_DOCUMENT ? n->v.document.children : n->v.element.children;
         if (n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_P)
-            if (const GumboAttribute* title = gumbo_get_attribute(&n->v.element.attributes, "title"))
+            if (const GumboAttribute* title = AttributeNamed(n->v.element.attributes, "title"))
                 return title->value;
         for (unsigned i = 0; i < children.length; ++i) {
             const auto* child = static_cast<const GumboNode*>(children.data[i]);

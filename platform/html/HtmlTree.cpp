@@ -1,6 +1,6 @@
 #include "platform/html/HtmlTree.h"
 
-#include <gumbo.h>
+#include "platform/html/GumboLibrary.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -94,11 +94,12 @@ namespace {
 
 // Kept out of line: the frame the jump returns to must be this one, which lives through the whole
 // parse.
-[[gnu::noinline]] GumboOutput* ParseWithin(TJumpBuffer& Jump, const GumboOptions& Options, std::string_view Page)
+[[gnu::noinline]] GumboOutput* ParseWithin(const TGumboLibrary& Gumbo, TJumpBuffer& Jump, const GumboOptions& Options,
+                                           std::string_view Page)
 {
     if (VERANDEL_SETJMP(Jump) != 0)
         return nullptr;
-    return gumbo_parse_with_options(&Options, Page.data(), Page.size());
+    return Gumbo.ParseWithOptions(&Options, Page.data(), Page.size());
 }
 
 } // namespace
@@ -109,15 +110,20 @@ THtmlTree::THtmlTree(std::string_view Page, const THtmlLimits& Limits) : FArena(
         FOutcome = THtmlOutcome::hoTooLarge;
         return;
     }
+    const TGumboLibrary* gumbo = GumboLibrary();
+    if (!gumbo) {
+        FOutcome = THtmlOutcome::hoNoParser;
+        return;
+    }
     FArena->Limit = std::max(Limits.MaxTreeBytes, sizeof(TBlock));
     FArena->Deadline = std::chrono::steady_clock::now() + Limits.MaxTime;
-    GumboOptions options = kGumboDefaultOptions;
+    GumboOptions options = *gumbo->DefaultOptions;
     options.allocator = &TArena::Allocate;
     options.deallocator = &TArena::Deallocate;
     options.userdata = FArena.get();
     // Errors are of no use here, and unbounded they cost more than the tree.
     options.max_errors = 0;
-    GumboOutput* output = ParseWithin(FArena->Jump, options, Page);
+    GumboOutput* output = ParseWithin(*gumbo, FArena->Jump, options, Page);
     if (!output) {
         FOutcome = FArena->Stop;
         // What the parse held is dropped with the arena.
@@ -128,5 +134,12 @@ THtmlTree::THtmlTree(std::string_view Page, const THtmlLimits& Limits) : FArena(
 }
 
 THtmlTree::~THtmlTree() = default;
+
+std::string HtmlParserError()
+{
+    std::string why;
+    GumboLibrary(&why);
+    return why;
+}
 
 } // namespace verandel

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 struct GumboInternalNode;
@@ -18,7 +19,11 @@ struct THtmlLimits {
     std::chrono::milliseconds MaxTime{5000};
 };
 
-enum class THtmlOutcome { hoParsed, hoTooLarge, hoOutOfMemory, hoOutOfTime };
+// hoNoParser: Gumbo could not be opened (HtmlParserError says why).
+enum class THtmlOutcome { hoParsed, hoTooLarge, hoOutOfMemory, hoOutOfTime, hoNoParser };
+
+// Why Gumbo could not be opened; empty when it could.
+std::string HtmlParserError();
 
 // A page parsed as a browser parses it (Gumbo, the HTML5 algorithm), from its bytes as they
 // are: positions are byte offsets into Page, which must outlive the tree. Pages in Shift_JIS or

@@ -1,6 +1,6 @@
 #include "platform/html/MovieTags.h"
 
-#include <gumbo.h>
+#include "platform/html/GumboLibrary.h"
 
 #include <algorithm>
 #include <string>
@@ -22,7 +22,7 @@ bool SameLetters(const char* A, const char* B)
 
 const GumboAttribute* Attribute(const GumboElement& E, const char* Name)
 {
-    return gumbo_get_attribute(&E.attributes, Name);
+    return AttributeNamed(E.attributes, Name);
 }
 
 TAttributeValue ValueOf(const GumboAttribute* A, std::string_view Page)

@@ -29,6 +29,7 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 for package in fonts-ipafont-gothic qt6-translations-l10n; do
   grep -qw "$package" <<<"$recommends" || fail "$package is not recommended: Recommends: $recommends"
 done
+dpkg-deb -f "$deb" Depends | grep -q libgumbo1 || fail "Gumbo is not among the dependencies"
 
 dpkg-deb -x "$deb" "$tmp/root" || fail "the package does not unpack"
 for file in usr/bin/verandel usr/libexec/verandel/verandel-reader usr/share/applications/verandel.desktop \
@@ -47,6 +48,12 @@ cp "$movie" "$tmp/site/clip.amc"
 out=$(cd "$tmp/site" && env -u DISPLAY "$tmp/root/usr/bin/verandel" make -p pages --encoding utf-8 clip.amc) ||
   fail "the unpacked program did not make the tag"
 grep -q 'value="devdl1q"' <<<"$out" || fail "the tag does not say what the movie holds: $out"
+# The check, with the Gumbo it opens: the tag just made is right, one with a wrong size is not.
+printf '%s' "$out" >"$tmp/site/pages/index.html"
+sed 's/value="[0-9]*" valuetype/value="1" valuetype/' "$tmp/site/pages/index.html" >"$tmp/site/pages/wrong.html"
+checked=$(cd "$tmp/site" && env -u DISPLAY "$tmp/root/usr/bin/verandel" check --encoding utf-8 2>/dev/null)
+[[ $? == 1 && $checked == "pages/wrong.html:4:"*"the size parameter is not the movie's size"* ]] ||
+  fail "the unpacked program's check found: $checked"
 
 for file in usr/bin/verandel usr/libexec/verandel/verandel-reader; do
   for path in "$(realpath "$build")" "$source"; do
