@@ -21,16 +21,16 @@
 #include "app/FindingDelegate.h"
 #include "app/check/CheckRunner.h"
 #include "app/check/SiteCheck.h"
+#include "platform/movie/ProbeThread.h"
 #include "app/rules/InputRules.h"
 #include "platform/widgets/Dialogs.h"
 
 namespace verandel {
 
-TCheckForm::TCheckForm(const QString& Root, const QString& Folder, std::optional<QStringList> ReaderFolders,
-                       QWidget* Owner)
-    : QDialog(Owner), FRoot(Root), FFolder(Folder), FReaderFolders(std::move(ReaderFolders)),
-      FModel(new TCheckModel(this))
+TCheckForm::TCheckForm(const QString& Root, const QString& Folder, TProbeThread& Probes, QWidget* Owner)
+    : QDialog(Owner), FRoot(Root), FFolder(Folder), FProbes(Probes), FModel(new TCheckModel(this))
 {
+    connect(&FProbes, &TProbeThread::Inspected, this, &TCheckForm::MovieRead);
     setObjectName(QStringLiteral("CheckForm"));
     setWindowTitle(QStringLiteral("サイトの確認"));
     const auto button = [this](const char* Name, const QString& Caption) {
@@ -105,6 +105,7 @@ TCheckForm::TCheckForm(const QString& Root, const QString& Folder, std::optional
     connect(FCancel, &QPushButton::clicked, this, [this] {
         if (FRunner)
             FRunner->Cancel();
+        FMoviesCancelled = true;
         FCancel->setEnabled(false);
     });
     connect(FFix, &QPushButton::clicked, this, &TCheckForm::Repair);
@@ -139,7 +140,7 @@ TCheckForm::~TCheckForm() = default;
 
 bool TCheckForm::Running() const
 {
-    return FRunner && FRunner->isRunning();
+    return (FRunner && FRunner->isRunning()) || !FAsked.isEmpty() || FNextMovie < FMovies.size();
 }
 
 void TCheckForm::ShowRoot()
@@ -151,7 +152,7 @@ void TCheckForm::ShowRoot()
 
 void TCheckForm::ChooseRoot()
 {
-    QString folder = FRoot.isEmpty() ? FFolder : FRoot;
+    QString folder = QDir::toNativeSeparators(FRoot.isEmpty() ? FFolder : FRoot);
     if (!ChooseFolder(this, QStringLiteral("サイトのルートのフォルダを選択してください。"), folder))
         return;
     FRoot = QDir::cleanPath(QDir::fromNativeSeparators(folder));
@@ -185,25 +186,65 @@ void TCheckForm::StartCheck()
     TCheckOptions options;
     options.Root = QDir::cleanPath(QFileInfo(FRoot).absoluteFilePath());
     FCheck = std::make_unique<TSiteCheck>(options);
-    FRunner = std::make_unique<TCheckRunner>(*FCheck, FReaderFolders);
+    FRunner = std::make_unique<TCheckRunner>(*FCheck);
     connect(FRunner.get(), &TCheckRunner::Progress, this,
-            [this](int Step, qsizetype Done, qsizetype Total, const QString& Current) {
+            [this](int, qsizetype Done, qsizetype Total, const QString& Current) {
                 FProgress->setRange(0, int(Total));
                 FProgress->setValue(int(Done));
-                FCurrent->setText((Step == 0 ? QStringLiteral("ページ %1/%2: %3") : QStringLiteral("動画 %1/%2: %3"))
-                                      .arg(Done + (Step == 0 ? 1 : 0))
-                                      .arg(Total)
-                                      .arg(QDir::toNativeSeparators(Current)));
+                FCurrent->setText(
+                    QStringLiteral("ページ %1/%2: %3").arg(Done + 1).arg(Total).arg(QDir::toNativeSeparators(Current)));
             });
-    connect(FRunner.get(), &QThread::finished, this, &TCheckForm::CheckDone);
+    connect(FRunner.get(), &QThread::finished, this, &TCheckForm::PagesDone);
+    FMovies.clear();
+    FNextMovie = 0;
+    FAsked.clear();
+    FMoviesCancelled = false;
     FProgress->setRange(0, 0);
     SetRunning(true);
     FCurrent->setText(QStringLiteral("ページを探しています…"));
-    FRunner->StartCheck();
+    FRunner->StartPages();
+}
+
+void TCheckForm::PagesDone()
+{
+    // A close stopped the run: nothing is left to show.
+    if (!FRunner)
+        return;
+    FMovies = FRunner->Cancelled() ? QStringList() : FCheck->Movies();
+    FNextMovie = 0;
+    FProgress->setRange(0, int(FMovies.size()));
+    FProgress->setValue(0);
+    AskMovies();
+}
+
+void TCheckForm::AskMovies()
+{
+    while (!FMoviesCancelled && FAsked.size() < 2 && FNextMovie < FMovies.size())
+        FAsked.insert(FProbes.Inspect(FMovies[FNextMovie++]));
+    if (FMoviesCancelled)
+        FNextMovie = FMovies.size();
+    if (FAsked.isEmpty() && FNextMovie == FMovies.size())
+        CheckDone();
+}
+
+void TCheckForm::MovieRead(quint64 Ticket, const QString& Path, const TMovieInfo& Info)
+{
+    if (!FAsked.remove(Ticket))
+        return;
+    FCheck->SetMovie(Path, Info);
+    FProgress->setValue(FProgress->value() + 1);
+    FCurrent->setText(QStringLiteral("動画 %1/%2: %3")
+                          .arg(FProgress->value())
+                          .arg(FMovies.size())
+                          .arg(QDir::toNativeSeparators(Path)));
+    AskMovies();
 }
 
 void TCheckForm::CheckDone()
 {
+    FMovies.clear();
+    FNextMovie = 0;
+    FCheck->Conclude();
     FModel->SetFindings(FCheck->Findings());
     const TCheckSummary s = FCheck->Summary();
     qint64 findings = 0, information = 0;
@@ -227,7 +268,7 @@ void TCheckForm::Repair()
     if (!AskYesNo(this, QString::fromUtf16(QuestionCaption),
                   QStringLiteral("%1 ページを修正します。よろしいですか？").arg(pages.size())))
         return;
-    FRunner = std::make_unique<TCheckRunner>(*FCheck, FReaderFolders);
+    FRunner = std::make_unique<TCheckRunner>(*FCheck);
     connect(FRunner.get(), &TCheckRunner::Repaired, this,
             [this](const QList<qsizetype>& Rows) { FModel->Update(Rows, FCheck->Findings()); });
     connect(FRunner.get(), &QThread::finished, this, &TCheckForm::RepairsDone);
@@ -276,7 +317,12 @@ void TCheckForm::ShowRowMenu(int Row, const QPoint& Global)
 
 void TCheckForm::StopRunning()
 {
-    if (!Running())
+    // What the probe still answers goes unheard; its thread is the window's.
+    FMoviesCancelled = true;
+    FAsked.clear();
+    FMovies.clear();
+    FNextMovie = 0;
+    if (!FRunner || !FRunner->isRunning())
         return;
     FRunner->Cancel();
     FRunner->wait();

@@ -1,10 +1,11 @@
 #pragma once
 #include <QDialog>
+#include <QSet>
 #include <QStringList>
 #include <memory>
-#include <optional>
 
 #include "app/CheckModel.h"
+#include "platform/movie/MovieInfo.h"
 
 class QLabel;
 class QProgressBar;
@@ -14,6 +15,7 @@ class QTableView;
 namespace verandel {
 
 class TCheckRunner;
+class TProbeThread;
 class TSiteCheck;
 
 // サイトの確認: the site's movie tags checked (TSiteCheck, off the window's thread), one row a
@@ -24,9 +26,8 @@ class TCheckForm : public QDialog {
     Q_OBJECT
 public:
     // Root: the site's root folder, checked at once; empty: chosen in the dialog, which opens
-    // at Folder. ReaderFolders as for TMovieProbe.
-    TCheckForm(const QString& Root, const QString& Folder, std::optional<QStringList> ReaderFolders = std::nullopt,
-               QWidget* Owner = nullptr);
+    // at Folder. The movies are read by Probes, the window's.
+    TCheckForm(const QString& Root, const QString& Folder, TProbeThread& Probes, QWidget* Owner = nullptr);
     ~TCheckForm() override;
 
     bool Running() const;
@@ -38,6 +39,10 @@ protected:
 private:
     void ChooseRoot();
     void StartCheck();
+    // The pages are read: now their movies, two at a time, so that a cancel stops soon.
+    void PagesDone();
+    void AskMovies();
+    void MovieRead(quint64 Ticket, const QString& Path, const TMovieInfo& Info);
     void CheckDone();
     void Repair();
     void RepairsDone();
@@ -50,9 +55,13 @@ private:
 
     QString FRoot;
     QString FFolder;
-    std::optional<QStringList> FReaderFolders;
+    TProbeThread& FProbes;
     std::unique_ptr<TSiteCheck> FCheck;
     std::unique_ptr<TCheckRunner> FRunner;
+    QStringList FMovies; // of the check, to read
+    qsizetype FNextMovie = 0;
+    QSet<quint64> FAsked; // the readings under way
+    bool FMoviesCancelled = false;
     TCheckModel* FModel;
     QLabel* FRootLabel;
     QPushButton* FChoose;

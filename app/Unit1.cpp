@@ -78,8 +78,7 @@ bool BrowseFolder(QString& Path)
 }
 
 TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::optional<QStringList>& ReaderFolders)
-    : QMainWindow(parent), ui(std::make_unique<Ui::MainForm>()), FProbes(std::make_unique<TProbeThread>(ReaderFolders)),
-      FReaderFolders(ReaderFolders)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainForm>()), FProbes(std::make_unique<TProbeThread>(ReaderFolders))
 {
     ui->setupUi(this);
     connect(FProbes.get(), &TProbeThread::Inspected, this, &TMainForm::MovieInspected);
@@ -497,7 +496,7 @@ void TMainForm::MI_SiteCheckClick()
 {
     const QString folder = QDir::fromNativeSeparators(
         StripTrailingDelimiter(ActivePage() == mmCopy ? ui->edt_html->text() : ui->edt_html_direct->text()));
-    TCheckForm form(SiteRootOf(folder), folder, FReaderFolders, this);
+    TCheckForm form(SiteRootOf(folder), folder, *FProbes, this);
     form.exec();
 }
 

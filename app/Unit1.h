@@ -170,7 +170,6 @@ private:
 
     TPageSize FFileSize[2]; // by TMakeMode
     std::unique_ptr<TProbeThread> FProbes;
-    std::optional<QStringList> FReaderFolders; // as the window was made with them
     quint64 FInspection[2] = {0, 0}; // the ticket of each page's movie while it is being read
     TMovieInfo FMovie[2]; // what the movie taken in last on each page holds
     QProgressBar* FCopyProgress = nullptr;

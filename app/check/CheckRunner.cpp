@@ -1,12 +1,10 @@
 #include "app/check/CheckRunner.h"
 
 #include "app/check/SiteCheck.h"
-#include "platform/movie/MovieProbe.h"
 
 namespace verandel {
 
-TCheckRunner::TCheckRunner(TSiteCheck& Check, std::optional<QStringList> ReaderFolders, QObject* Parent)
-    : QThread(Parent), FCheck(Check), FReaderFolders(std::move(ReaderFolders))
+TCheckRunner::TCheckRunner(TSiteCheck& Check, QObject* Parent) : QThread(Parent), FCheck(Check)
 {
     setStackSize(64u << 20);
 }
@@ -17,7 +15,7 @@ TCheckRunner::~TCheckRunner()
     wait();
 }
 
-void TCheckRunner::StartCheck()
+void TCheckRunner::StartPages()
 {
     FRepairs.reset();
     FCancelled = false;
@@ -41,9 +39,8 @@ void TCheckRunner::run()
         }
         return;
     }
-    auto probe = FReaderFolders ? std::make_unique<TMovieProbe>(*FReaderFolders) : std::make_unique<TMovieProbe>();
-    RunSiteCheck(
-        FCheck, *probe,
+    ReadSitePages(
+        FCheck,
         [this](int Step, qsizetype Done, qsizetype Total, const QString& Current) {
             emit Progress(Step, Done, Total, Current);
         },

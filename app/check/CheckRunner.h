@@ -10,24 +10,25 @@ namespace verandel {
 
 class TSiteCheck;
 
-// Runs a check, or its repairs, off the window's thread, with a large stack of its own (a page's
-// parse may need one). The check is the runner's while it runs: read it only once it is done.
+// Reads a site's pages for a check (ReadSitePages), or makes its repairs, off the window's thread,
+// with a large stack of its own (a page's parse may need one); the movies are read where the
+// window reads them. The check is the runner's while it runs: read it only once it is done.
 class TCheckRunner : public QThread {
     Q_OBJECT
 public:
-    // ReaderFolders as for TMovieProbe; without them, its own search.
-    TCheckRunner(TSiteCheck& Check, std::optional<QStringList> ReaderFolders = std::nullopt, QObject* Parent = nullptr);
+    explicit TCheckRunner(TSiteCheck& Check, QObject* Parent = nullptr);
     ~TCheckRunner() override;
 
-    // The whole check; Progress tells how far it is.
-    void StartCheck();
+    // The walk and the pages; Progress tells how far it is.
+    void StartPages();
     // The repairs of Pages, one after the other; Repaired tells each page's findings.
     void StartRepairs(const QStringList& Pages);
     // Stops between pages and movies: what was read is concluded.
     void Cancel() { FCancelled = true; }
+    bool Cancelled() const { return FCancelled; }
 
 signals:
-    // Step 0: pages read, 1: movies read.
+    // Step 0: pages read.
     void Progress(int Step, qsizetype Done, qsizetype Total, const QString& Current);
     void Repaired(const QList<qsizetype>& Findings);
 
@@ -36,7 +37,6 @@ protected:
 
 private:
     TSiteCheck& FCheck;
-    std::optional<QStringList> FReaderFolders;
     std::optional<QStringList> FRepairs; // set for a run of repairs
     std::atomic<bool> FCancelled = false;
 };

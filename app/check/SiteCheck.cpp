@@ -504,17 +504,21 @@ QList<qsizetype> TSiteCheck::Repair(const QString& Page)
                   QStringLiteral("the page cannot be written: ") + result.Reason);
 }
 
-void RunSiteCheck(TSiteCheck& Check, TMovieProbe& Probe, const TCheckProgress& Progress,
-                  const std::function<bool()>& Cancelled)
+void ReadSitePages(TSiteCheck& Check, const TCheckProgress& Progress, const std::function<bool()>& Cancelled)
 {
-    const auto cancelled = [&] { return Cancelled && Cancelled(); };
     Check.Walk(Cancelled);
     const QStringList& pages = Check.Pages();
-    for (qsizetype i = 0; i < pages.size() && !cancelled(); ++i) {
+    for (qsizetype i = 0; i < pages.size() && !(Cancelled && Cancelled()); ++i) {
         if (Progress)
             Progress(0, i, pages.size(), pages[i]);
         Check.ReadPage(i);
     }
+}
+
+void ReadSiteMovies(TSiteCheck& Check, TMovieProbe& Probe, const TCheckProgress& Progress,
+                    const std::function<bool()>& Cancelled)
+{
+    const auto cancelled = [&] { return Cancelled && Cancelled(); };
     const QStringList movies = cancelled() ? QStringList() : Check.Movies();
     Probe.InspectAll(movies, [&](qsizetype Index, const TMovieInfo& Info) {
         Check.SetMovie(movies[Index], Info);
@@ -522,6 +526,13 @@ void RunSiteCheck(TSiteCheck& Check, TMovieProbe& Probe, const TCheckProgress& P
             Progress(1, Index + 1, movies.size(), movies[Index]);
         return !cancelled();
     });
+}
+
+void RunSiteCheck(TSiteCheck& Check, TMovieProbe& Probe, const TCheckProgress& Progress,
+                  const std::function<bool()>& Cancelled)
+{
+    ReadSitePages(Check, Progress, Cancelled);
+    ReadSiteMovies(Check, Probe, Progress, Cancelled);
     Check.Conclude();
 }
 

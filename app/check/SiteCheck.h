@@ -111,10 +111,16 @@ private:
     qint64 FPagesRead = 0;
 };
 
-// A check from start to end: the pages, then the movies through Probe. Progress is told the
-// step (0 pages, 1 movies), how many are done, of how many, and the current one's name;
-// Cancelled is asked between pages and movies, and a check so ended concludes what it read.
+// The steps of a check: the site walked and its pages read, then the movies read through
+// Probe, then Conclude. Progress is told the step (0 pages, 1 movies), how many are done, of how
+// many, and the current one's name; Cancelled is asked between pages and movies, and a check so
+// ended concludes what it read. The pages may be read on one thread (one with a large stack)
+// and the movies on another, the one the probe serves.
 using TCheckProgress = std::function<void(int Step, qsizetype Done, qsizetype Total, const QString& Current)>;
+void ReadSitePages(TSiteCheck& Check, const TCheckProgress& Progress = {}, const std::function<bool()>& Cancelled = {});
+void ReadSiteMovies(TSiteCheck& Check, TMovieProbe& Probe, const TCheckProgress& Progress = {},
+                    const std::function<bool()>& Cancelled = {});
+// All three in turn.
 void RunSiteCheck(TSiteCheck& Check, TMovieProbe& Probe, const TCheckProgress& Progress = {},
                   const std::function<bool()>& Cancelled = {});
 

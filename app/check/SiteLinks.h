@@ -16,8 +16,7 @@ struct TSiteUrl {
 
 // The address a user gives (--site-address): http or https with a host, no query or fragment;
 // a final "/" is implied. Empty, with Why in Japanese and English, when it is none.
-std::optional<TSiteUrl> SiteUrlOf(const QString& Url, QString* WhyJapanese = nullptr,
-                                          QString* WhyEnglish = nullptr);
+std::optional<TSiteUrl> SiteUrlOf(const QString& Url, QString* WhyJapanese = nullptr, QString* WhyEnglish = nullptr);
 
 // What a link in a page leads to, resolved as a browser resolves it from the page's address.
 struct TLinkTarget {

@@ -3,7 +3,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 #include "app/check/SiteCheck.h"
 #include "app/cli/CommandParts.h"
@@ -238,15 +237,6 @@ QString SummaryLine(const TCheckSummary& Summary, bool Fixed)
     return ja + QStringLiteral(" / ") + en + QLatin1Char('\n');
 }
 
-// The check on a thread with a large stack of its own: a page's parse may need one.
-void RunOnLargeStack(const std::function<void()>& Work)
-{
-    std::unique_ptr<QThread> thread(QThread::create(Work));
-    thread->setStackSize(64u << 20);
-    thread->start();
-    thread->wait();
-}
-
 } // namespace
 
 int RunCheck(const QStringList& Arguments)
@@ -269,16 +259,19 @@ int RunCheck(const QStringList& Arguments)
     const bool fix = parser.isSet(switches.Fix);
 
     const bool progress = IsTerminal(TStdStream::Err);
+    const TCheckProgress shown = [&](int Step, qsizetype Done, qsizetype Total, const QString& Current) {
+        if (progress)
+            RewriteLine(TStdStream::Err,
+                        (Step == 0 ? QStringLiteral("ページ ") : QStringLiteral("動画 "))
+                            + ProgressLine(Done, Total, ShownName(QFileInfo(Current).fileName())));
+    };
     TSiteCheck check(options);
-    RunOnLargeStack([&] {
-        TMovieProbe probe;
-        RunSiteCheck(check, probe, [&](int Step, qsizetype Done, qsizetype Total, const QString& Current) {
-            if (progress)
-                RewriteLine(TStdStream::Err,
-                            (Step == 0 ? QStringLiteral("ページ ") : QStringLiteral("動画 "))
-                                + ProgressLine(Done, Total, ShownName(QFileInfo(Current).fileName())));
-        });
-    });
+    // On this thread: the parse needs no stack of its own (HtmlTree), and a thread of Qt's in a
+    // command of the console kept the program from ending under Wine.
+    ReadSitePages(check, shown);
+    TMovieProbe probe;
+    ReadSiteMovies(check, probe, shown);
+    check.Conclude();
     if (progress)
         RewriteLine(TStdStream::Err, QString());
 

@@ -11,6 +11,7 @@
 
 #include "app/CheckForm.h"
 #include "app/CheckModel.h"
+#include "platform/movie/ProbeThread.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/MovieFixtures.h"
 #include "tests/support/SiteFolder.h"
@@ -66,6 +67,8 @@ class tst_CheckForm : public QObject, TFormFixture {
     Q_OBJECT
 
     PageCatcher Catcher;
+    // The movies' reader, as the window has it.
+    TProbeThread FProbes;
 
     struct TDialog {
         explicit TDialog(QWidget* Dialog) : Form(Dialog) { }
@@ -87,7 +90,7 @@ class tst_CheckForm : public QObject, TFormFixture {
     // The dialog on a site, shown, its check done.
     std::unique_ptr<TCheckForm> Checked(const QString& Root)
     {
-        auto form = std::make_unique<TCheckForm>(Root, QString());
+        auto form = std::make_unique<TCheckForm>(Root, QString(), FProbes);
         form->show();
         if (!QTest::qWaitForWindowActive(form.get()))
             qWarning("the dialog did not become active");
@@ -259,7 +262,7 @@ private slots:
             page += MadeTag(name.toStdString(), "Clip", 1, false, TVoice::vcQcelp);
         }
         site.Write(QStringLiteral("index.html"), page);
-        TCheckForm form(site.Root(), QString());
+        TCheckForm form(site.Root(), QString(), FProbes);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         const TDialog d(&form);
