@@ -210,6 +210,7 @@ void TCheckForm::PagesDone()
     // A close stopped the run: nothing is left to show.
     if (!FRunner)
         return;
+    FCheck->FollowLinks();
     FMovies = FRunner->Cancelled() ? QStringList() : FCheck->Movies();
     FNextMovie = 0;
     FProgress->setRange(0, int(FMovies.size()));

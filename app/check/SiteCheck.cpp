@@ -222,22 +222,9 @@ void TSiteCheck::ReadTags(qsizetype Index, const QByteArray& Bytes)
         facts.Title = ParamOf(bytes, tag.Title, *charset.Charset);
         facts.Size = ParamOf(bytes, tag.Size, *charset.Charset);
         facts.Disposition = ParamOf(bytes, tag.Disposition, *charset.Charset);
-        if (auto link = FollowLink(facts, name, t.Movie)) {
-            link->Page = name;
-            Add(*link, Index);
-        }
         FTags << t;
     }
     FPages[Index].Lines = std::move(lines);
-    // The places of the findings added so far on this page.
-    for (qsizetype i = FFindings.size() - 1; i >= 0 && FFindingPages[i] == Index; --i) {
-        TFinding& f = FFindings[i];
-        if (f.Offset >= 0 && f.Line == 0) {
-            const TTextPlace place = FPages[Index].Lines->At(std::size_t(f.Offset));
-            f.Line = qint64(place.Line);
-            f.Column = qint64(place.Column);
-        }
-    }
 }
 
 const TSiteCheck::TMovieFile& TSiteCheck::FileAt(const QStringList& Path)
@@ -338,6 +325,22 @@ std::optional<TFinding> TSiteCheck::FollowLink(const TTagFacts& Facts, const QSt
     return f;
 }
 
+void TSiteCheck::FollowLinks()
+{
+    for (; FFollowed < FTags.size(); ++FFollowed) {
+        TTag& tag = FTags[FFollowed];
+        TPage& page = FPages[tag.Page];
+        std::optional<TFinding> link = FollowLink(tag.Facts, page.Name, tag.Movie);
+        if (!link)
+            continue;
+        link->Page = page.Name;
+        const TTextPlace place = page.Lines->At(std::size_t(link->Offset));
+        link->Line = qint64(place.Line);
+        link->Column = qint64(place.Column);
+        Add(std::move(*link), tag.Page);
+    }
+}
+
 QStringList TSiteCheck::Movies() const
 {
     QStringList movies;
@@ -357,6 +360,7 @@ void TSiteCheck::SetMovie(const QString& Path, const TMovieInfo& Info)
 
 void TSiteCheck::Conclude()
 {
+    FollowLinks();
     for (const TTag& tag : FTags) {
         std::optional<TMovieFacts> movie;
         if (const auto info = FMovieInfos.constFind(tag.Movie); !tag.Movie.isEmpty() && info != FMovieInfos.constEnd())
@@ -519,6 +523,7 @@ void ReadSiteMovies(TSiteCheck& Check, TMovieProbe& Probe, const TCheckProgress&
                     const std::function<bool()>& Cancelled)
 {
     const auto cancelled = [&] { return Cancelled && Cancelled(); };
+    Check.FollowLinks();
     const QStringList movies = cancelled() ? QStringList() : Check.Movies();
     Probe.InspectAll(movies, [&](qsizetype Index, const TMovieInfo& Info) {
         Check.SetMovie(movies[Index], Info);

@@ -55,7 +55,11 @@ public:
     // The pages to read, below the root.
     const QStringList& Pages() const { return FPageNames; }
     void ReadPage(qsizetype Index);
-    // The movies the tags lead to, each once (absolute paths), and what the reader read of each.
+    // The links of the tags read so far followed to their files, as a link finding or a movie.
+    // On the thread that owns the check: under Wine a thread that looked files up so kept the
+    // program from ending.
+    void FollowLinks();
+    // The movies the links lead to, each once (absolute paths), and what the reader read of each.
     QStringList Movies() const;
     void SetMovie(const QString& Path, const TMovieInfo& Info);
     void Conclude();
@@ -109,13 +113,13 @@ private:
     QList<qsizetype> FFindingPages; // the page index of each finding; -1 for none
     qint64 FUnlisted[fkCount] = {}; // findings past each page's most, by kind
     qint64 FPagesRead = 0;
+    qsizetype FFollowed = 0; // the tags whose links are followed
 };
 
-// The steps of a check: the site walked and its pages read, then the movies read through
-// Probe, then Conclude. Progress is told the step (0 pages, 1 movies), how many are done, of how
+// The steps of a check: the site walked and its pages read, then the links followed and the
+// movies read through Probe, then Conclude. Progress is told the step (0 pages, 1 movies), how many are done, of how
 // many, and the current one's name; Cancelled is asked between pages and movies, and a check so
-// ended concludes what it read. The pages may be read on one thread (one with a large stack)
-// and the movies on another, the one the probe serves.
+// ended concludes what it read. The pages may be read on another thread than the rest.
 using TCheckProgress = std::function<void(int Step, qsizetype Done, qsizetype Total, const QString& Current)>;
 void ReadSitePages(TSiteCheck& Check, const TCheckProgress& Progress = {}, const std::function<bool()>& Cancelled = {});
 void ReadSiteMovies(TSiteCheck& Check, TMovieProbe& Probe, const TCheckProgress& Progress = {},

@@ -68,7 +68,8 @@ private slots:
         // The same site with its tag right, and a movie no page links to.
         site.Write(QStringLiteral("pages/index.html"),
                    MadeTag("../movies/clip.amc", "Clip", 20104, false, TVoice::vcQcelp));
-        const TCommandRun right = Check({QStringLiteral("--orphans")}, site.Root());
+        const TCommandRun right =
+            Check({QStringLiteral("--orphans"), QStringLiteral("--encoding"), QStringLiteral("utf-8")}, site.Root());
         QCOMPARE(right.Exit, 0);
         QCOMPARE(Lines(right.Out),
                  QStringList{QStringLiteral("movies/unused.amc: 確かめたページのどれもリンクしていない動画です / "
