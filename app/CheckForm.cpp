@@ -27,8 +27,9 @@
 
 namespace verandel {
 
-TCheckForm::TCheckForm(const QString& Root, const QString& Folder, TProbeThread& Probes, QWidget* Owner)
-    : QDialog(Owner), FRoot(Root), FFolder(Folder), FProbes(Probes), FModel(new TCheckModel(this))
+TCheckForm::TCheckForm(const QString& Root, const QString& Address, const QString& Folder, TProbeThread& Probes,
+                       QWidget* Owner)
+    : QDialog(Owner), FRoot(Root), FAddress(Address), FFolder(Folder), FProbes(Probes), FModel(new TCheckModel(this))
 {
     connect(&FProbes, &TProbeThread::Inspected, this, &TCheckForm::MovieRead);
     setObjectName(QStringLiteral("CheckForm"));
@@ -156,6 +157,8 @@ void TCheckForm::ChooseRoot()
     if (!ChooseFolder(this, QStringLiteral("サイトのルートのフォルダを選択してください。"), folder))
         return;
     FRoot = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    // A folder chosen here is a site of no known address.
+    FAddress.clear();
     ShowRoot();
     StartCheck();
 }
@@ -185,6 +188,7 @@ void TCheckForm::StartCheck()
     FSummary->clear();
     TCheckOptions options;
     options.Root = QDir::cleanPath(QFileInfo(FRoot).absoluteFilePath());
+    options.Address = SiteUrlOf(FAddress);
     FCheck = std::make_unique<TSiteCheck>(options);
     FRunner = std::make_unique<TCheckRunner>(*FCheck);
     connect(FRunner.get(), &TCheckRunner::Progress, this,

@@ -25,9 +25,11 @@ class TSiteCheck;
 class TCheckForm : public QDialog {
     Q_OBJECT
 public:
-    // Root: the site's root folder, checked at once; empty: chosen in the dialog, which opens
-    // at Folder. The movies are read by Probes, the window's.
-    TCheckForm(const QString& Root, const QString& Folder, TProbeThread& Probes, QWidget* Owner = nullptr);
+    // Root: the site's root folder, checked at once, and Address where it is published (empty
+    // when not known); an empty Root is chosen in the dialog, which opens at Folder. The movies
+    // are read by Probes, the window's.
+    TCheckForm(const QString& Root, const QString& Address, const QString& Folder, TProbeThread& Probes,
+               QWidget* Owner = nullptr);
     ~TCheckForm() override;
 
     bool Running() const;
@@ -54,6 +56,7 @@ private:
     void StopRunning();
 
     QString FRoot;
+    QString FAddress; // of the site at FRoot
     QString FFolder;
     TProbeThread& FProbes;
     std::unique_ptr<TSiteCheck> FCheck;

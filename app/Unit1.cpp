@@ -494,15 +494,13 @@ void TMainForm::MI_AboutClick()
 
 void TMainForm::MI_SiteCheckClick()
 {
-    const QString folder = QDir::fromNativeSeparators(
-        StripTrailingDelimiter(ActivePage() == mmCopy ? ui->edt_html->text() : ui->edt_html_direct->text()));
-    TCheckForm form(SiteRootOf(folder), folder, *FProbes, this);
+    const QString field = ActivePage() == mmCopy ? ui->edt_html->text() : ui->edt_html_direct->text();
+    // The site that holds the page's folder; where none does, the dialog asks for a folder.
+    const qsizetype site = field.isEmpty() ? -1 : SiteHolding(FSites, field);
+    const QString root = site < 0 ? QString() : QDir::fromNativeSeparators(StripTrailingDelimiter(FSites[site].Root));
+    TCheckForm form(root, site < 0 ? QString() : FSites[site].Address,
+                    QDir::fromNativeSeparators(StripTrailingDelimiter(field)), *FProbes, this);
     form.exec();
-}
-
-QString TMainForm::SiteRootOf(const QString&) const
-{
-    return QString();
 }
 
 void TMainForm::sb_dlClick(QObject* Sender)

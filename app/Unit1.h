@@ -108,9 +108,6 @@ private:
     void SaveSites();
     bool FormKeyPress(QWidget* target);
     TMakeMode ActivePage() const;
-    // The root of the site that holds Folder; empty while the window knows no site of it, and
-    // サイトの確認 then asks for the folder.
-    QString SiteRootOf(const QString& Folder) const;
     // The inputs of the make command as the controls hold them.
     TMakeInputs ReadInputs() const;
     // Shows a failed rule and moves the focus.

@@ -54,12 +54,6 @@ TTagValue ParamOf(std::string_view Page, const TMovieParam& Param, TCharset Char
     return v;
 }
 
-bool Below(const QString& Path, const QString& Folder)
-{
-    return Path == Folder
-        || Path.startsWith(Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/'), FileNameCase());
-}
-
 QString Named(const QStringList& Path)
 {
     return Path.join(QLatin1Char('/'));
@@ -93,7 +87,7 @@ void TSiteCheck::Walk(const std::function<bool()>& Cancelled)
         if (FOptions.Paths.isEmpty())
             return true;
         for (const QString& path : FOptions.Paths)
-            if (Below(root + Relative, path))
+            if (PathBelow(root + Relative, path))
                 return true;
         return false;
     };
@@ -238,7 +232,7 @@ const TSiteCheck::TMovieFile& TSiteCheck::FileAt(const QStringList& Path)
         file.State = TMovieFile::mfMissing;
     } else {
         file.Canonical = info.canonicalFilePath();
-        if (!Below(file.Canonical, FCanonicalRoot))
+        if (!PathBelow(file.Canonical, FCanonicalRoot))
             file.State = TMovieFile::mfOutside;
         else if (!info.isFile())
             file.State = TMovieFile::mfNotRegular;
@@ -480,7 +474,7 @@ QList<qsizetype> TSiteCheck::Repair(const QString& Page)
     };
     const QString path = FOptions.Root + QLatin1Char('/') + Page;
     // A page that is a link to a file outside the site is not the site's to change.
-    if (!Below(QFileInfo(path).canonicalFilePath(), FCanonicalRoot))
+    if (!PathBelow(QFileInfo(path).canonicalFilePath(), FCanonicalRoot))
         return settle(TFinding::rpLeft, QStringLiteral("ページのリンク先がサイトの外にあるため、そのままにしました"),
                       QStringLiteral("the page links to a file outside the site; left as it is"));
     const QByteArray digest = FPages[pageIndex].Digest;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/system/NativePath.h"
 #include "platform/system/RegularFile.h"
 
 namespace verandel {
@@ -38,6 +39,12 @@ Qt::CaseSensitivity FileNameCase()
 #else
     return Qt::CaseSensitive;
 #endif
+}
+
+bool PathBelow(const QString& Path, const QString& Folder)
+{
+    const QString below = Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
+    return (Path.size() == Folder.size() && NativePathStartsWith(Path, Folder)) || NativePathStartsWith(Path, below);
 }
 
 bool IsPageName(const QString& Name)

@@ -15,6 +15,9 @@ bool IsPageName(const QString& Name);
 bool IsMovieName(const QString& Name);
 // How the system compares file names: without letter case on Windows.
 Qt::CaseSensitivity FileNameCase();
+// Whether Path ("/" separators) is Folder or lies below it, names compared as the system
+// compares them.
+bool PathBelow(const QString& Path, const QString& Folder);
 
 // What lies under a site's root: its pages and movies, below the root with "/" between names,
 // in the order of their names; and what could not be looked into (a folder that cannot be

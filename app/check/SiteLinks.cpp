@@ -1,5 +1,7 @@
 #include "app/check/SiteLinks.h"
 
+#include "app/rules/Site.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
@@ -114,25 +116,18 @@ QString Shown(const TAuthority& A)
 
 std::optional<TSiteUrl> SiteUrlOf(const QString& Url, QString* WhyJapanese, QString* WhyEnglish)
 {
-    const auto refuse = [&](const QString& Japanese, const QString& English) {
+    // The addresses a make takes, with its words for those it refuses.
+    const TSiteAddressCheck checked = NormalizeSiteAddress(Url);
+    if (checked.Address.isEmpty()) {
         if (WhyJapanese)
-            *WhyJapanese = Japanese;
+            *WhyJapanese = checked.Error;
         if (WhyEnglish)
-            *WhyEnglish = English;
+            *WhyEnglish = checked.English;
         return std::nullopt;
-    };
-    const QUrl url(Url.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return refuse(QStringLiteral("http:// か https:// で始まるアドレスではありません"),
-                      QStringLiteral("not an http:// or https:// address"));
-    if (url.host().isEmpty())
-        return refuse(QStringLiteral("ホスト名がありません"), QStringLiteral("no host"));
-    if (url.hasQuery() || url.hasFragment())
-        return refuse(QStringLiteral("? や # のないアドレスにしてください"),
-                      QStringLiteral("an address with no query or fragment"));
+    }
+    const QUrl url(checked.Address);
     TSiteUrl site;
-    site.Scheme = scheme;
+    site.Scheme = url.scheme();
     site.Host = url.host().toLower();
     site.Port = url.port();
     for (const QString& name : url.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts))

@@ -14,8 +14,9 @@ struct TSiteUrl {
     QStringList Path;
 };
 
-// The address a user gives (--site-address): http or https with a host, no query or fragment;
-// a final "/" is implied. Empty, with Why in Japanese and English, when it is none.
+// The address a user gives (--site-address, a site's address in the window), as
+// NormalizeSiteAddress takes it. Empty, with Why in Japanese and English, when it is none (a
+// blank text is none, without a why).
 std::optional<TSiteUrl> SiteUrlOf(const QString& Url, QString* WhyJapanese = nullptr, QString* WhyEnglish = nullptr);
 
 // What a link in a page leads to, resolved as a browser resolves it from the page's address.

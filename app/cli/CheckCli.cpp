@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/check/SiteCheck.h"
+#include "app/check/SiteFiles.h"
 #include "app/cli/CommandParts.h"
 #include "platform/movie/MovieProbe.h"
 #include "platform/system/Console.h"
@@ -99,18 +100,6 @@ QString Clean(const QString& Path)
     return QDir::cleanPath(QDir::current().absoluteFilePath(Path));
 }
 
-bool IsBelow(const QString& Path, const QString& Root)
-{
-    const Qt::CaseSensitivity cs =
-#ifdef Q_OS_WIN
-        Qt::CaseInsensitive;
-#else
-        Qt::CaseSensitive;
-#endif
-    return Path.compare(Root, cs) == 0
-        || Path.startsWith(Root.endsWith(QLatin1Char('/')) ? Root : Root + QLatin1Char('/'), cs);
-}
-
 // The root, the paths below it and the rest of what the check is asked; a usage error's status
 // where something is wrong.
 std::optional<int> ReadOptions(const QCommandLineParser& Parser, const TCheckSwitches& Switches, TCheckOptions& Options)
@@ -136,17 +125,19 @@ std::optional<int> ReadOptions(const QCommandLineParser& Parser, const TCheckSwi
     Options.Root = Clean(root);
     for (const QString& path : given) {
         const QString clean = Clean(path);
-        if (!IsBelow(clean, Options.Root))
+        if (!PathBelow(clean, Options.Root))
             return Usage(QStringLiteral("サイトのルート %1 の外にあります: %2").arg(root, path),
                          QStringLiteral("outside the site's root %1: %2").arg(root, path));
         if (clean != Options.Root)
             Options.Paths << clean;
     }
     if (Parser.isSet(Switches.Address)) {
+        // As verandel make words it; a blank address is none.
+        const QString given = Parser.value(Switches.Address);
         QString japanese, english;
-        Options.Address = SiteUrlOf(Parser.value(Switches.Address), &japanese, &english);
-        if (!Options.Address)
-            return Usage(QStringLiteral("--site-address: ") + japanese, QStringLiteral("--site-address: ") + english);
+        Options.Address = SiteUrlOf(given, &japanese, &english);
+        if (!Options.Address && !japanese.isEmpty())
+            return Usage(QStringLiteral("%1: %2").arg(japanese, ShownName(given)), english);
     }
     if (Parser.isSet(Switches.PageEncoding)) {
         const auto choice = Choice(Parser.value(Switches.PageEncoding), {"cp932", "euc-jp", "utf-8"});

@@ -196,9 +196,11 @@ struct TMakeSwitches {
 std::optional<int> ReadFolder(const QString& Given, QString& Folder)
 {
     if (!Given.isEmpty() && QFileInfo(Given).exists() && !QFileInfo(Given).isDir())
-        return UsageError(QStringLiteral("make"), QStringLiteral("フォルダではなくファイルです / a file, not a folder: ") + ShownName(Given));
+        return UsageError(QStringLiteral("make"),
+                          QStringLiteral("フォルダではなくファイルです / a file, not a folder: ") + ShownName(Given));
     if (Given.isEmpty() || !QFileInfo(Given).isDir())
-        return UsageError(QStringLiteral("make"), QStringLiteral("フォルダがありません / no such folder: ") + ShownName(Given));
+        return UsageError(QStringLiteral("make"),
+                          QStringLiteral("フォルダがありません / no such folder: ") + ShownName(Given));
     Folder = FolderPath(Given);
     return std::nullopt;
 }
@@ -218,7 +220,8 @@ std::optional<int> ReadFolders(const QCommandLineParser& Parser, const TMakeSwit
 std::optional<int> ReadSite(const QCommandLineParser& Parser, const TMakeSwitches& Switches, TMakeOptions& Options)
 {
     if (Parser.isSet(Switches.SiteAddress) && !Parser.isSet(Switches.SiteRoot))
-        return UsageError(QStringLiteral("make"),
+        return UsageError(
+            QStringLiteral("make"),
             QStringLiteral("--site-address は --site-root と使います / --site-address goes with --site-root"));
     if (Parser.isSet(Switches.SiteRoot)) {
         QString root;
@@ -227,12 +230,14 @@ std::optional<int> ReadSite(const QCommandLineParser& Parser, const TMakeSwitche
         const QString given = Parser.value(Switches.SiteAddress);
         const TSiteAddressCheck address = NormalizeSiteAddress(given);
         if (!address.Error.isEmpty())
-            return UsageError(QStringLiteral("make"), QStringLiteral("%1: %2 / %3").arg(address.Error, given, address.English));
+            return UsageError(QStringLiteral("make"),
+                              QStringLiteral("%1: %2 / %3").arg(address.Error, given, address.English));
         Options.Site = TSite{SiteRootPath(root), address.Address};
     }
     const auto linkChoice = Choice(Parser.value(Switches.Link), {"relative", "root", "absolute"});
     if (!linkChoice)
-        return UsageError(QStringLiteral("make"), QStringLiteral("--link は relative、root、absolute のどれかです / "
+        return UsageError(QStringLiteral("make"),
+                          QStringLiteral("--link は relative、root、absolute のどれかです / "
                                          "--link takes relative, root or absolute"));
     Options.LinkKind = TLinkKind(*linkChoice);
     return std::nullopt;
@@ -244,9 +249,11 @@ std::optional<int> ReadChoices(const QCommandLineParser& Parser, const TMakeSwit
 {
     if (Parser.isSet(Switches.Name)) {
         if (Options.CopyDir.isEmpty())
-            return UsageError(QStringLiteral("make"), QStringLiteral("--name は --copy-to と使います / --name goes with --copy-to"));
+            return UsageError(QStringLiteral("make"),
+                              QStringLiteral("--name は --copy-to と使います / --name goes with --copy-to"));
         if (MovieCount > 1)
-            return UsageError(QStringLiteral("make"), QStringLiteral("--name は動画が一つのときだけ使えます / --name takes one movie only"));
+            return UsageError(QStringLiteral("make"),
+                              QStringLiteral("--name は動画が一つのときだけ使えます / --name takes one movie only"));
         Options.Name = Parser.value(Switches.Name);
     }
     if (Parser.isSet(Switches.Title))
@@ -258,13 +265,15 @@ std::optional<int> ReadChoices(const QCommandLineParser& Parser, const TMakeSwit
 
     const auto SoundChoice = Choice(Parser.value(Switches.Sound), {"auto", "qcelp", "mp3", "none"});
     if (!SoundChoice)
-        return UsageError(QStringLiteral("make"), QStringLiteral("--sound は auto、qcelp、mp3、none のどれかです / "
+        return UsageError(QStringLiteral("make"),
+                          QStringLiteral("--sound は auto、qcelp、mp3、none のどれかです / "
                                          "--sound takes auto, qcelp, mp3 or none"));
     if (*SoundChoice > 0)
         Options.Voice = TVoice(*SoundChoice - 1);
     const auto PictureChoice = Choice(Parser.value(Switches.Picture), {"auto", "yes", "no"});
     if (!PictureChoice)
-        return UsageError(QStringLiteral("make"), QStringLiteral("--picture は auto、yes、no のどれかです / --picture takes auto, yes or no"));
+        return UsageError(QStringLiteral("make"),
+                          QStringLiteral("--picture は auto、yes、no のどれかです / --picture takes auto, yes or no"));
     if (*PictureChoice > 0)
         Options.NoPicture = *PictureChoice == 2;
     Options.Overwrite = Parser.isSet(Switches.Overwrite);
@@ -288,7 +297,8 @@ int RunMake(const QStringList& Arguments)
 
     const QStringList Movies = Parser.positionalArguments();
     if (!Parser.isSet(Switches.Page))
-        return UsageError(QStringLiteral("make"),
+        return UsageError(
+            QStringLiteral("make"),
             QStringLiteral("HTMLページのフォルダを -p で指定してください / the page folder (-p) is required"));
     if (Movies.isEmpty())
         return UsageError(QStringLiteral("make"), QStringLiteral("動画を指定してください / no movie given"));
@@ -304,7 +314,8 @@ int RunMake(const QStringList& Arguments)
         ? Choice(Parser.value(Switches.Encoding), {"cp932", "utf-8"})
         : std::optional<int>(UserTextIsUtf8() ? 1 : 0);
     if (!EncodingChoice)
-        return UsageError(QStringLiteral("make"), QStringLiteral("--encoding は cp932 か utf-8 です / --encoding takes cp932 or utf-8"));
+        return UsageError(QStringLiteral("make"),
+                          QStringLiteral("--encoding は cp932 か utf-8 です / --encoding takes cp932 or utf-8"));
     return MakeMovies(Options, Movies, *EncodingChoice == 1);
 }
 

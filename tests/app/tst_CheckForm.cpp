@@ -90,7 +90,7 @@ class tst_CheckForm : public QObject, TFormFixture {
     // The dialog on a site, shown, its check done.
     std::unique_ptr<TCheckForm> Checked(const QString& Root)
     {
-        auto form = std::make_unique<TCheckForm>(Root, QString(), FProbes);
+        auto form = std::make_unique<TCheckForm>(Root, QString(), QString(), FProbes);
         form->show();
         if (!QTest::qWaitForWindowActive(form.get()))
             qWarning("the dialog did not become active");
@@ -111,7 +111,7 @@ private slots:
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
     void init()
     {
-        VERANDEL_NEED_MOVIE_READER("fromTheMenu");
+        VERANDEL_NEED_MOVIE_READER("fromTheMenu", "fromTheMenuInASite");
         DialogSeam::Clear();
         Catcher.Urls.clear();
     }
@@ -146,6 +146,39 @@ private slots:
         ChooseMenu(form.get(), {QStringLiteral("ファイル"), QStringLiteral("サイトの確認(K)…")});
         QTRY_VERIFY(checked);
         QVERIFY(!QApplication::activeModalWidget());
+        CloseForm();
+    }
+
+    // With a site of the window's holding the page's folder, that site is checked at once, its
+    // full addresses under the site's address among the links followed.
+    void fromTheMenuInASite()
+    {
+        TSiteFolder site;
+        site.Movie(QStringLiteral("movies/clip.amc"), QStringLiteral("video-qcelp.amc"));
+        site.Write(QStringLiteral("pages/index.html"),
+                   MadeTag("https://example.jp/~user/movies/clip.amc", "Clip", 1234, false, TVoice::vcQcelp));
+        WriteFile(SettingsFile(),
+                  "[sites]\r\nRoot0=" + Native(site.Root() + QLatin1Char('/')).toLocal8Bit()
+                      + "\r\nAddress0=https://example.jp/~user/\r\n");
+        OpenForm();
+        QVERIFY(Choose(ui->bbtn_diropenhtml, Native(site.Path(QStringLiteral("pages")))).size() == 1);
+        bool checked = false;
+        OnNextModal(this, [&](QWidget* Dialog) {
+            const TDialog d(Dialog);
+            QCOMPARE(d.lbl_root->text(), Native(site.Root()));
+            QTRY_VERIFY_WITH_TIMEOUT(!d.lbl_summary->text().isEmpty(), 60000);
+            QStringList findings;
+            for (int r = 0; r < d.tbl_findings->model()->rowCount(); ++r)
+                findings << Cell(d.tbl_findings, r, TCheckModel::cFinding);
+            // The movie is not read here (the window has no reader), its size is known.
+            QVERIFY2(findings.contains(QStringLiteral("size の値が動画の大きさ (20,104 byte) と違います")),
+                     qPrintable(findings.join(QLatin1Char('\n'))));
+            QVERIFY(DialogSeam::TakeRecords().isEmpty());
+            checked = true;
+            PressKey(Dialog, Qt::Key_Escape);
+        });
+        ChooseMenu(form.get(), {QStringLiteral("ファイル"), QStringLiteral("サイトの確認(K)…")});
+        QTRY_VERIFY(checked);
         CloseForm();
     }
 
@@ -262,7 +295,7 @@ private slots:
             page += MadeTag(name.toStdString(), "Clip", 1, false, TVoice::vcQcelp);
         }
         site.Write(QStringLiteral("index.html"), page);
-        TCheckForm form(site.Root(), QString(), FProbes);
+        TCheckForm form(site.Root(), QString(), QString(), FProbes);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         const TDialog d(&form);

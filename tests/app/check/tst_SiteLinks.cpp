@@ -142,6 +142,7 @@ private slots:
         }
     }
 
+    // The addresses verandel make takes, and its words for the others; a blank one is none.
     void siteAddresses()
     {
         const auto site = SiteUrlOf(QStringLiteral("https://Example.jp:8443/~user"));
@@ -156,6 +157,9 @@ private slots:
             QVERIFY2(!SiteUrlOf(QLatin1String(bad), &japanese, &english), bad);
             QVERIFY(!japanese.isEmpty() && !english.isEmpty());
         }
+        QString japanese;
+        QVERIFY(!SiteUrlOf(QStringLiteral("  "), &japanese));
+        QVERIFY(japanese.isEmpty());
     }
 };
 

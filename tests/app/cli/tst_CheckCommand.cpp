@@ -118,10 +118,9 @@ private slots:
             << QStringList{"--page-encoding", "latin1"}
             << "--page-encoding は cp932、euc-jp、utf-8 のどれかです / --page-encoding takes "
                "cp932, euc-jp or utf-8";
-        QTest::newRow("address")
-            << QStringList{"--site-address", "ftp://example.jp/"}
-            << "--site-address: http:// か https:// で始まるアドレスではありません / --site-address: "
-               "not an http:// or https:// address";
+        QTest::newRow("address") << QStringList{"--site-address", "ftp://example.jp/"}
+                                 << "アドレスは http:// か https:// で始めてください: ftp://example.jp/ / the address "
+                                    "must begin with http:// or https://";
         QTest::newRow("missing path") << QStringList{
             "nothing-here"} << "ファイルもフォルダもありません: nothing-here / no such file or folder: nothing-here";
         QTest::newRow("root not a folder")

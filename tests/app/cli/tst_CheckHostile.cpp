@@ -104,7 +104,7 @@ private slots:
                      QStringLiteral("the link leads outside the site's root: movies/zero.amc")));
         // A line break in a link is dropped as a browser drops it; in a name it shows as "?".
         QVERIFY(said(QStringLiteral("links.html:2:"), QStringLiteral("no file: xy.amc")));
-        QVERIFY(said(QStringLiteral("line?break.html:1:15: "), QStringLiteral("no file: linebreak.amc")));
+        QVERIFY(said(QStringLiteral("line\\nbreak.html:1:15: "), QStringLiteral("no file: linebreak.amc")));
         QVERIFY(root || said(QStringLiteral("closed.html: "), QStringLiteral("the page cannot be read")));
         // The binary page: no text.
         QVERIFY(said(QStringLiteral("binary.html: "), QStringLiteral("not a text page")));
