@@ -44,63 +44,63 @@ inline void InitAppTests()
 }
 
 // A path as the program's fields hold it: "\" separators on Windows.
-inline QString Native(const QString& path)
+inline QString Native(const QString& Path)
 {
-    return QDir::toNativeSeparators(path);
+    return QDir::toNativeSeparators(Path);
 }
 
 // Writes the file; its path as the program's fields hold it.
-inline QString WriteFile(const QString& path, const QByteArray& bytes)
+inline QString WriteFile(const QString& Path, const QByteArray& Bytes)
 {
-    QFile f(path);
+    QFile f(Path);
     if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(bytes);
-    return Native(path);
+        qFatal("cannot write %s", qPrintable(Path));
+    f.write(Bytes);
+    return Native(Path);
 }
 
-inline QByteArray ReadFile(const QString& path)
+inline QByteArray ReadFile(const QString& Path)
 {
-    QFile f(path);
+    QFile f(Path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Clicks the widget's centre through its window, as the window system delivers a click.
-inline void ClickOn(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(-1, -1))
+inline void ClickOn(QWidget* Widget, Qt::MouseButton Button = Qt::LeftButton, QPoint At = QPoint(-1, -1))
 {
     // A user can only click what shows.
-    QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
-    QWidget* window = widget->window();
-    if (at == QPoint(-1, -1))
-        at = widget->rect().center();
-    QTest::mouseClick(window->windowHandle(), button, Qt::NoModifier, widget->mapTo(window, at));
+    QVERIFY2(Widget->isVisible(), qPrintable(Widget->objectName()));
+    QWidget* window = Widget->window();
+    if (At == QPoint(-1, -1))
+        At = Widget->rect().center();
+    QTest::mouseClick(window->windowHandle(), Button, Qt::NoModifier, Widget->mapTo(window, At));
 }
 
 // A menu item's caption as a user reads it: without its mnemonic, "設定" of "設定(&S)", "サイト..."
 // of "サイト(&W)...".
-inline QString Caption(const QAction* action)
+inline QString Caption(const QAction* Action)
 {
-    QString text = action->text();
+    QString text = Action->text();
     static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)(?=(\\.\\.\\.)?$)"));
     return text.remove(mnemonic).remove(QLatin1Char('&'));
 }
 
 // Opens a menu of the window's menu bar with the mouse and clicks the item of that caption.
-inline void ChooseMenu(QMainWindow* window, const QStringList& path)
+inline void ChooseMenu(QMainWindow* Window, const QStringList& Path)
 {
-    QMenuBar* bar = window->menuBar();
+    QMenuBar* bar = Window->menuBar();
     QAction* title = nullptr;
     for (QAction* a : bar->actions())
-        if (Caption(a) == path.at(0))
+        if (Caption(a) == Path.at(0))
             title = a;
     QVERIFY(title && title->menu());
     ClickOn(bar, Qt::LeftButton, bar->actionGeometry(title).center());
     QMenu* menu = title->menu();
     QTRY_VERIFY(menu->isVisible());
-    for (qsizetype i = 1; i < path.size(); ++i) {
+    for (qsizetype i = 1; i < Path.size(); ++i) {
         QAction* item = nullptr;
         for (QAction* a : menu->actions())
-            if (Caption(a) == path.at(i))
+            if (Caption(a) == Path.at(i))
                 item = a;
         QVERIFY(item);
         const QPoint at = menu->actionGeometry(item).center();
@@ -114,43 +114,43 @@ inline void ChooseMenu(QMainWindow* window, const QStringList& path)
 }
 
 // Types ASCII text as key presses to the window, which hands them to its focus widget.
-inline void TypeKeys(QWidget* window, const QString& text)
+inline void TypeKeys(QWidget* Window, const QString& Text)
 {
-    for (QChar c : text)
-        QTest::keyClick(window->windowHandle(), c.toLatin1());
+    for (QChar c : Text)
+        QTest::keyClick(Window->windowHandle(), c.toLatin1());
 }
 
-inline void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+inline void PressKey(QWidget* Window, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
 {
-    QTest::keyClick(window->windowHandle(), key, modifiers);
+    QTest::keyClick(Window->windowHandle(), Key, Modifiers);
 }
 
-inline QStringList Items(const QComboBox* box)
+inline QStringList Items(const QComboBox* Box)
 {
     QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
+    for (int i = 0; i < Box->count(); ++i)
+        items << Box->itemText(i);
     return items;
 }
 
 // The child of that object name; the test stops when owner (named so in the message) has none.
 template <class T>
-T* Child(const QObject* owner, const char* ownerName, const char* name)
+T* Child(const QObject* Owner, const char* OwnerName, const char* Name)
 {
-    auto* object = owner->findChild<T*>(QLatin1String(name));
+    auto* object = Owner->findChild<T*>(QLatin1String(Name));
     if (!object)
-        qFatal("%s has no %s", ownerName, name);
+        qFatal("%s has no %s", OwnerName, Name);
     return object;
 }
 
 // A window's controls found by their object names; the test stops where one is missing.
 struct TNamedControls {
-    TNamedControls(QWidget* form, const char* what) : Form(form), What(what) { }
+    TNamedControls(QWidget* Form, const char* What) : Form(Form), What(What) { }
 
     template <class T>
-    T* Get(const char* name) const
+    T* Get(const char* Name) const
     {
-        return Child<T>(Form, What, name);
+        return Child<T>(Form, What, Name);
     }
 
     QWidget* Form;
@@ -159,7 +159,7 @@ struct TNamedControls {
 
 // The main window's controls and menu items.
 struct TControls : TNamedControls {
-    explicit TControls(QWidget* form) : TNamedControls(form, "the main window") { }
+    explicit TControls(QWidget* Form) : TNamedControls(Form, "the main window") { }
 
     QWidget* centralwidget = Get<QWidget>("centralwidget");
     QTabWidget* pgc_page = Get<QTabWidget>("pgc_page");
@@ -204,9 +204,9 @@ struct TControls : TNamedControls {
 
 // A main window on the given settings file, shown and active, its movie reader looked for in
 // the folders given (the program's own places when not given).
-inline std::unique_ptr<TMainForm> ShowForm(const QString& settingsFile, const std::optional<QStringList>& readerFolders)
+inline std::unique_ptr<TMainForm> ShowForm(const QString& SettingsFile, const std::optional<QStringList>& ReaderFolders)
 {
-    auto form = std::make_unique<TMainForm>(nullptr, settingsFile, readerFolders);
+    auto form = std::make_unique<TMainForm>(nullptr, SettingsFile, ReaderFolders);
     form->show();
     if (!QTest::qWaitForWindowActive(form.get()))
         qWarning("the main window did not become active");
@@ -215,9 +215,9 @@ inline std::unique_ptr<TMainForm> ShowForm(const QString& settingsFile, const st
 
 // Without the movie library by default, as where it cannot be loaded: the rules then meet any
 // file without a question.
-inline std::unique_ptr<TMainForm> ShowForm(const QString& settingsFile, bool inspect = false)
+inline std::unique_ptr<TMainForm> ShowForm(const QString& SettingsFile, bool Inspect = false)
 {
-    return ShowForm(settingsFile, inspect ? std::nullopt : std::optional<QStringList>(QStringList()));
+    return ShowForm(SettingsFile, Inspect ? std::nullopt : std::optional<QStringList>(QStringList()));
 }
 
 // What the window tests share: a temporary folder, and for each test a main window on a
@@ -230,14 +230,14 @@ protected:
 
     QString SettingsFile() const { return dir.filePath(QStringLiteral("settings.ini")); }
 
-    void OpenForm(bool inspect = false)
+    void OpenForm(bool Inspect = false)
     {
-        OpenForm(inspect ? std::nullopt : std::optional<QStringList>(QStringList()));
+        OpenForm(Inspect ? std::nullopt : std::optional<QStringList>(QStringList()));
     }
-    void OpenForm(const std::optional<QStringList>& readerFolders)
+    void OpenForm(const std::optional<QStringList>& ReaderFolders)
     {
         DialogSeam::Clear();
-        form = ShowForm(SettingsFile(), readerFolders);
+        form = ShowForm(SettingsFile(), ReaderFolders);
         ui = std::make_unique<TControls>(form.get());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
@@ -252,7 +252,7 @@ protected:
 
 // The site dialog's controls (設定 → サイト).
 struct TSitesDialog : TNamedControls {
-    explicit TSitesDialog(QWidget* dialog) : TNamedControls(dialog, "the site dialog") { }
+    explicit TSitesDialog(QWidget* Dialog) : TNamedControls(Dialog, "the site dialog") { }
 
     QTreeWidget* List = Get<QTreeWidget>("lv_sites");
     QLineEdit* Address = Get<QLineEdit>("edt_address");
@@ -269,72 +269,72 @@ struct TSitesDialog : TNamedControls {
             rows << List->topLevelItem(i)->text(0) << List->topLevelItem(i)->text(1);
         return rows;
     }
-    void ClickRow(int row) const
+    void ClickRow(int Row) const
     {
-        QTreeWidgetItem* item = List->topLevelItem(row);
+        QTreeWidgetItem* item = List->topLevelItem(Row);
         List->scrollToItem(item);
         ClickOn(List->viewport(), Qt::LeftButton, List->visualItemRect(item).center());
     }
     // 追加 with the folder chooser answered, then the address typed where the focus went.
-    void AddSite(const QString& folder, const QString& address) const
+    void AddSite(const QString& Folder, const QString& AddressText) const
     {
-        DialogSeam::QueueAnswer(folder);
+        DialogSeam::QueueAnswer(Folder);
         ClickOn(Add);
-        if (!address.isEmpty())
-            TypeKeys(Form, address);
+        if (!AddressText.isEmpty())
+            TypeKeys(Form, AddressText);
     }
 };
 
 // Opens 設定 → サイト... with the mouse and hands the dialog to body, which closes it as a user
 // does (a dialog left open is cancelled, so that a failed check does not keep the test waiting).
-inline void WithSitesDialog(QMainWindow* form, const std::function<void(const TSitesDialog&)>& body)
+inline void WithSitesDialog(QMainWindow* Form, const std::function<void(const TSitesDialog&)>& Body)
 {
     bool done = false;
-    OnNextModal(form, [&](QWidget* modal) {
+    OnNextModal(Form, [&](QWidget* Modal) {
         const auto close = qScopeGuard([&] {
-            if (modal->isVisible())
-                qobject_cast<QDialog*>(modal)->reject();
+            if (Modal->isVisible())
+                qobject_cast<QDialog*>(Modal)->reject();
             done = true;
         });
-        QCOMPARE(modal->objectName(), QStringLiteral("SitesForm"));
-        body(TSitesDialog(modal));
+        QCOMPARE(Modal->objectName(), QStringLiteral("SitesForm"));
+        Body(TSitesDialog(Modal));
     });
-    ChooseMenu(form, {QStringLiteral("設定"), QStringLiteral("サイト...")});
+    ChooseMenu(Form, {QStringLiteral("設定"), QStringLiteral("サイト...")});
     QTRY_VERIFY(done);
 }
 
 // Adds the sites, folder and address each, through the dialog, and presses OK.
-inline void AddSites(QMainWindow* form, const QList<std::pair<QString, QString>>& sites)
+inline void AddSites(QMainWindow* Form, const QList<std::pair<QString, QString>>& Sites)
 {
-    WithSitesDialog(form, [&](const TSitesDialog& dialog) {
-        for (const auto& [folder, address] : sites)
-            dialog.AddSite(folder, address);
-        ClickOn(dialog.Ok);
-        QVERIFY(!dialog.Form->isVisible());
+    WithSitesDialog(Form, [&](const TSitesDialog& Dialog) {
+        for (const auto& [folder, address] : Sites)
+            Dialog.AddSite(folder, address);
+        ClickOn(Dialog.Ok);
+        QVERIFY(!Dialog.Form->isVisible());
     });
 }
 
 // Shows the page with a click on its tab.
-inline void ShowPage(const TControls& ui, QWidget* page)
+inline void ShowPage(const TControls& Ui, QWidget* Page)
 {
-    QTabBar* tabs = ui.pgc_page->tabBar();
-    ClickOn(tabs, Qt::LeftButton, tabs->tabRect(ui.pgc_page->indexOf(page)).center());
+    QTabBar* tabs = Ui.pgc_page->tabBar();
+    ClickOn(tabs, Qt::LeftButton, tabs->tabRect(Ui.pgc_page->indexOf(Page)).center());
 }
 
 // Presses the make button with the mouse; the dialogs it showed.
-inline QList<DialogSeam::Record> Make(const TControls& ui)
+inline QList<DialogSeam::Record> Make(const TControls& Ui)
 {
     DialogSeam::TakeRecords();
-    ClickOn(ui.bbtn_make);
+    ClickOn(Ui.bbtn_make);
     return DialogSeam::TakeRecords();
 }
 
 // Chooses a file with a page's open button (its dialog answered with path); the dialogs shown.
-inline QList<DialogSeam::Record> Choose(QPushButton* button, const QString& path)
+inline QList<DialogSeam::Record> Choose(QPushButton* Button, const QString& Path)
 {
     DialogSeam::TakeRecords();
-    DialogSeam::QueueAnswer(path);
-    ClickOn(button);
+    DialogSeam::QueueAnswer(Path);
+    ClickOn(Button);
     return DialogSeam::TakeRecords();
 }
 
@@ -350,13 +350,13 @@ inline QString TagSize()
 
 // The size the window measured for the page shown: a tag made with Folder as every folder
 // (on the copy page the movie is copied there), the size it states; empty when none was made.
-inline QString MeasuredSize(const TControls& ui, const QString& folder)
+inline QString MeasuredSize(const TControls& Ui, const QString& Folder)
 {
-    QDir().mkpath(folder);
-    for (QLineEdit* edit : {ui.edt_html, ui.edt_ezmovie, ui.edt_html_direct})
-        edit->setText(QDir::toNativeSeparators(folder + QLatin1Char('/')));
+    QDir().mkpath(Folder);
+    for (QLineEdit* edit : {Ui.edt_html, Ui.edt_ezmovie, Ui.edt_html_direct})
+        edit->setText(QDir::toNativeSeparators(Folder + QLatin1Char('/')));
     QGuiApplication::clipboard()->clear();
-    Make(ui);
+    Make(Ui);
     return TagSize();
 }
 

@@ -34,18 +34,18 @@ struct TCommandRun {
 };
 
 // Runs `verandel` with the arguments in Folder, without a display; the status and what it wrote.
-inline TCommandRun RunProgram(const QStringList& arguments, const QString& folder,
-                              const QProcessEnvironment& env = NoDisplay(), const QString& program = ProgramPath())
+inline TCommandRun RunProgram(const QStringList& Arguments, const QString& Folder,
+                              const QProcessEnvironment& Env = NoDisplay(), const QString& Program = ProgramPath())
 {
     QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(folder);
-    process.setProcessEnvironment(env);
+    process.setProgram(Program);
+    process.setArguments(Arguments);
+    process.setWorkingDirectory(Folder);
+    process.setProcessEnvironment(Env);
     process.start();
     TCommandRun run;
     if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit) {
-        qWarning("%s did not end normally: %s", qPrintable(program), qPrintable(process.errorString()));
+        qWarning("%s did not end normally: %s", qPrintable(Program), qPrintable(process.errorString()));
         return run;
     }
     run.Exit = process.exitCode();

@@ -24,7 +24,7 @@ namespace verandel::test {
 class TDesktop {
 public:
     QString Display() const { return QString(); }
-    QProcessEnvironment Environment(QProcessEnvironment env) const { return env; }
+    QProcessEnvironment Environment(QProcessEnvironment Env) const { return Env; }
 
     // The visible windows of process Pid whose title begins with Title.
     QList<quintptr> Windows(qint64 Pid, const QString& Title) const

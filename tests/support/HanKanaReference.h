@@ -10,26 +10,26 @@ namespace verandel::reference {
 
 inline std::string HanKanaToZen(const std::string& S)
 {
-    const auto* P = reinterpret_cast<const unsigned char*>(S.data());
-    const std::size_t N = S.size();
-    std::string R;
-    std::size_t I = 0;
-    while (I < N) {
-        const unsigned char C = P[I];
-        if (IsLeadByte(C)) {
-            const std::size_t Len = I + 1 < N ? 2 : 1;
-            R.append(S, I, Len);
-            I += Len;
-        } else if (C < 0xA0 || C > 0xDF) {
-            R.push_back(static_cast<char>(C));
-            ++I;
+    const auto* p = reinterpret_cast<const unsigned char*>(S.data());
+    const std::size_t n = S.size();
+    std::string r;
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (IsLeadByte(c)) {
+            const std::size_t len = i + 1 < n ? 2 : 1;
+            r.append(S, i, len);
+            i += len;
+        } else if (c < 0xA0 || c > 0xDF) {
+            r.push_back(static_cast<char>(c));
+            ++i;
         } else {
-            const std::size_t Len = I + 1 < N && (P[I + 1] == 0xDE || P[I + 1] == 0xDF) ? 2 : 1;
-            R += HanToZen(S.substr(I, Len));
-            I += Len;
+            const std::size_t len = i + 1 < n && (p[i + 1] == 0xDE || p[i + 1] == 0xDF) ? 2 : 1;
+            r += HanToZen(S.substr(i, len));
+            i += len;
         }
     }
-    return R;
+    return r;
 }
 
 } // namespace verandel::reference

@@ -10,21 +10,21 @@
 namespace verandel::test {
 
 // With its drive on Windows, so that a program started in a folder on another drive finds it.
-inline QString Fixture(const char* folder, const QString& name)
+inline QString Fixture(const char* Folder, const QString& Name)
 {
-    return QFileInfo(QStringLiteral(VERANDEL_FIXTURES "/") + QLatin1String(folder) + QLatin1Char('/') + name)
+    return QFileInfo(QStringLiteral(VERANDEL_FIXTURES "/") + QLatin1String(Folder) + QLatin1Char('/') + Name)
         .absoluteFilePath();
 }
 
-inline QString MovieFixture(const QString& name)
+inline QString MovieFixture(const QString& Name)
 {
-    return Fixture("movies", name);
+    return Fixture("movies", Name);
 }
 
 // Movies on which the movie library runs away (elst-count.amc, stts-count.amc).
-inline QString DamagedFixture(const QString& name)
+inline QString DamagedFixture(const QString& Name)
 {
-    return Fixture("damaged", name);
+    return Fixture("damaged", Name);
 }
 
 // The reader as the build made it; empty when it is not built.
@@ -38,17 +38,17 @@ inline QString BuiltReader()
 
 // Puts the built reader into the folder in place of what lies there under its name, as an
 // installed one lies (on Windows with the DLLs it needs beside it, WithLibraries).
-inline bool PutReader(const QString& folder, bool WithLibraries = true)
+inline bool PutReader(const QString& Folder, bool WithLibraries = true)
 {
     const QString built = BuiltReader();
-    const QString to = QDir(folder).filePath(TMovieProbe::ReaderFileName());
+    const QString to = QDir(Folder).filePath(TMovieProbe::ReaderFileName());
     if (built.isEmpty() || (QFile::exists(to) && !QFile::remove(to)) || !QFile::copy(built, to))
         return false;
 #ifdef Q_OS_WIN
     const QDir builtDir = QFileInfo(built).dir();
     for (const QString& dll : builtDir.entryList({QStringLiteral("*.dll")}, QDir::Files))
-        if (WithLibraries && !QFile::exists(QDir(folder).filePath(dll))
-            && !QFile::copy(builtDir.filePath(dll), QDir(folder).filePath(dll)))
+        if (WithLibraries && !QFile::exists(QDir(Folder).filePath(dll))
+            && !QFile::copy(builtDir.filePath(dll), QDir(Folder).filePath(dll)))
             return false;
 #else
     Q_UNUSED(WithLibraries);
@@ -58,12 +58,12 @@ inline bool PutReader(const QString& folder, bool WithLibraries = true)
 
 // Puts a reader into the folder that ends as soon as it is started: on Windows the reader
 // without the DLLs it needs, elsewhere one killed at its start.
-inline bool PutReaderThatEndsAtOnce(const QString& folder)
+inline bool PutReaderThatEndsAtOnce(const QString& Folder)
 {
 #ifdef Q_OS_WIN
-    return PutReader(folder, false);
+    return PutReader(Folder, false);
 #else
-    QFile script(QDir(folder).filePath(TMovieProbe::ReaderFileName()));
+    QFile script(QDir(Folder).filePath(TMovieProbe::ReaderFileName()));
     return script.open(QIODevice::WriteOnly | QIODevice::Truncate) && script.write("#!/bin/sh\nkill -KILL $$\n") > 0
         && script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
 #endif

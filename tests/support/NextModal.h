@@ -8,26 +8,26 @@ namespace verandel::test {
 
 // Hands the next modal dialog that Wanted takes to check once it shows; check must close it as
 // a user would.
-inline void OnNextModalOf(QObject* context, std::function<bool(QWidget*)> wanted, std::function<void(QWidget*)> check)
+inline void OnNextModalOf(QObject* Context, std::function<bool(QWidget*)> Wanted, std::function<void(QWidget*)> Check)
 {
-    auto* timer = new QTimer(context);
+    auto* timer = new QTimer(Context);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, wanted, check] {
+    QObject::connect(timer, &QTimer::timeout, Context, [timer, Wanted, Check] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !wanted(modal))
+        if (!modal || !modal->isVisible() || !Wanted(modal))
             return;
         timer->stop();
         timer->deleteLater();
-        check(modal);
+        Check(modal);
     });
     timer->start();
 }
 
 // The same for any modal dialog.
-inline void OnNextModal(QObject* context, std::function<void(QWidget*)> check)
+inline void OnNextModal(QObject* Context, std::function<void(QWidget*)> Check)
 {
     OnNextModalOf(
-        context, [](QWidget*) { return true; }, std::move(check));
+        Context, [](QWidget*) { return true; }, std::move(Check));
 }
 
 } // namespace verandel::test

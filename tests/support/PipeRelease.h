@@ -16,8 +16,8 @@ namespace verandel::test {
 // Released() tells whether that was needed.
 class TPipeRelease {
 public:
-    explicit TPipeRelease(const QString& fifo, std::chrono::seconds grace = std::chrono::seconds(10))
-        : FPath(QFile::encodeName(fifo)), FThread([this, grace] { Watch(grace); })
+    explicit TPipeRelease(const QString& Fifo, std::chrono::seconds Grace = std::chrono::seconds(10))
+        : FPath(QFile::encodeName(Fifo)), FThread([this, Grace] { Watch(Grace); })
     {
     }
     ~TPipeRelease() { Stop(); }
@@ -31,10 +31,10 @@ public:
     }
 
 private:
-    void Watch(std::chrono::seconds grace)
+    void Watch(std::chrono::seconds Grace)
     {
         std::unique_lock lock(FMutex);
-        if (FWake.wait_for(lock, grace, [this] { return FStopped; }))
+        if (FWake.wait_for(lock, Grace, [this] { return FStopped; }))
             return;
         // Succeeds only while a reader has the pipe open.
         const int fd = ::open(FPath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);

@@ -19,22 +19,22 @@ inline const QString NotSjis = QStringLiteral("Shift_JISで表せない文字が
 inline const QString OtherDrive = QStringLiteral("htmlディレクトリとezMovieの置き場所を同じドライブにしてください");
 inline const QString SizeUnknown = QStringLiteral("ファイルサイズの取得に失敗しました");
 // The second line of SizeUnknown's message: the file and why its size is unknown.
-inline QString NoSuchFile(const QString& path)
+inline QString NoSuchFile(const QString& Path)
 {
-    return QStringLiteral("「%1」というファイルはありません。").arg(path);
+    return QStringLiteral("「%1」というファイルはありません。").arg(Path);
 }
-inline QString IsAFolder(const QString& path)
+inline QString IsAFolder(const QString& Path)
 {
-    return QStringLiteral("「%1」はフォルダです。").arg(path);
+    return QStringLiteral("「%1」はフォルダです。").arg(Path);
 }
 // The message of a size that could not be measured, in a box (two lines) or on one line.
-inline QString SizeUnknownBox(const QString& reason)
+inline QString SizeUnknownBox(const QString& Reason)
 {
-    return SizeUnknown + QLatin1Char('\n') + reason;
+    return SizeUnknown + QLatin1Char('\n') + Reason;
 }
-inline QString SizeUnknownLine(const QString& reason)
+inline QString SizeUnknownLine(const QString& Reason)
 {
-    return SizeUnknown + QLatin1Char(' ') + reason;
+    return SizeUnknown + QLatin1Char(' ') + Reason;
 }
 
 } // namespace verandel::test
