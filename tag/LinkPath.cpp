@@ -17,25 +17,25 @@ std::size_t CharLength(const std::string& S, std::size_t Pos)
 // Position of the first single-byte Delimiter at or after From, npos when none.
 std::size_t FindDelimiter(const std::string& S, std::size_t From, char Delimiter)
 {
-    for (std::size_t I = From; I < S.size(); I += CharLength(S, I)) {
-        if (S[I] == Delimiter)
-            return I;
+    for (std::size_t i = From; i < S.size(); i += CharLength(S, i)) {
+        if (S[i] == Delimiter)
+            return i;
     }
     return std::string::npos;
 }
 
 int CountLevels(const std::string& S, std::size_t From, char Delimiter)
 {
-    int Count = 0;
-    std::size_t Pos = FindDelimiter(S, From, Delimiter);
-    while (Pos != std::string::npos) {
-        ++Count;
-        std::size_t Rest = Pos + 1;
-        if (Rest < S.size())
-            Rest += CharLength(S, Rest);
-        Pos = FindDelimiter(S, Rest, Delimiter);
+    int count = 0;
+    std::size_t pos = FindDelimiter(S, From, Delimiter);
+    while (pos != std::string::npos) {
+        ++count;
+        std::size_t rest = pos + 1;
+        if (rest < S.size())
+            rest += CharLength(S, rest);
+        pos = FindDelimiter(S, rest, Delimiter);
     }
-    return Count;
+    return count;
 }
 
 bool IsAsciiLetter(char C)
@@ -57,13 +57,13 @@ bool HasDrive(const std::string& Path)
 
 std::string AppendPathDelimiter(const std::string& Path, char Delimiter)
 {
-    bool EndsInDelimiter = false;
-    for (std::size_t I = 0; I < Path.size();) {
-        const std::size_t Len = CharLength(Path, I);
-        EndsInDelimiter = Len == 1 && Path[I] == Delimiter;
-        I += Len;
+    bool endsInDelimiter = false;
+    for (std::size_t i = 0; i < Path.size();) {
+        const std::size_t len = CharLength(Path, i);
+        endsInDelimiter = len == 1 && Path[i] == Delimiter;
+        i += len;
     }
-    return EndsInDelimiter ? Path : Path + Delimiter;
+    return endsInDelimiter ? Path : Path + Delimiter;
 }
 
 int CountPathDelimiters(const std::string& Path, char Delimiter)
@@ -73,35 +73,35 @@ int CountPathDelimiters(const std::string& Path, char Delimiter)
 
 std::string RelativeLinkPath(const std::string& PageDir, const std::string& MoviePath, char Delimiter)
 {
-    const std::string Page = AppendPathDelimiter(PageDir, Delimiter);
+    const std::string page = AppendPathDelimiter(PageDir, Delimiter);
 
     // Skip the leading folders both paths share, each compared with its delimiter.
-    std::size_t Common = 0;
-    while (Common < Page.size()) {
+    std::size_t common = 0;
+    while (common < page.size()) {
         // No delimiter left when a lone lead byte swallowed the appended one.
-        const std::size_t Found = FindDelimiter(Page, Common, Delimiter);
-        if (Found == std::string::npos)
+        const std::size_t found = FindDelimiter(page, common, Delimiter);
+        if (found == std::string::npos)
             break;
-        const std::size_t End = Found + 1;
-        if (MoviePath.size() < End || MoviePath.compare(Common, End - Common, Page, Common, End - Common) != 0)
+        const std::size_t end = found + 1;
+        if (MoviePath.size() < end || MoviePath.compare(common, end - common, page, common, end - common) != 0)
             break;
-        Common = End;
+        common = end;
     }
 
-    const int Levels = CountLevels(Page, Common, Delimiter);
-    std::string R;
-    R.reserve(3 * static_cast<std::size_t>(Levels) + MoviePath.size() - Common);
-    for (int I = 0; I < Levels; ++I)
-        R += "../";
-    for (std::size_t I = Common; I < MoviePath.size();) {
-        const std::size_t Len = CharLength(MoviePath, I);
-        if (Len == 1 && MoviePath[I] == Delimiter)
-            R.push_back('/');
+    const int levels = CountLevels(page, common, Delimiter);
+    std::string r;
+    r.reserve(3 * static_cast<std::size_t>(levels) + MoviePath.size() - common);
+    for (int i = 0; i < levels; ++i)
+        r += "../";
+    for (std::size_t i = common; i < MoviePath.size();) {
+        const std::size_t len = CharLength(MoviePath, i);
+        if (len == 1 && MoviePath[i] == Delimiter)
+            r.push_back('/');
         else
-            R.append(MoviePath, I, Len);
-        I += Len;
+            r.append(MoviePath, i, len);
+        i += len;
     }
-    return R;
+    return r;
 }
 
 bool OnSameDrive(const std::string& PageDir, const std::string& MoviePath)

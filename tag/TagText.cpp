@@ -28,23 +28,23 @@ namespace {
 template <typename Single>
 std::string EscapeByCharacter(const std::string& S, Single OnSingle)
 {
-    std::string R;
-    R.reserve(S.size());
-    const std::size_t N = S.size();
-    for (std::size_t I = 0; I < N;) {
-        const auto C = static_cast<unsigned char>(S[I]);
-        if (IsLeadByte(C) && I + 1 < N) {
-            const auto T = static_cast<unsigned char>(S[I + 1]);
-            if ((T >= 0x40 && T <= 0x7E) || (T >= 0x80 && T <= 0xFC)) {
-                R.append(S, I, 2);
-                I += 2;
+    std::string r;
+    r.reserve(S.size());
+    const std::size_t n = S.size();
+    for (std::size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(S[i]);
+        if (IsLeadByte(c) && i + 1 < n) {
+            const auto t = static_cast<unsigned char>(S[i + 1]);
+            if ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC)) {
+                r.append(S, i, 2);
+                i += 2;
                 continue;
             }
         }
-        OnSingle(R, C);
-        ++I;
+        OnSingle(r, c);
+        ++i;
     }
-    return R;
+    return r;
 }
 
 std::string EscapeAttribute(const std::string& S)
@@ -87,10 +87,10 @@ std::string EscapeLink(const std::string& Link)
 {
     return EscapeByCharacter(Link, [](std::string& R, unsigned char C) {
         if (NeedsPercent(C)) {
-            static const char Hex[] = "0123456789ABCDEF";
+            static const char hex[] = "0123456789ABCDEF";
             R.push_back('%');
-            R.push_back(Hex[C >> 4]);
-            R.push_back(Hex[C & 0x0F]);
+            R.push_back(hex[C >> 4]);
+            R.push_back(hex[C & 0x0F]);
         } else {
             R.push_back(static_cast<char>(C));
         }
@@ -99,41 +99,41 @@ std::string EscapeLink(const std::string& Link)
 
 std::string PlainNumber(std::int64_t Value)
 {
-    const bool Negative = Value < 0;
+    const bool negative = Value < 0;
     // Unsigned, so that the most negative value has a magnitude.
-    std::uint64_t Magnitude = Negative ? 0 - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
-    char Buffer[24];
-    std::size_t Pos = sizeof Buffer;
+    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
+    char buffer[24];
+    std::size_t pos = sizeof buffer;
     do {
-        Buffer[--Pos] = static_cast<char>('0' + Magnitude % 10);
-        Magnitude /= 10;
-    } while (Magnitude != 0);
-    if (Negative)
-        Buffer[--Pos] = '-';
-    return std::string(Buffer + Pos, sizeof Buffer - Pos);
+        buffer[--pos] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        buffer[--pos] = '-';
+    return std::string(buffer + pos, sizeof buffer - pos);
 }
 
 std::string GroupedNumber(std::int64_t Value, char Separator)
 {
-    const std::string Plain = PlainNumber(Value);
-    const std::size_t Sign = Value < 0 ? 1 : 0;
-    const std::size_t Digits = Plain.size() - Sign;
-    std::string R = Plain.substr(0, Sign);
-    for (std::size_t I = 0; I < Digits; ++I) {
-        if (I != 0 && (Digits - I) % 3 == 0)
-            R.push_back(Separator);
-        R.push_back(Plain[Sign + I]);
+    const std::string plain = PlainNumber(Value);
+    const std::size_t sign = Value < 0 ? 1 : 0;
+    const std::size_t digits = plain.size() - sign;
+    std::string r = plain.substr(0, sign);
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (i != 0 && (digits - i) % 3 == 0)
+            r.push_back(Separator);
+        r.push_back(plain[sign + i]);
     }
-    return R;
+    return r;
 }
 
 char ThousandSeparatorOf(const std::locale& Locale)
 {
     if (!std::has_facet<std::numpunct<char>>(Locale))
         return ',';
-    const char C = std::use_facet<std::numpunct<char>>(Locale).thousands_sep();
-    const auto U = static_cast<unsigned char>(C);
-    return U >= 0x20 && U < 0x7F ? C : ',';
+    const char c = std::use_facet<std::numpunct<char>>(Locale).thousands_sep();
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x7F ? c : ',';
 }
 
 char LocaleThousandSeparator()
@@ -147,7 +147,7 @@ char LocaleThousandSeparator()
 
 std::string ComposeTagText(const TTagRequest& Request, char ThousandSeparator)
 {
-    const std::string Values[] = {
+    const std::string values[] = {
         EscapeLink(Request.Link),
         CopyrightFlags.at(static_cast<std::size_t>(Request.DataKind)),
         EscapeAttribute(Request.Standby),
@@ -158,19 +158,19 @@ std::string ComposeTagText(const TTagRequest& Request, char ThousandSeparator)
         PictureFlags.at(Request.NoPicture ? 1 : 0),
         VoiceCodes.at(static_cast<std::size_t>(Request.Voice)),
     };
-    std::string R;
-    R.reserve(TagTemplate.size() + Values[0].size() + Values[2].size() + Values[4].size() + 32);
-    std::size_t Next = 0;
-    for (std::size_t I = 0; I < TagTemplate.size(); ++I) {
-        if (TagTemplate[I] != '%') {
-            R.push_back(TagTemplate[I]);
+    std::string r;
+    r.reserve(TagTemplate.size() + values[0].size() + values[2].size() + values[4].size() + 32);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < TagTemplate.size(); ++i) {
+        if (TagTemplate[i] != '%') {
+            r.push_back(TagTemplate[i]);
             continue;
         }
         // Placeholders are "%s", "%d" and "%.n", filled in order.
-        R += Values[Next++];
-        I += TagTemplate[I + 1] == '.' ? 2 : 1;
+        r += values[next++];
+        i += TagTemplate[i + 1] == '.' ? 2 : 1;
     }
-    return R;
+    return r;
 }
 
 std::string ComposeTagText(const TTagRequest& Request)

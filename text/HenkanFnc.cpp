@@ -72,51 +72,51 @@ constexpr bool IsMark(unsigned char C)
 // The full conversion of S[0, N) appended to Out.
 void AppendHanToZen(std::string& Out, const unsigned char* S, std::size_t N)
 {
-    std::size_t I = 0;
-    while (I < N) {
-        const unsigned char C = S[I];
-        if (IsLeadByte(C)) {
-            Out.push_back(static_cast<char>(C));
-            if (I + 1 < N)
-                Out.push_back(static_cast<char>(S[I + 1]));
-            I += 2;
+    std::size_t i = 0;
+    while (i < N) {
+        const unsigned char c = S[i];
+        if (IsLeadByte(c)) {
+            Out.push_back(static_cast<char>(c));
+            if (i + 1 < N)
+                Out.push_back(static_cast<char>(S[i + 1]));
+            i += 2;
             continue;
         }
-        if (IsAsciiAlnum(C)) {
-            AppendCode(Out, JisToSjis(static_cast<std::uint16_t>(0x2300 + C)));
-            ++I;
+        if (IsAsciiAlnum(c)) {
+            AppendCode(Out, JisToSjis(static_cast<std::uint16_t>(0x2300 + c)));
+            ++i;
             continue;
         }
-        if ((C >= 0xA6 && C <= 0xAF) || (C >= 0xB1 && C <= 0xDF)) {
-            const unsigned char E = HanKanaTable[C - 0xA6];
-            ++I;
-            if (E == 0) {
-                Out.push_back(static_cast<char>(C));
+        if ((c >= 0xA6 && c <= 0xAF) || (c >= 0xB1 && c <= 0xDF)) {
+            const unsigned char e = HanKanaTable[c - 0xA6];
+            ++i;
+            if (e == 0) {
+                Out.push_back(static_cast<char>(c));
                 continue;
             }
-            const unsigned char Next = I < N ? S[I] : 0;
-            const bool MarkFollows = I < N && IsMark(Next);
-            std::uint16_t K = static_cast<std::uint16_t>(0x2500 + (E & 0x7F));
-            if ((E & MarkFlag) && MarkFollows && (Next == VoicedMark || IsHaRow(C))) {
-                K = static_cast<std::uint16_t>(K + (Next == VoicedMark ? 1 : 2));
-                AppendCode(Out, JisToSjis(K));
-                ++I;
+            const unsigned char next = i < N ? S[i] : 0;
+            const bool markFollows = i < N && IsMark(next);
+            std::uint16_t k = static_cast<std::uint16_t>(0x2500 + (e & 0x7F));
+            if ((e & MarkFlag) && markFollows && (next == VoicedMark || IsHaRow(c))) {
+                k = static_cast<std::uint16_t>(k + (next == VoicedMark ? 1 : 2));
+                AppendCode(Out, JisToSjis(k));
+                ++i;
             } else {
                 // Kana that cannot take the mark (or ﾟ after the ka, sa, ta rows): the mark
                 // stands as its own full-width character.
-                AppendCode(Out, JisToSjis(K));
-                if (MarkFollows) {
-                    AppendCode(Out, Next == VoicedMark ? 0x814A : 0x814B);
-                    ++I;
+                AppendCode(Out, JisToSjis(k));
+                if (markFollows) {
+                    AppendCode(Out, next == VoicedMark ? 0x814A : 0x814B);
+                    ++i;
                 }
             }
             continue;
         }
-        if (HanSymbols.find(static_cast<char>(C)) != std::string::npos)
-            AppendCode(Out, SymbolToZen(C));
+        if (HanSymbols.find(static_cast<char>(c)) != std::string::npos)
+            AppendCode(Out, SymbolToZen(c));
         else
-            Out.push_back(static_cast<char>(C));
-        ++I;
+            Out.push_back(static_cast<char>(c));
+        ++i;
     }
 }
 
@@ -129,51 +129,51 @@ bool IsLeadByte(unsigned char C)
 
 std::uint16_t JisToSjis(std::uint16_t Jis)
 {
-    const unsigned J1 = Jis >> 8;
-    const unsigned J2 = Jis & 0xFF;
-    unsigned Lead = ((J1 + 1) >> 1) + 0x70;
-    if (Lead >= 0xA0)
-        Lead += 0x40;
-    unsigned Trail;
-    if (J1 % 2 == 0) {
-        Trail = J2 + 0x7E;
+    const unsigned j1 = Jis >> 8;
+    const unsigned j2 = Jis & 0xFF;
+    unsigned lead = ((j1 + 1) >> 1) + 0x70;
+    if (lead >= 0xA0)
+        lead += 0x40;
+    unsigned trail;
+    if (j1 % 2 == 0) {
+        trail = j2 + 0x7E;
     } else {
-        Trail = J2 + 0x1F;
-        if (J2 >= 0x60)
-            ++Trail;
+        trail = j2 + 0x1F;
+        if (j2 >= 0x60)
+            ++trail;
     }
-    return static_cast<std::uint16_t>(((Lead & 0xFF) << 8) | (Trail & 0xFF));
+    return static_cast<std::uint16_t>(((lead & 0xFF) << 8) | (trail & 0xFF));
 }
 
 std::string CodeToStr(std::uint16_t Code)
 {
-    std::string R;
-    AppendCode(R, Code);
-    return R;
+    std::string r;
+    AppendCode(r, Code);
+    return r;
 }
 
 std::uint16_t SymbolToZen(unsigned char C)
 {
-    const std::size_t N = HanSymbols.find(static_cast<char>(C));
-    if (N == std::string::npos)
+    const std::size_t n = HanSymbols.find(static_cast<char>(C));
+    if (n == std::string::npos)
         return C;
-    return static_cast<std::uint16_t>((static_cast<unsigned char>(ZenSymbols[2 * N]) << 8)
-                                      | static_cast<unsigned char>(ZenSymbols[2 * N + 1]));
+    return static_cast<std::uint16_t>((static_cast<unsigned char>(ZenSymbols[2 * n]) << 8)
+                                      | static_cast<unsigned char>(ZenSymbols[2 * n + 1]));
 }
 
 std::string HanToZen(const std::string& S)
 {
-    std::string R;
-    R.reserve(S.size() * 2);
-    AppendHanToZen(R, reinterpret_cast<const unsigned char*>(S.data()), S.size());
-    return R;
+    std::string r;
+    r.reserve(S.size() * 2);
+    AppendHanToZen(r, reinterpret_cast<const unsigned char*>(S.data()), S.size());
+    return r;
 }
 
 std::string HanKanaToZen(const std::string& S)
 {
-    std::string R(2 * S.size(), '\0');
-    R.resize(static_cast<std::size_t>(HanKanaToZen(S.data(), S.size(), R.data()) - R.data()));
-    return R;
+    std::string r(2 * S.size(), '\0');
+    r.resize(static_cast<std::size_t>(HanKanaToZen(S.data(), S.size(), r.data()) - r.data()));
+    return r;
 }
 
 namespace {
@@ -191,35 +191,35 @@ struct TWideTable {
 
 const TWideTable& WideTable()
 {
-    static const TWideTable Table = [] {
-        TWideTable T{};
-        for (int C = 0xA0; C <= 0xDF; ++C) {
-            for (int M = 0; M < 3; ++M) {
-                const unsigned char In[2] = {static_cast<unsigned char>(C), static_cast<unsigned char>(0xDD + M)};
-                std::string Out;
-                AppendHanToZen(Out, In, M == 0 ? 1 : 2);
-                TWide& W = T.Of[C - 0xA0][M];
-                std::memcpy(W.Bytes, Out.data(), Out.size()); // at most 4 bytes
-                W.Len = static_cast<unsigned char>(Out.size());
-                W.Read = static_cast<unsigned char>(M == 0 ? 1 : 2);
+    static const TWideTable table = [] {
+        TWideTable t{};
+        for (int c = 0xA0; c <= 0xDF; ++c) {
+            for (int m = 0; m < 3; ++m) {
+                const unsigned char in[2] = {static_cast<unsigned char>(c), static_cast<unsigned char>(0xDD + m)};
+                std::string out;
+                AppendHanToZen(out, in, m == 0 ? 1 : 2);
+                TWide& w = t.Of[c - 0xA0][m];
+                std::memcpy(w.Bytes, out.data(), out.size()); // at most 4 bytes
+                w.Len = static_cast<unsigned char>(out.size());
+                w.Read = static_cast<unsigned char>(m == 0 ? 1 : 2);
             }
         }
-        return T;
+        return t;
     }();
-    return Table;
+    return table;
 }
 
 // Bit I set when the high bit of byte I (in memory order) of the word is set.
 std::uint64_t Gather(std::uint64_t Word)
 {
-    std::uint64_t High = Word & 0x8080808080808080u;
+    std::uint64_t high = Word & 0x8080808080808080u;
     if constexpr (std::endian::native == std::endian::big) {
-        std::uint64_t Swapped = 0;
-        for (int I = 0; I < 8; ++I)
-            Swapped |= ((High >> (8 * I)) & 0xFF) << (56 - 8 * I);
-        High = Swapped;
+        std::uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i)
+            swapped |= ((high >> (8 * i)) & 0xFF) << (56 - 8 * i);
+        high = swapped;
     }
-    return (High * 0x0002040810204081u) >> 56;
+    return (high * 0x0002040810204081u) >> 56;
 }
 
 // For a block of 64 bytes, one bit per byte: Takes, the byte is a lead byte or a half-width byte
@@ -239,24 +239,24 @@ unsigned char Within(unsigned char C, unsigned char Lo, unsigned char Hi)
 // gathered into bits eight at a time.
 TClasses Classify(const unsigned char* P)
 {
-    unsigned char Flags[64];
-    for (int I = 0; I < 64; ++I) {
-        const unsigned char C = P[I];
-        const unsigned char D = P[I + 1];
+    unsigned char flags[64];
+    for (int i = 0; i < 64; ++i) {
+        const unsigned char c = P[i];
+        const unsigned char d = P[i + 1];
         // Lead bytes and half-width bytes together make up 0x81-0xFC.
-        const unsigned char LeadOrHalf = Within(C, 0x81, 0xFC);
-        const unsigned char Half = Within(C, 0xA0, 0xDF);
-        const unsigned char Mark = Within(D, VoicedMark, SemiVoicedMark);
-        Flags[I] = static_cast<unsigned char>((LeadOrHalf & ~(Half & ~Mark) & 0x80) | (Half & 0x40));
+        const unsigned char leadOrHalf = Within(c, 0x81, 0xFC);
+        const unsigned char half = Within(c, 0xA0, 0xDF);
+        const unsigned char mark = Within(d, VoicedMark, SemiVoicedMark);
+        flags[i] = static_cast<unsigned char>((leadOrHalf & ~(half & ~mark) & 0x80) | (half & 0x40));
     }
-    TClasses Classes;
-    for (int I = 0; I < 8; ++I) {
-        std::uint64_t W;
-        std::memcpy(&W, Flags + 8 * I, 8);
-        Classes.Takes |= Gather(W) << (8 * I);
-        Classes.Half |= Gather(W << 1) << (8 * I);
+    TClasses classes;
+    for (int i = 0; i < 8; ++i) {
+        std::uint64_t w;
+        std::memcpy(&w, flags + 8 * i, 8);
+        classes.Takes |= Gather(w) << (8 * i);
+        classes.Half |= Gather(w << 1) << (8 * i);
     }
-    return Classes;
+    return classes;
 }
 
 // The bytes that belong to the character before them, given the bytes whose character, when one
@@ -266,11 +266,11 @@ std::uint64_t Taken(std::uint64_t Takes, std::uint64_t& Carry)
 {
     constexpr std::uint64_t Even = 0x5555555555555555u;
     Takes &= ~Carry;
-    const std::uint64_t Follows = Takes << 1 | Carry;
-    const std::uint64_t OddStarts = Takes & ~Even & ~Follows;
-    const std::uint64_t RunsFromEven = OddStarts + Takes;
-    Carry = RunsFromEven < OddStarts;
-    return (Even ^ (RunsFromEven << 1)) & Follows;
+    const std::uint64_t follows = Takes << 1 | Carry;
+    const std::uint64_t oddStarts = Takes & ~Even & ~follows;
+    const std::uint64_t runsFromEven = oddStarts + Takes;
+    Carry = runsFromEven < oddStarts;
+    return (Even ^ (runsFromEven << 1)) & follows;
 }
 
 // Copies Len bytes (at most 64) in one or four moves of 16; what it writes beyond Len is
@@ -292,24 +292,24 @@ constexpr std::size_t BlockReach = 128; // bytes a block may read from its start
 unsigned char* ConvertBlock(const unsigned char* P, unsigned char* O, std::uint64_t& Carry, std::size_t& Skip,
                             const TWideTable& Table)
 {
-    const TClasses C = Classify(P);
-    std::uint64_t Starts = C.Half & ~Taken(C.Takes, Carry);
-    std::size_t At = Skip;
-    while (Starts != 0) {
-        const auto F = static_cast<std::size_t>(std::countr_zero(Starts));
-        Starts &= Starts - 1;
-        O = Copy(O, P + At, F - At);
-        const unsigned char D = P[F + 1];
-        const unsigned AfterDD = D - 0xDDu;
-        const unsigned Mark = AfterDD * (AfterDD < 3); // 1 for ﾞ, 2 for ﾟ
-        const TWide& Wide = Table.Of[P[F] - 0xA0][Mark];
-        std::memcpy(O, Wide.Bytes, 4);
-        O += Wide.Len;
-        At = F + Wide.Read;
+    const TClasses c = Classify(P);
+    std::uint64_t starts = c.Half & ~Taken(c.Takes, Carry);
+    std::size_t at = Skip;
+    while (starts != 0) {
+        const auto f = static_cast<std::size_t>(std::countr_zero(starts));
+        starts &= starts - 1;
+        O = Copy(O, P + at, f - at);
+        const unsigned char d = P[f + 1];
+        const unsigned afterDd = d - 0xDDu;
+        const unsigned mark = afterDd * (afterDd < 3); // 1 for ﾞ, 2 for ﾟ
+        const TWide& wide = Table.Of[P[f] - 0xA0][mark];
+        std::memcpy(O, wide.Bytes, 4);
+        O += wide.Len;
+        at = f + wide.Read;
     }
-    if (At < BlockSize)
-        O = Copy(O, P + At, BlockSize - At);
-    Skip = At - std::min(At, BlockSize);
+    if (at < BlockSize)
+        O = Copy(O, P + at, BlockSize - at);
+    Skip = at - std::min(at, BlockSize);
     return O;
 }
 
@@ -317,47 +317,47 @@ unsigned char* ConvertBlock(const unsigned char* P, unsigned char* O, std::uint6
 
 char* HanKanaToZen(const char* In, std::size_t N, char* Out)
 {
-    const TWideTable& Table = WideTable();
-    const auto* P = reinterpret_cast<const unsigned char*>(In);
-    const auto* End = P + N;
-    auto* O = reinterpret_cast<unsigned char*>(Out);
-    std::uint64_t Carry = 0;
-    std::size_t Skip = 0;
+    const TWideTable& table = WideTable();
+    const auto* p = reinterpret_cast<const unsigned char*>(In);
+    const auto* end = p + N;
+    auto* o = reinterpret_cast<unsigned char*>(Out);
+    std::uint64_t carry = 0;
+    std::size_t skip = 0;
     // A block writes at most twice what it consumes and up to 64 bytes of scratch beyond: with
     // BlockReach bytes left there is room for that.
-    while (static_cast<std::size_t>(End - P) >= BlockReach) {
-        O = ConvertBlock(P, O, Carry, Skip, Table);
-        P += BlockSize;
+    while (static_cast<std::size_t>(end - p) >= BlockReach) {
+        o = ConvertBlock(p, o, carry, skip, table);
+        p += BlockSize;
     }
     // The last bytes go through the same blocks from a copy padded with zero bytes. A zero is a
     // character of its own that is copied as it is and combines with nothing, so the output
     // holds one byte for each padding byte the blocks consumed (a lead byte at the very end
     // takes one as its trail), and those are dropped.
-    const auto Left = static_cast<std::size_t>(End - P);
-    if (Left == 0)
-        return reinterpret_cast<char*>(O);
-    unsigned char Tail[BlockSize + BlockReach] = {};
-    unsigned char Wide[2 * (BlockSize + BlockReach)];
-    std::memcpy(Tail, P, Left);
-    unsigned char* W = Wide;
-    std::size_t Done = 0;
-    for (; Done < Left; Done += BlockSize)
-        W = ConvertBlock(Tail + Done, W, Carry, Skip, Table);
-    const auto Written = static_cast<std::size_t>(W - Wide) - (Done - Left);
-    std::memcpy(O, Wide, Written);
-    return reinterpret_cast<char*>(O + Written);
+    const auto left = static_cast<std::size_t>(end - p);
+    if (left == 0)
+        return reinterpret_cast<char*>(o);
+    unsigned char tail[BlockSize + BlockReach] = {};
+    unsigned char wide[2 * (BlockSize + BlockReach)];
+    std::memcpy(tail, p, left);
+    unsigned char* w = wide;
+    std::size_t done = 0;
+    for (; done < left; done += BlockSize)
+        w = ConvertBlock(tail + done, w, carry, skip, table);
+    const auto written = static_cast<std::size_t>(w - wide) - (done - left);
+    std::memcpy(o, wide, written);
+    return reinterpret_cast<char*>(o + written);
 }
 
 std::size_t HanKanaPieceEnd(const char* In, std::size_t N)
 {
     // Such a byte ends its character (alone or as a trail byte), and no character takes the byte after it.
-    const auto* P = reinterpret_cast<const unsigned char*>(In);
-    for (std::size_t I = N; I > 0; --I)
-        if (P[I - 1] == '\n')
-            return I;
-    for (std::size_t I = N; I > 0; --I)
-        if (!IsLead(P[I - 1]) && !IsHalfWidth(P[I - 1]))
-            return I;
+    const auto* p = reinterpret_cast<const unsigned char*>(In);
+    for (std::size_t i = N; i > 0; --i)
+        if (p[i - 1] == '\n')
+            return i;
+    for (std::size_t i = N; i > 0; --i)
+        if (!IsLead(p[i - 1]) && !IsHalfWidth(p[i - 1]))
+            return i;
     return 0;
 }
 

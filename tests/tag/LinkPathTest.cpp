@@ -66,14 +66,14 @@ INSTANTIATE_TEST_SUITE_P(LinkPath, Link, testing::Combine(testing::ValuesIn(Link
 // 表 is 0x95 0x5C and ソ 0x83 0x5C: their second byte is never a separator.
 TEST(LinkPath, DoubleByteFolderNamesStayWhole)
 {
-    const LinkCase Cases[] = {
+    const LinkCase cases[] = {
         {"SharedKanjiFolder", "C:\\\x95\x5C\\a\\", "C:\\\x95\x5C\\b\\", "../b/"},
         {"KanjiThenDiffer", "C:\\\x95\x5Cx\\", "C:\\\x95\x5Cy\\", "../\x95\x5Cy/"},
         {"KanjiInTarget", "C:\\web\\", "C:\\web\\\x83\x5C\x83\x5C\\x.amc", "\x83\x5C\x83\x5C/x.amc"},
         {"KanjiPageEnd", "C:\\\x95\x5C", "C:\\\x95\x5C\\m\\", "m/"},
     };
-    for (const LinkCase& C : Cases)
-        EXPECT_EQ(RelativeLinkPath(C.PageDir, C.MoviePath), C.Result) << C.Name;
+    for (const LinkCase& c : cases)
+        EXPECT_EQ(RelativeLinkPath(c.PageDir, c.MoviePath), c.Result) << c.Name;
     // With "/" as separator a 0x5C byte is plain text.
     EXPECT_EQ(RelativeLinkPath("/a/\x95\x5C/", "/a/b\\c", '/'), "../b\\c");
 }
@@ -84,7 +84,7 @@ TEST(LinkPath, AppendPathDelimiter)
         std::string In;
         char Delimiter;
         std::string Out;
-    } Cases[] = {
+    } cases[] = {
         {"", '\\', "\\"},
         {"C:\\web", '\\', "C:\\web\\"},
         {"C:\\web\\", '\\', "C:\\web\\"},
@@ -95,8 +95,8 @@ TEST(LinkPath, AppendPathDelimiter)
         {"/home/u/", '/', "/home/u/"},
         {"/home/u\\", '/', "/home/u\\/"},
     };
-    for (const auto& C : Cases)
-        EXPECT_EQ(AppendPathDelimiter(C.In, C.Delimiter), C.Out) << C.In;
+    for (const auto& c : cases)
+        EXPECT_EQ(AppendPathDelimiter(c.In, c.Delimiter), c.Out) << c.In;
 }
 
 TEST(LinkPath, CountPathDelimiters)
@@ -104,7 +104,7 @@ TEST(LinkPath, CountPathDelimiters)
     const struct {
         std::string In;
         int Count;
-    } Cases[] = {
+    } cases[] = {
         {"", 0},
         {"web", 0},
         {"web\\", 1},
@@ -116,8 +116,8 @@ TEST(LinkPath, CountPathDelimiters)
         {"a\\\\", 1}, // an empty name is skipped with its delimiter
         {"a\\", 1},
     };
-    for (const auto& C : Cases)
-        EXPECT_EQ(CountPathDelimiters(C.In), C.Count) << C.In;
+    for (const auto& c : cases)
+        EXPECT_EQ(CountPathDelimiters(c.In), c.Count) << c.In;
     EXPECT_EQ(CountPathDelimiters("home/u/web/", '/'), 3);
     EXPECT_EQ(CountPathDelimiters("a\\b\\", '/'), 0);
 }
@@ -128,7 +128,7 @@ TEST(LinkPath, OnSameDrive)
         const char* Page;
         const char* Movie;
         bool Same;
-    } Cases[] = {
+    } cases[] = {
         {"C:\\web\\", "C:\\web\\movie\\", true},
         {"c:\\web\\", "C:\\clips\\x.amc", true},
         {"C:\\web\\", "D:\\clips\\", false},
@@ -139,18 +139,18 @@ TEST(LinkPath, OnSameDrive)
         {"1:\\", "2:\\", true},
         {"", "", true},
     };
-    for (const auto& C : Cases)
-        EXPECT_EQ(OnSameDrive(C.Page, C.Movie), C.Same) << C.Page << " | " << C.Movie;
+    for (const auto& c : cases)
+        EXPECT_EQ(OnSameDrive(c.Page, c.Movie), c.Same) << c.Page << " | " << c.Movie;
 }
 
 namespace {
 
 bool HasSingleByte(const std::string& S, char Byte)
 {
-    for (std::size_t I = 0; I < S.size(); ++I) {
-        if (IsLeadByte(static_cast<unsigned char>(S[I])))
-            ++I;
-        else if (S[I] == Byte)
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(S[i])))
+            ++i;
+        else if (S[i] == Byte)
             return true;
     }
     return false;
@@ -160,37 +160,37 @@ bool HasSingleByte(const std::string& S, char Byte)
 
 TEST(LinkPath, AnyBytes)
 {
-    std::mt19937 Random(11);
-    const auto RandomPath = [&Random](std::size_t N) {
+    std::mt19937 random(11);
+    const auto randomPath = [&random](std::size_t N) {
         // Mostly delimiters, letters, lead bytes and 0x5C trail bytes, plus any byte.
-        static const char Pick[] = {'\\', '\\', 'a', 'b', '\x95', '\x5C', '\x81', '\0', '\xFF', ':', '/'};
-        std::string S(N, '\0');
-        for (char& C : S)
-            C = Random() % 4 == 0 ? static_cast<char>(Random()) : Pick[Random() % sizeof Pick];
-        return S;
+        static const char pick[] = {'\\', '\\', 'a', 'b', '\x95', '\x5C', '\x81', '\0', '\xFF', ':', '/'};
+        std::string s(N, '\0');
+        for (char& c : s)
+            c = random() % 4 == 0 ? static_cast<char>(random()) : pick[random() % sizeof pick];
+        return s;
     };
-    for (int Round = 0; Round < 20000; ++Round) {
-        const std::string Page = RandomPath(Random() % 12);
-        const std::string Movie = Random() % 3 == 0 ? Page + RandomPath(Random() % 6) : RandomPath(Random() % 12);
-        for (char Delimiter : {'\\', '/'}) {
-            const std::string R = RelativeLinkPath(Page, Movie, Delimiter);
-            if (Delimiter == '\\') {
-                ASSERT_FALSE(HasSingleByte(R, '\\')) << Page << " | " << Movie;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string page = randomPath(random() % 12);
+        const std::string movie = random() % 3 == 0 ? page + randomPath(random() % 6) : randomPath(random() % 12);
+        for (char delimiter : {'\\', '/'}) {
+            const std::string r = RelativeLinkPath(page, movie, delimiter);
+            if (delimiter == '\\') {
+                ASSERT_FALSE(HasSingleByte(r, '\\')) << page << " | " << movie;
             }
-            ASSERT_GE(CountPathDelimiters(Page, Delimiter), 0);
-            ASSERT_FALSE(AppendPathDelimiter(Page, Delimiter).empty());
-            OnSameDrive(Page, Movie);
+            ASSERT_GE(CountPathDelimiters(page, delimiter), 0);
+            ASSERT_FALSE(AppendPathDelimiter(page, delimiter).empty());
+            OnSameDrive(page, movie);
         }
     }
     // Deep and long paths.
-    std::string Deep;
-    for (int I = 0; I < 100000; ++I)
-        Deep += "d\\";
-    EXPECT_EQ(RelativeLinkPath(Deep, Deep + "x.amc"), "x.amc");
-    std::string Up;
-    for (int I = 0; I < 100001; ++I)
-        Up += "../";
-    EXPECT_EQ(RelativeLinkPath("E:\\" + Deep, "F:\\x.amc"), Up + "F:/x.amc");
-    EXPECT_EQ(CountPathDelimiters(Deep), 100000);
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "d\\";
+    EXPECT_EQ(RelativeLinkPath(deep, deep + "x.amc"), "x.amc");
+    std::string up;
+    for (int i = 0; i < 100001; ++i)
+        up += "../";
+    EXPECT_EQ(RelativeLinkPath("E:\\" + deep, "F:\\x.amc"), up + "F:/x.amc");
+    EXPECT_EQ(CountPathDelimiters(deep), 100000);
     EXPECT_EQ(RelativeLinkPath("a\x81", "a\x81\\m\\"), "a\x81\\m/");
 }

@@ -38,34 +38,34 @@ void SetEnv(const char* Name, const std::string& Value)
 
 std::vector<std::string> Lines(const std::string& Text)
 {
-    std::vector<std::string> R;
-    std::size_t Start = 0;
-    for (std::size_t Pos; (Pos = Text.find("\r\n", Start)) != std::string::npos; Start = Pos + 2)
-        R.push_back(Text.substr(Start, Pos - Start));
-    R.push_back(Text.substr(Start));
-    return R;
+    std::vector<std::string> r;
+    std::size_t start = 0;
+    for (std::size_t pos; (pos = Text.find("\r\n", start)) != std::string::npos; start = pos + 2)
+        r.push_back(Text.substr(start, pos - start));
+    r.push_back(Text.substr(start));
+    return r;
 }
 
 // Single-byte double quotes, walking characters as a browser reading Shift_JIS does.
 int CountQuotes(const std::string& S)
 {
-    int N = 0;
-    for (std::size_t I = 0; I < S.size(); ++I) {
-        const auto C = static_cast<unsigned char>(S[I]);
-        const auto T = I + 1 < S.size() ? static_cast<unsigned char>(S[I + 1]) : 0;
-        if (IsLeadByte(C) && ((T >= 0x40 && T <= 0x7E) || (T >= 0x80 && T <= 0xFC)))
-            ++I;
+    int n = 0;
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        const auto c = static_cast<unsigned char>(S[i]);
+        const auto t = i + 1 < S.size() ? static_cast<unsigned char>(S[i + 1]) : 0;
+        if (IsLeadByte(c) && ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC)))
+            ++i;
         else
-            N += C == '"';
+            n += c == '"';
     }
-    return N;
+    return n;
 }
 
 } // namespace
 
 TEST(TagText, TemplateHasItsSevenLines)
 {
-    const std::vector<std::string> Expected = {
+    const std::vector<std::string> expected = {
         "<object data=%s type=\"application/x-mpeg\" copyright=\"%s\" ",
         "    standby=\"%s (%.nbyte)\">",
         Sp + "<param name=\"title\" value=\"%s\" valuetype=\"data\" />",
@@ -74,27 +74,27 @@ TEST(TagText, TemplateHasItsSevenLines)
         "</object>",
         "",
     };
-    const std::size_t Bytes[] = {57, 27, 52, 51, 62, 9, 0};
-    std::string Joined;
-    for (std::size_t I = 0; I < Expected.size(); ++I) {
-        EXPECT_EQ(Expected[I].size(), Bytes[I]) << "line " << I + 1;
-        Joined += Expected[I] + "\r\n";
+    const std::size_t bytes[] = {57, 27, 52, 51, 62, 9, 0};
+    std::string joined;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(expected[i].size(), bytes[i]) << "line " << i + 1;
+        joined += expected[i] + "\r\n";
     }
     EXPECT_EQ(TagTemplate.size(), 272u);
-    EXPECT_EQ(TagTemplate, Joined);
+    EXPECT_EQ(TagTemplate, joined);
 }
 
 TEST(TagText, WorkedExampleByteForByte)
 {
-    const std::string Expected = "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"no\" \r\n"
+    const std::string expected = "<object data=movie/sample.amc type=\"application/x-mpeg\" copyright=\"no\" \r\n"
                                  "    standby=\"Sample movie (123,456byte)\">\r\n"
         + Sp + "<param name=\"title\" value=\"Sample\" valuetype=\"data\" />\r\n" + Sp
         + "<param name=\"size\" value=\"123456\" valuetype=\"data\" />\r\n" + Sp
         + "<param name=\"disposition\" value=\"devdl1q\" valuetype=\"data\" />\r\n"
           "</object>\r\n"
           "\r\n";
-    EXPECT_EQ(Expected.size(), 309u);
-    EXPECT_EQ(ComposeTagText(Example(), ','), Expected);
+    EXPECT_EQ(expected.size(), 309u);
+    EXPECT_EQ(ComposeTagText(Example(), ','), expected);
 }
 
 struct TagCase {
@@ -113,11 +113,11 @@ class Tag : public testing::TestWithParam<TagCase> { };
 
 TEST_P(Tag, ComposesLines)
 {
-    const TagCase& C = GetParam();
-    const std::vector<std::string> L = Lines(ComposeTagText(C.Request, C.Separator));
-    const std::vector<std::string> Expected = {C.Line1,      C.Line2,     Sp + C.Line3, Sp + C.Line4,
-                                               Sp + C.Line5, "</object>", "",           ""};
-    EXPECT_EQ(L, Expected);
+    const TagCase& c = GetParam();
+    const std::vector<std::string> l = Lines(ComposeTagText(c.Request, c.Separator));
+    const std::vector<std::string> expected = {c.Line1,      c.Line2,     Sp + c.Line3, Sp + c.Line4,
+                                               Sp + c.Line5, "</object>", "",           ""};
+    EXPECT_EQ(l, expected);
 }
 
 namespace {
@@ -248,46 +248,46 @@ TEST(TagText, ThousandSeparatorOfLocale)
 {
     struct {
         char Given, Used;
-    } Cases[] = {{'.', '.'}, {'\'', '\''}, {' ', ' '}, {'\0', ','}, {'\xE2', ','}, {'\xA0', ','}};
-    for (const auto& C : Cases) {
-        const std::locale L(std::locale::classic(), new FixedSeparator(C.Given));
-        EXPECT_EQ(ThousandSeparatorOf(L), C.Used) << int(C.Given);
+    } cases[] = {{'.', '.'}, {'\'', '\''}, {' ', ' '}, {'\0', ','}, {'\xE2', ','}, {'\xA0', ','}};
+    for (const auto& c : cases) {
+        const std::locale l(std::locale::classic(), new FixedSeparator(c.Given));
+        EXPECT_EQ(ThousandSeparatorOf(l), c.Used) << int(c.Given);
     }
     EXPECT_EQ(ThousandSeparatorOf(std::locale::classic()), ',');
 }
 
 TEST(TagText, UserLocaleFallsBackToComma)
 {
-    const char* Saved = std::getenv("LC_ALL");
-    const std::string Old = Saved ? Saved : "";
+    const char* saved = std::getenv("LC_ALL");
+    const std::string old = saved ? saved : "";
     SetEnv("LC_ALL", "C");
     EXPECT_EQ(LocaleThousandSeparator(), ',');
     EXPECT_EQ(ComposeTagText(Example()), ComposeTagText(Example(), ','));
     SetEnv("LC_ALL", "xx_NOWHERE.bogus"); // std::locale("") throws for it
     EXPECT_EQ(LocaleThousandSeparator(), ',');
     EXPECT_EQ(ComposeTagText(Example()), ComposeTagText(Example(), ','));
-    SetEnv("LC_ALL", Old);
+    SetEnv("LC_ALL", old);
 }
 
 TEST(TagText, AnyBytesKeepTheMarkupWhole)
 {
-    std::string All;
-    for (int C = 0; C < 256; ++C)
-        All.push_back(static_cast<char>(C));
-    std::mt19937 Random(7);
-    std::string Long(1 << 20, '\0');
-    for (char& C : Long)
-        C = static_cast<char>(Random());
-    const int TemplateQuotes = CountQuotes(TagTemplate);
-    for (const std::string& S : {All, All + "\x81", Long, std::string("\x81"), std::string("\0\"", 2)}) {
-        TTagRequest R = Example();
-        R.Link = R.Standby = R.Title = S;
-        const std::string Text = ComposeTagText(R, ',');
-        EXPECT_EQ(CountQuotes(Text), TemplateQuotes);
-        ASSERT_GE(Text.size(), 13u);
-        EXPECT_EQ(Text.substr(Text.size() - 13), "</object>\r\n\r\n");
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all.push_back(static_cast<char>(c));
+    std::mt19937 random(7);
+    std::string longText(1 << 20, '\0');
+    for (char& c : longText)
+        c = static_cast<char>(random());
+    const int templateQuotes = CountQuotes(TagTemplate);
+    for (const std::string& s : {all, all + "\x81", longText, std::string("\x81"), std::string("\0\"", 2)}) {
+        TTagRequest r = Example();
+        r.Link = r.Standby = r.Title = s;
+        const std::string text = ComposeTagText(r, ',');
+        EXPECT_EQ(CountQuotes(text), templateQuotes);
+        ASSERT_GE(text.size(), 13u);
+        EXPECT_EQ(text.substr(text.size() - 13), "</object>\r\n\r\n");
         // The unquoted link ends at the first blank.
-        const std::size_t Data = Text.find("data=") + 5;
-        EXPECT_EQ(Text.compare(Text.find(' ', Data), 7, " type=\""), 0);
+        const std::size_t data = text.find("data=") + 5;
+        EXPECT_EQ(text.compare(text.find(' ', data), 7, " type=\""), 0);
     }
 }

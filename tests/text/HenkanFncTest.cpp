@@ -26,56 +26,56 @@ namespace {
 // the text cannot be converted whole.
 std::string Convert(const char* To, const char* From, const std::string& In)
 {
-    const std::string F = From, T = To;
-    std::wstring Wide;
-    if (F == "UTF-32LE") {
-        for (std::size_t I = 0; I + 3 < In.size(); I += 4) {
-            char32_t C = 0;
-            for (int B = 3; B >= 0; --B)
-                C = C << 8 | static_cast<unsigned char>(In[I + static_cast<std::size_t>(B)]);
-            if (C >= 0x10000) {
-                Wide.push_back(static_cast<wchar_t>(0xD800 + ((C - 0x10000) >> 10)));
-                Wide.push_back(static_cast<wchar_t>(0xDC00 + ((C - 0x10000) & 0x3FF)));
+    const std::string f = From, t = To;
+    std::wstring wide;
+    if (f == "UTF-32LE") {
+        for (std::size_t i = 0; i + 3 < In.size(); i += 4) {
+            char32_t c = 0;
+            for (int b = 3; b >= 0; --b)
+                c = c << 8 | static_cast<unsigned char>(In[i + static_cast<std::size_t>(b)]);
+            if (c >= 0x10000) {
+                wide.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+                wide.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
             } else {
-                Wide.push_back(static_cast<wchar_t>(C));
+                wide.push_back(static_cast<wchar_t>(c));
             }
         }
     } else {
-        const UINT Page = F == "UTF-8" ? CP_UTF8 : F == "EUC-JP" ? 20932 : 0;
-        const int N =
-            MultiByteToWideChar(Page, MB_ERR_INVALID_CHARS, In.data(), static_cast<int>(In.size()), nullptr, 0);
-        if (Page == 0 || N <= 0)
-            throw std::runtime_error("not convertible from " + F);
-        Wide.resize(static_cast<std::size_t>(N));
-        MultiByteToWideChar(Page, MB_ERR_INVALID_CHARS, In.data(), static_cast<int>(In.size()), Wide.data(), N);
+        const UINT page = f == "UTF-8" ? CP_UTF8 : f == "EUC-JP" ? 20932 : 0;
+        const int n =
+            MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, In.data(), static_cast<int>(In.size()), nullptr, 0);
+        if (page == 0 || n <= 0)
+            throw std::runtime_error("not convertible from " + f);
+        wide.resize(static_cast<std::size_t>(n));
+        MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, In.data(), static_cast<int>(In.size()), wide.data(), n);
         // Windows gives the cells that JIS X 0208 leaves free to private use.
-        for (wchar_t C : Wide)
-            if (C >= 0xE000 && C <= 0xF8FF)
+        for (wchar_t c : wide)
+            if (c >= 0xE000 && c <= 0xF8FF)
                 throw std::runtime_error("unassigned");
     }
-    if (T != "CP932" && T != "SHIFT_JIS")
-        throw std::runtime_error("no conversion to " + T);
-    if (Wide.empty())
+    if (t != "CP932" && t != "SHIFT_JIS")
+        throw std::runtime_error("no conversion to " + t);
+    if (wide.empty())
         return std::string();
     // Shift_JIS as JIS reads it: code page 932 has six JIS characters (〜 ‖ − ¢ £ ¬) in their
     // cells under other code points.
-    if (T == "SHIFT_JIS") {
-        const std::pair<wchar_t, wchar_t> Cp932Forms[] = {{0x301C, 0xFF5E}, {0x2016, 0x2225}, {0x2212, 0xFF0D},
+    if (t == "SHIFT_JIS") {
+        const std::pair<wchar_t, wchar_t> cp932Forms[] = {{0x301C, 0xFF5E}, {0x2016, 0x2225}, {0x2212, 0xFF0D},
                                                           {0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
-        for (wchar_t& C : Wide)
-            for (const auto& [Jis, Cp932] : Cp932Forms)
-                if (C == Jis)
-                    C = Cp932;
+        for (wchar_t& c : wide)
+            for (const auto& [Jis, Cp932] : cp932Forms)
+                if (c == Jis)
+                    c = Cp932;
     }
-    BOOL UsedDefault = FALSE;
-    const int N = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, Wide.data(), static_cast<int>(Wide.size()), nullptr, 0,
-                                      nullptr, &UsedDefault);
-    if (N <= 0 || UsedDefault)
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                      nullptr, &usedDefault);
+    if (n <= 0 || usedDefault)
         throw std::runtime_error("not convertible");
-    std::string Out(static_cast<std::size_t>(N), '\0');
-    WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, Wide.data(), static_cast<int>(Wide.size()), Out.data(), N, nullptr,
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
                         nullptr);
-    return Out;
+    return out;
 }
 
 #else
@@ -83,20 +83,20 @@ std::string Convert(const char* To, const char* From, const std::string& In)
 // Converts with glibc's iconv; throws when the text cannot be converted whole.
 std::string Convert(const char* To, const char* From, const std::string& In)
 {
-    iconv_t Cd = iconv_open(To, From);
-    if (Cd == reinterpret_cast<iconv_t>(-1))
+    iconv_t cd = iconv_open(To, From);
+    if (cd == reinterpret_cast<iconv_t>(-1))
         throw std::runtime_error(std::string("iconv_open ") + From + " -> " + To);
-    std::string Out(In.size() * 4 + 16, '\0');
-    char* InPtr = const_cast<char*>(In.data());
-    std::size_t InLeft = In.size();
-    char* OutPtr = Out.data();
-    std::size_t OutLeft = Out.size();
-    const std::size_t Rc = iconv(Cd, &InPtr, &InLeft, &OutPtr, &OutLeft);
-    iconv_close(Cd);
-    if (Rc == static_cast<std::size_t>(-1) || InLeft != 0)
+    std::string out(In.size() * 4 + 16, '\0');
+    char* inPtr = const_cast<char*>(In.data());
+    std::size_t inLeft = In.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (rc == static_cast<std::size_t>(-1) || inLeft != 0)
         throw std::runtime_error("not convertible");
-    Out.resize(Out.size() - OutLeft);
-    return Out;
+    out.resize(out.size() - outLeft);
+    return out;
 }
 
 #endif
@@ -109,23 +109,23 @@ std::string Sjis(const std::string& Utf8)
 
 std::string SjisOf(const std::vector<char32_t>& CodePoints)
 {
-    std::string Utf32;
-    for (char32_t C : CodePoints)
-        for (int Shift = 0; Shift < 32; Shift += 8)
-            Utf32.push_back(static_cast<char>((C >> Shift) & 0xFF));
-    return Convert("CP932", "UTF-32LE", Utf32);
+    std::string utf32;
+    for (char32_t c : CodePoints)
+        for (int shift = 0; shift < 32; shift += 8)
+            utf32.push_back(static_cast<char>((c >> shift) & 0xFF));
+    return Convert("CP932", "UTF-32LE", utf32);
 }
 
 std::string Hex(const std::string& S)
 {
-    static const char Digits[] = "0123456789ABCDEF";
-    std::string R;
-    for (unsigned char C : S) {
-        R += Digits[C >> 4];
-        R += Digits[C & 15];
-        R += ' ';
+    static const char digits[] = "0123456789ABCDEF";
+    std::string r;
+    for (unsigned char c : S) {
+        r += digits[c >> 4];
+        r += digits[c & 15];
+        r += ' ';
     }
-    return R;
+    return r;
 }
 
 } // namespace
@@ -137,17 +137,17 @@ TEST(HenkanFnc, TablesHaveTheirSizesAndTellingEntries)
     EXPECT_EQ(ZenSymbols.size(), 78u);
     struct {
         unsigned char Byte, Entry;
-    } Cases[] = {
+    } cases[] = {
         {0xA6, 0x72}, {0xA7, 0x21}, {0xAC, 0x63}, {0xAF, 0x43}, {0xB0, 0x00}, {0xB1, 0x22},
         {0xB3, 0x26}, {0xB6, 0xAB}, {0xC1, 0xC1}, {0xC2, 0xC4}, {0xC4, 0xC8}, {0xC5, 0x4A},
         {0xCA, 0xCF}, {0xCE, 0xDB}, {0xDC, 0x6F}, {0xDD, 0x73}, {0xDE, 0x00}, {0xDF, 0x00},
     };
-    for (const auto& C : Cases)
-        EXPECT_EQ(HanKanaTable[C.Byte - 0xA6], C.Entry) << std::hex << int(C.Byte);
-    int Flagged = 0;
-    for (unsigned char E : HanKanaTable)
-        Flagged += (E & 0x80) != 0;
-    EXPECT_EQ(Flagged, 20);
+    for (const auto& c : cases)
+        EXPECT_EQ(HanKanaTable[c.Byte - 0xA6], c.Entry) << std::hex << int(c.Byte);
+    int flagged = 0;
+    for (unsigned char e : HanKanaTable)
+        flagged += (e & 0x80) != 0;
+    EXPECT_EQ(flagged, 20);
 }
 
 TEST(HenkanFnc, SymbolToZenMatchesTheUnicodeOfEachPair)
@@ -156,7 +156,7 @@ TEST(HenkanFnc, SymbolToZenMatchesTheUnicodeOfEachPair)
         unsigned char Byte;
         std::uint16_t Zen;
         char32_t Unicode;
-    } Pairs[] = {
+    } pairs[] = {
         {0x20, 0x8140, 0x3000}, {0x21, 0x8149, 0xFF01}, {0x22, 0x8168, 0x201D}, {0x23, 0x8194, 0xFF03},
         {0x24, 0x8190, 0xFF04}, {0x25, 0x8193, 0xFF05}, {0x26, 0x8195, 0xFF06}, {0x27, 0x8166, 0x2019},
         {0x28, 0x8169, 0xFF08}, {0x29, 0x816A, 0xFF09}, {0x3D, 0x8181, 0xFF1D}, {0x60, 0x8165, 0x2018},
@@ -168,18 +168,18 @@ TEST(HenkanFnc, SymbolToZenMatchesTheUnicodeOfEachPair)
         {0xA5, 0x8145, 0x30FB}, {0x2C, 0x8143, 0xFF0C}, {0x2E, 0x8144, 0xFF0E}, {0x2F, 0x815E, 0xFF0F},
         {0xB0, 0x815B, 0x30FC}, {0xA2, 0x8175, 0x300C}, {0xA3, 0x8176, 0x300D},
     };
-    for (const auto& P : Pairs) {
-        EXPECT_EQ(SymbolToZen(P.Byte), P.Zen) << std::hex << int(P.Byte);
-        EXPECT_EQ(CodeToStr(P.Zen), SjisOf({P.Unicode})) << std::hex << int(P.Byte);
+    for (const auto& p : pairs) {
+        EXPECT_EQ(SymbolToZen(p.Byte), p.Zen) << std::hex << int(p.Byte);
+        EXPECT_EQ(CodeToStr(p.Zen), SjisOf({p.Unicode})) << std::hex << int(p.Byte);
     }
-    for (unsigned char C : {0x00, 0x30, 0x41, 0x7F, 0x80, 0xA0, 0xB1, 0xDE, 0xFF})
-        EXPECT_EQ(SymbolToZen(C), C);
+    for (unsigned char c : {0x00, 0x30, 0x41, 0x7F, 0x80, 0xA0, 0xB1, 0xDE, 0xFF})
+        EXPECT_EQ(SymbolToZen(c), c);
 }
 
 TEST(HenkanFnc, LeadBytesAndCodeToStr)
 {
-    for (int C = 0; C < 256; ++C)
-        EXPECT_EQ(IsLeadByte(static_cast<unsigned char>(C)), (C >= 0x81 && C <= 0x9F) || (C >= 0xE0 && C <= 0xFC)) << C;
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(IsLeadByte(static_cast<unsigned char>(c)), (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) << c;
     EXPECT_EQ(CodeToStr(0x82A0), "\x82\xA0");
     EXPECT_EQ(CodeToStr(0x0041), std::string("\0A", 2));
 }
@@ -193,25 +193,25 @@ TEST(HenkanFnc, JisToSjisWorkedExamples)
 
 TEST(HenkanFnc, JisToSjisAgreesWithIconvOverTheWholeGrid)
 {
-    int Matched = 0;
-    for (int J1 = 0x21; J1 <= 0x7E; ++J1) {
-        for (int J2 = 0x21; J2 <= 0x7E; ++J2) {
+    int matched = 0;
+    for (int j1 = 0x21; j1 <= 0x7E; ++j1) {
+        for (int j2 = 0x21; j2 <= 0x7E; ++j2) {
             // EUC-JP carries the JIS code with the high bits set.
-            const std::string Euc{static_cast<char>(J1 | 0x80), static_cast<char>(J2 | 0x80)};
-            std::string Reference;
+            const std::string euc{static_cast<char>(j1 | 0x80), static_cast<char>(j2 | 0x80)};
+            std::string reference;
             try {
-                Reference = Convert("SHIFT_JIS", "EUC-JP", Euc);
+                reference = Convert("SHIFT_JIS", "EUC-JP", euc);
             } catch (const std::runtime_error&) {
                 continue; // an unassigned cell
             }
-            ASSERT_EQ(Reference.size(), 2u);
-            const std::uint16_t Jis = static_cast<std::uint16_t>(J1 << 8 | J2);
-            EXPECT_EQ(CodeToStr(JisToSjis(Jis)), Reference) << std::hex << Jis;
-            ++Matched;
+            ASSERT_EQ(reference.size(), 2u);
+            const std::uint16_t jis = static_cast<std::uint16_t>(j1 << 8 | j2);
+            EXPECT_EQ(CodeToStr(JisToSjis(jis)), reference) << std::hex << jis;
+            ++matched;
         }
     }
     // JIS X 0208 assigns 6879 cells.
-    EXPECT_GE(Matched, 6879);
+    EXPECT_GE(matched, 6879);
 }
 
 // Every half-width character U+FF61..U+FF9F alone and before each mark, against Unicode's
@@ -223,7 +223,7 @@ TEST(HenkanFnc, HalfWidthKatakanaFollowCompatibilityMapping)
     struct Row {
         char32_t Half, Nfkc, WithVoiced, WithSemiVoiced;
     }; // 0: NFKC leaves kana + mark
-    const Row Rows[] = {
+    const Row rows[] = {
         {0xFF61, 0x3002, 0, 0},           {0xFF62, 0x300C, 0, 0},           {0xFF63, 0x300D, 0, 0},
         {0xFF64, 0x3001, 0, 0},           {0xFF65, 0x30FB, 0, 0},           {0xFF66, 0x30F2, 0x30FA, 0},
         {0xFF67, 0x30A1, 0, 0},           {0xFF68, 0x30A3, 0, 0},           {0xFF69, 0x30A5, 0, 0},
@@ -246,29 +246,29 @@ TEST(HenkanFnc, HalfWidthKatakanaFollowCompatibilityMapping)
         {0xFF9A, 0x30EC, 0, 0},           {0xFF9B, 0x30ED, 0, 0},           {0xFF9C, 0x30EF, 0x30F7, 0},
         {0xFF9D, 0x30F3, 0, 0},           {0xFF9E, 0x3099, 0, 0},           {0xFF9F, 0x309A, 0, 0},
     };
-    const auto IsFlagged = [](unsigned char B) { return (B >= 0xB6 && B <= 0xC4) || (B >= 0xCA && B <= 0xCE); };
-    const auto IsPunctuation = [](char32_t U) { return U <= 0xFF65 || U == 0xFF70; };
-    const std::string Marks[] = {"\xDE", "\xDF"};
-    for (const Row& R : Rows) {
-        const std::string Half(1, static_cast<char>(R.Half - 0xFF61 + 0xA1));
-        const bool IsMark = R.Half >= 0xFF9E;
-        const std::string Alone = IsMark ? Half : SjisOf({R.Nfkc});
-        for (int M = 0; M < 2; ++M) {
-            const char32_t Composed = M == 0 ? R.WithVoiced : R.WithSemiVoiced;
-            std::string Expected;
-            if (IsMark || IsPunctuation(R.Half))
-                Expected = Alone + Marks[M];
-            else if (Composed != 0 && IsFlagged(static_cast<unsigned char>(Half[0])))
-                Expected = SjisOf({Composed});
+    const auto isFlagged = [](unsigned char B) { return (B >= 0xB6 && B <= 0xC4) || (B >= 0xCA && B <= 0xCE); };
+    const auto isPunctuation = [](char32_t U) { return U <= 0xFF65 || U == 0xFF70; };
+    const std::string marks[] = {"\xDE", "\xDF"};
+    for (const Row& r : rows) {
+        const std::string half(1, static_cast<char>(r.Half - 0xFF61 + 0xA1));
+        const bool isMark = r.Half >= 0xFF9E;
+        const std::string alone = isMark ? half : SjisOf({r.Nfkc});
+        for (int m = 0; m < 2; ++m) {
+            const char32_t composed = m == 0 ? r.WithVoiced : r.WithSemiVoiced;
+            std::string expected;
+            if (isMark || isPunctuation(r.Half))
+                expected = alone + marks[m];
+            else if (composed != 0 && isFlagged(static_cast<unsigned char>(half[0])))
+                expected = SjisOf({composed});
             else
-                Expected = SjisOf({R.Nfkc, M == 0 ? char32_t(0x309B) : char32_t(0x309C)});
-            const std::string In = Half + Marks[M];
-            EXPECT_EQ(Hex(HanKanaToZen(In)), Hex(Expected))
-                << "U+" << std::hex << std::uint32_t(R.Half) << " mark " << M;
-            EXPECT_EQ(Hex(HanToZen(In)), Hex(Expected)) << "U+" << std::hex << std::uint32_t(R.Half) << " mark " << M;
+                expected = SjisOf({r.Nfkc, m == 0 ? char32_t(0x309B) : char32_t(0x309C)});
+            const std::string in = half + marks[m];
+            EXPECT_EQ(Hex(HanKanaToZen(in)), Hex(expected))
+                << "U+" << std::hex << std::uint32_t(r.Half) << " mark " << m;
+            EXPECT_EQ(Hex(HanToZen(in)), Hex(expected)) << "U+" << std::hex << std::uint32_t(r.Half) << " mark " << m;
         }
-        EXPECT_EQ(Hex(HanKanaToZen(Half)), Hex(Alone)) << "U+" << std::hex << std::uint32_t(R.Half);
-        EXPECT_EQ(Hex(HanToZen(Half)), Hex(Alone)) << "U+" << std::hex << std::uint32_t(R.Half);
+        EXPECT_EQ(Hex(HanKanaToZen(half)), Hex(alone)) << "U+" << std::hex << std::uint32_t(r.Half);
+        EXPECT_EQ(Hex(HanToZen(half)), Hex(alone)) << "U+" << std::hex << std::uint32_t(r.Half);
     }
 }
 
@@ -288,9 +288,9 @@ class Conversion : public testing::TestWithParam<ConversionCase> { };
 
 TEST_P(Conversion, BothFunctions)
 {
-    const ConversionCase& C = GetParam();
-    EXPECT_EQ(Hex(HanKanaToZen(C.In)), Hex(C.Kana));
-    EXPECT_EQ(Hex(HanToZen(C.In)), Hex(C.Full));
+    const ConversionCase& c = GetParam();
+    EXPECT_EQ(Hex(HanKanaToZen(c.In)), Hex(c.Kana));
+    EXPECT_EQ(Hex(HanToZen(c.In)), Hex(c.Full));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,54 +328,54 @@ namespace {
 // Walks S as the converters do and reports any single-byte character in [Lo, Hi].
 bool HasSingleByteIn(const std::string& S, unsigned char Lo, unsigned char Hi)
 {
-    for (std::size_t I = 0; I < S.size();) {
-        const auto C = static_cast<unsigned char>(S[I]);
-        if (IsLeadByte(C)) {
-            I += 2;
+    for (std::size_t i = 0; i < S.size();) {
+        const auto c = static_cast<unsigned char>(S[i]);
+        if (IsLeadByte(c)) {
+            i += 2;
             continue;
         }
-        if (C >= Lo && C <= Hi)
+        if (c >= Lo && c <= Hi)
             return true;
-        ++I;
+        ++i;
     }
     return false;
 }
 
 void CheckAnyBytes(const std::string& In)
 {
-    const std::string Kana = HanKanaToZen(In);
-    const std::string Full = HanToZen(In);
+    const std::string kana = HanKanaToZen(In);
+    const std::string full = HanToZen(In);
     // Every kana and half-width punctuation is widened; what stays is stable.
-    ASSERT_FALSE(HasSingleByteIn(Kana, 0xA1, 0xDD)) << Hex(In);
-    ASSERT_FALSE(HasSingleByteIn(Full, 0xA1, 0xDD)) << Hex(In);
-    ASSERT_FALSE(HasSingleByteIn(Full, 0x20, 0x7E)) << Hex(In);
-    ASSERT_EQ(HanKanaToZen(Kana), Kana) << Hex(In);
-    ASSERT_EQ(HanToZen(Full), Full) << Hex(In);
-    ASSERT_GE(Kana.size(), In.size());
-    ASSERT_GE(Full.size(), In.size());
+    ASSERT_FALSE(HasSingleByteIn(kana, 0xA1, 0xDD)) << Hex(In);
+    ASSERT_FALSE(HasSingleByteIn(full, 0xA1, 0xDD)) << Hex(In);
+    ASSERT_FALSE(HasSingleByteIn(full, 0x20, 0x7E)) << Hex(In);
+    ASSERT_EQ(HanKanaToZen(kana), kana) << Hex(In);
+    ASSERT_EQ(HanToZen(full), full) << Hex(In);
+    ASSERT_GE(kana.size(), In.size());
+    ASSERT_GE(full.size(), In.size());
 }
 
 } // namespace
 
 TEST(HenkanFnc, AnyByteStringIsConverted)
 {
-    for (int A = 0; A < 256; ++A) {
-        CheckAnyBytes(std::string(1, static_cast<char>(A)));
-        for (int B = 0; B < 256; ++B)
-            CheckAnyBytes(std::string{static_cast<char>(A), static_cast<char>(B)});
+    for (int a = 0; a < 256; ++a) {
+        CheckAnyBytes(std::string(1, static_cast<char>(a)));
+        for (int b = 0; b < 256; ++b)
+            CheckAnyBytes(std::string{static_cast<char>(a), static_cast<char>(b)});
     }
-    std::mt19937 Random(20240229);
-    std::string Long(1 << 20, '\0');
-    for (char& C : Long)
-        C = static_cast<char>(Random());
-    CheckAnyBytes(Long);
-    CheckAnyBytes(Long + "\x81");
-    for (int C = 0; C < 256; ++C) {
-        const auto B = static_cast<unsigned char>(C);
-        EXPECT_EQ(SymbolToZen(B) <= 0xFF, HanSymbols.find(static_cast<char>(B)) == std::string::npos);
+    std::mt19937 random(20240229);
+    std::string longText(1 << 20, '\0');
+    for (char& c : longText)
+        c = static_cast<char>(random());
+    CheckAnyBytes(longText);
+    CheckAnyBytes(longText + "\x81");
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<unsigned char>(c);
+        EXPECT_EQ(SymbolToZen(b) <= 0xFF, HanSymbols.find(static_cast<char>(b)) == std::string::npos);
     }
-    for (std::uint32_t Code = 0; Code <= 0xFFFF; ++Code)
-        ASSERT_EQ(CodeToStr(JisToSjis(static_cast<std::uint16_t>(Code))).size(), 2u);
+    for (std::uint32_t code = 0; code <= 0xFFFF; ++code)
+        ASSERT_EQ(CodeToStr(JisToSjis(static_cast<std::uint16_t>(code))).size(), 2u);
 }
 
 namespace {
@@ -384,68 +384,68 @@ namespace {
 // one of twice that size followed by a guard that must stay whole.
 std::string IntoBuffer(const std::string& S)
 {
-    const std::vector<char> In(S.begin(), S.end());
+    const std::vector<char> in(S.begin(), S.end());
     constexpr std::size_t Guard = 16;
-    std::vector<char> Out(2 * In.size() + Guard, '\x5A');
-    const char* End = HanKanaToZen(In.data(), In.size(), Out.data());
-    for (std::size_t I = 2 * In.size(); I < Out.size(); ++I)
-        if (Out[I] != '\x5A')
+    std::vector<char> out(2 * in.size() + Guard, '\x5A');
+    const char* end = HanKanaToZen(in.data(), in.size(), out.data());
+    for (std::size_t i = 2 * in.size(); i < out.size(); ++i)
+        if (out[i] != '\x5A')
             throw std::runtime_error("wrote past the buffer for " + Hex(S));
-    return std::string(Out.data(), static_cast<std::size_t>(End - Out.data()));
+    return std::string(out.data(), static_cast<std::size_t>(end - out.data()));
 }
 
 // Every string of three bytes once, each overlapping the next (a de Bruijn sequence).
 std::string EveryThreeBytes()
 {
-    std::string S;
-    S.reserve(1 << 24);
-    int A[4] = {};
-    const auto Visit = [&](auto& Self, int T, int P) -> void {
+    std::string s;
+    s.reserve(1 << 24);
+    int a[4] = {};
+    const auto visit = [&](auto& Self, int T, int P) -> void {
         if (T > 3) {
             if (3 % P == 0)
-                for (int J = 1; J <= P; ++J)
-                    S.push_back(static_cast<char>(A[J]));
+                for (int j = 1; j <= P; ++j)
+                    s.push_back(static_cast<char>(a[j]));
             return;
         }
-        A[T] = A[T - P];
+        a[T] = a[T - P];
         Self(Self, T + 1, P);
-        for (int B = A[T - P] + 1; B < 256; ++B) {
-            A[T] = B;
+        for (int b = a[T - P] + 1; b < 256; ++b) {
+            a[T] = b;
             Self(Self, T + 1, T);
         }
     };
-    Visit(Visit, 1, 1);
-    return S + S.substr(0, 2); // the sequence is cyclic
+    visit(visit, 1, 1);
+    return s + s.substr(0, 2); // the sequence is cyclic
 }
 
 // Text drawn from bytes that make every branch of the converter common: kana and both marks,
 // half-width punctuation, lead bytes with kana-valued trails, ASCII and line feeds.
 std::string DenseText(std::mt19937& Random, std::size_t Size)
 {
-    static const unsigned char Bytes[] = {0xB6, 0xCA, 0xB3, 0xDE, 0xDF, 0xDE, 0xDF, 0xA0, 0xA1, 0xB0, 0xDD,
+    static const unsigned char bytes[] = {0xB6, 0xCA, 0xB3, 0xDE, 0xDF, 0xDE, 0xDF, 0xA0, 0xA1, 0xB0, 0xDD,
                                           0x81, 0x83, 0x9F, 0xE0, 0xFC, 0x5C, 0x41, 0x20, 0x0A, 0x80, 0xFD};
-    std::string S(Size, '\0');
-    for (char& C : S)
-        C = static_cast<char>(Random() % 2 ? Bytes[Random() % sizeof Bytes] : Random());
-    return S;
+    std::string s(Size, '\0');
+    for (char& c : s)
+        c = static_cast<char>(Random() % 2 ? bytes[Random() % sizeof bytes] : Random());
+    return s;
 }
 
 } // namespace
 
 TEST(HenkanFnc, HanKanaToZenMatchesReferenceOnEveryShortString)
 {
-    std::string S;
-    for (int A = 0; A < 256; ++A) {
-        S.assign(1, static_cast<char>(A));
-        ASSERT_EQ(Hex(HanKanaToZen(S)), Hex(reference::HanKanaToZen(S))) << Hex(S);
-        for (int B = 0; B < 256; ++B) {
-            S.assign({static_cast<char>(A), static_cast<char>(B)});
-            ASSERT_EQ(Hex(IntoBuffer(S)), Hex(reference::HanKanaToZen(S))) << Hex(S);
-            for (int C = 0; C < 256; ++C) {
-                S.assign({static_cast<char>(A), static_cast<char>(B), static_cast<char>(C)});
-                const std::string Expected = reference::HanKanaToZen(S);
-                if (HanKanaToZen(S) != Expected)
-                    FAIL() << Hex(S) << "gives " << Hex(HanKanaToZen(S)) << "instead of " << Hex(Expected);
+    std::string s;
+    for (int a = 0; a < 256; ++a) {
+        s.assign(1, static_cast<char>(a));
+        ASSERT_EQ(Hex(HanKanaToZen(s)), Hex(reference::HanKanaToZen(s))) << Hex(s);
+        for (int b = 0; b < 256; ++b) {
+            s.assign({static_cast<char>(a), static_cast<char>(b)});
+            ASSERT_EQ(Hex(IntoBuffer(s)), Hex(reference::HanKanaToZen(s))) << Hex(s);
+            for (int c = 0; c < 256; ++c) {
+                s.assign({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+                const std::string expected = reference::HanKanaToZen(s);
+                if (HanKanaToZen(s) != expected)
+                    FAIL() << Hex(s) << "gives " << Hex(HanKanaToZen(s)) << "instead of " << Hex(expected);
             }
         }
     }
@@ -456,25 +456,25 @@ TEST(HenkanFnc, HanKanaToZenMatchesReferenceOnEveryShortString)
 // and random bytes.
 TEST(HenkanFnc, HanKanaToZenMatchesReferenceOnLongTexts)
 {
-    std::mt19937 Random(19);
-    std::vector<std::string> Texts{EveryThreeBytes()};
-    for (std::size_t Size = 0; Size <= 300; ++Size)
-        for (int I = 0; I < 20; ++I)
-            Texts.push_back(DenseText(Random, Size));
-    Texts.push_back(DenseText(Random, 1 << 20));
-    std::string Uniform(1 << 20, '\0');
-    for (char& C : Uniform)
-        C = static_cast<char>(Random());
-    Texts.push_back(Uniform);
-    for (const std::string& Text : Texts) {
-        const std::string Got = IntoBuffer(Text);
-        const std::string Expected = reference::HanKanaToZen(Text);
-        if (Got != Expected) {
-            const auto At = static_cast<std::size_t>(
-                std::mismatch(Got.begin(), Got.end(), Expected.begin(), Expected.end()).first - Got.begin());
-            const std::size_t From = At < 8 ? 0 : At - 8;
-            FAIL() << "text of " << Text.size() << " bytes: output differs at byte " << At << ": "
-                   << Hex(Got.substr(From, 16)) << "instead of " << Hex(Expected.substr(From, 16));
+    std::mt19937 random(19);
+    std::vector<std::string> texts{EveryThreeBytes()};
+    for (std::size_t size = 0; size <= 300; ++size)
+        for (int i = 0; i < 20; ++i)
+            texts.push_back(DenseText(random, size));
+    texts.push_back(DenseText(random, 1 << 20));
+    std::string uniform(1 << 20, '\0');
+    for (char& c : uniform)
+        c = static_cast<char>(random());
+    texts.push_back(uniform);
+    for (const std::string& text : texts) {
+        const std::string got = IntoBuffer(text);
+        const std::string expected = reference::HanKanaToZen(text);
+        if (got != expected) {
+            const auto at = static_cast<std::size_t>(
+                std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin());
+            const std::size_t from = at < 8 ? 0 : at - 8;
+            FAIL() << "text of " << text.size() << " bytes: output differs at byte " << at << ": "
+                   << Hex(got.substr(from, 16)) << "instead of " << Hex(expected.substr(from, 16));
         }
     }
 }
@@ -485,7 +485,7 @@ TEST(HenkanFnc, PieceEndCutsAfterTheLastLineFeedElseAfterAPlainByte)
         const char* Name;
         std::string In;
         std::size_t End;
-    } Cases[] = {
+    } cases[] = {
         {"line feed wins over later ASCII", "ab\ncd", 3},
         {"last of several line feeds", "\n\xB6\n\xB6\xDE", 3},
         {"no line feed: after the last plain byte",
@@ -499,33 +499,33 @@ TEST(HenkanFnc, PieceEndCutsAfterTheLastLineFeedElseAfterAPlainByte)
         {"a line feed taken as a trail byte still ends its character", "\x83\n\xB6", 2},
         {"empty", "", 0},
     };
-    for (const auto& C : Cases)
-        EXPECT_EQ(HanKanaPieceEnd(C.In.data(), C.In.size()), C.End) << C.Name;
+    for (const auto& c : cases)
+        EXPECT_EQ(HanKanaPieceEnd(c.In.data(), c.In.size()), c.End) << c.Name;
 }
 
 // A long text read in windows, each cut at HanKanaPieceEnd, converts piece by piece into the
 // conversion of the whole.
 TEST(HenkanFnc, PiecesConvertAsTheWholeText)
 {
-    std::mt19937 Random(2);
-    for (int Round = 0; Round < 200; ++Round) {
-        std::string Text = DenseText(Random, 4000);
-        if (Round % 2) // without line feeds the cut falls after other plain bytes
-            for (char& C : Text)
-                if (C == '\n')
-                    C = '\x83';
-        const std::size_t Window = 1 + Random() % 300;
-        std::string Pieces;
-        std::size_t From = 0;
-        while (From < Text.size()) {
-            std::size_t Len = std::min(Window, Text.size() - From);
-            if (From + Len < Text.size()) {
-                const std::size_t Cut = HanKanaPieceEnd(Text.data() + From, Len);
-                Len = Cut != 0 ? Cut : Text.size() - From; // no cut in the window: take the rest
+    std::mt19937 random(2);
+    for (int round = 0; round < 200; ++round) {
+        std::string text = DenseText(random, 4000);
+        if (round % 2) // without line feeds the cut falls after other plain bytes
+            for (char& c : text)
+                if (c == '\n')
+                    c = '\x83';
+        const std::size_t window = 1 + random() % 300;
+        std::string pieces;
+        std::size_t from = 0;
+        while (from < text.size()) {
+            std::size_t len = std::min(window, text.size() - from);
+            if (from + len < text.size()) {
+                const std::size_t cut = HanKanaPieceEnd(text.data() + from, len);
+                len = cut != 0 ? cut : text.size() - from; // no cut in the window: take the rest
             }
-            Pieces += HanKanaToZen(Text.substr(From, Len));
-            From += Len;
+            pieces += HanKanaToZen(text.substr(from, len));
+            from += len;
         }
-        ASSERT_EQ(Hex(Pieces), Hex(reference::HanKanaToZen(Text))) << "window " << Window;
+        ASSERT_EQ(Hex(pieces), Hex(reference::HanKanaToZen(text))) << "window " << window;
     }
 }
