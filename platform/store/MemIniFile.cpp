@@ -17,25 +17,25 @@ namespace verandel {
 
 namespace {
 
-bool IsAscii(QByteArrayView s)
+bool IsAscii(QByteArrayView S)
 {
-    for (char c : s)
+    for (char c : S)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
 }
 
-char AsciiLower(char c)
+char AsciiLower(char C)
 {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    return (C >= 'A' && C <= 'Z') ? char(C - 'A' + 'a') : C;
 }
 
-bool SameAscii(QByteArrayView a, QByteArrayView b)
+bool SameAscii(QByteArrayView A, QByteArrayView B)
 {
-    if (a.size() != b.size())
+    if (A.size() != B.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+    for (qsizetype i = 0; i < A.size(); ++i)
+        if (AsciiLower(A[i]) != AsciiLower(B[i]))
             return false;
     return true;
 }
@@ -48,62 +48,62 @@ struct TSpan {
 };
 
 // A line ends at CR, LF or CR LF.
-TSpan LineAt(const char* d, qsizetype n, qsizetype i)
+TSpan LineAt(const char* D, qsizetype N, qsizetype I)
 {
-    qsizetype j = i;
-    while (j < n && d[j] != '\r' && d[j] != '\n')
+    qsizetype j = I;
+    while (j < N && D[j] != '\r' && D[j] != '\n')
         ++j;
-    return {i, j - i, j < n && d[j] == '\r' && j + 1 < n && d[j + 1] == '\n' ? j + 2 : j + 1};
+    return {I, j - I, j < N && D[j] == '\r' && j + 1 < N && D[j + 1] == '\n' ? j + 2 : j + 1};
 }
 
 enum class TLineKind { Skipped, Section, Entry };
 
 // Empty lines and comments are skipped; "[name]" opens a section.
-TLineKind KindOf(const char* d, const TSpan& line)
+TLineKind KindOf(const char* D, const TSpan& Line)
 {
-    if (line.Size == 0 || d[line.Start] == ';')
+    if (Line.Size == 0 || D[Line.Start] == ';')
         return TLineKind::Skipped;
-    if (line.Size >= 2 && d[line.Start] == '[' && d[line.Start + line.Size - 1] == ']')
+    if (Line.Size >= 2 && D[Line.Start] == '[' && D[Line.Start + Line.Size - 1] == ']')
         return TLineKind::Section;
     return TLineKind::Entry;
 }
 
-[[noreturn]] void Fail(const QString& what, const QString& fileName, const QString& reason)
+[[noreturn]] void Fail(const QString& What, const QString& FileName, const QString& Reason)
 {
-    throw EComponentError(QStringLiteral("%1 %2: %3").arg(what, fileName, reason).toStdString());
+    throw EComponentError(QStringLiteral("%1 %2: %3").arg(What, FileName, Reason).toStdString());
 }
 
 } // namespace
 
-TMemIniFile::TMemIniFile(const QString& fileName) : FFileName(fileName)
+TMemIniFile::TMemIniFile(const QString& FileName) : FFileName(FileName)
 {
-    QFile file(fileName);
+    QFile file(FileName);
     QString reason;
     switch (OpenRegularFile(file, reason)) {
     case TOpenResult::Missing:
         return;
     case TOpenResult::NotRegular:
     case TOpenResult::Failed:
-        Fail(QStringLiteral("Cannot read"), fileName, reason);
+        Fail(QStringLiteral("Cannot read"), FileName, reason);
     case TOpenResult::Opened:
         break;
     }
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        Fail(QStringLiteral("Cannot read"), fileName, file.errorString());
+        Fail(QStringLiteral("Cannot read"), FileName, file.errorString());
     SetText(text);
 }
 
-void TMemIniFile::SetText(const QByteArray& text)
+void TMemIniFile::SetText(const QByteArray& Text)
 {
     FSections.clear();
     FSectionIndex.clear();
     FLastSection = -1;
-    FBuffer = text;
-    const char* d = text.constData();
-    const qsizetype n = text.size();
+    FBuffer = Text;
+    const char* d = Text.constData();
+    const qsizetype n = Text.size();
     // A byte order mark, as some editors put in front of a UTF-8 file, is no part of a line.
-    const qsizetype first = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const qsizetype first = Text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     // The lines of each section are counted first, so that each list is allocated once.
     std::vector<qsizetype> counts;
     for (TSpan line = LineAt(d, n, first); line.Start < n; line = LineAt(d, n, line.Next)) {
@@ -140,31 +140,31 @@ void TMemIniFile::SetText(const QByteArray& text)
     }
 }
 
-template <class Put>
-void TMemIniFile::WriteText(Put&& put) const
+template <class TPut>
+void TMemIniFile::WriteText(TPut&& Put) const
 {
     const char* d = FBuffer.constData();
     for (const TSection& s : FSections) {
-        put("[", 1);
-        put(s.Name.constData(), s.Name.size());
-        put("]\r\n", 3);
+        Put("[", 1);
+        Put(s.Name.constData(), s.Name.size());
+        Put("]\r\n", 3);
         for (const TLine& line : s.Lines) {
-            put(d + line.Pos, line.Size);
-            put("\r\n", 2);
+            Put(d + line.Pos, line.Size);
+            Put("\r\n", 2);
         }
-        put("\r\n", 2);
+        Put("\r\n", 2);
     }
 }
 
 QByteArray TMemIniFile::Text() const
 {
     qsizetype size = 0;
-    WriteText([&size](const char*, qsizetype n) { size += n; });
+    WriteText([&size](const char*, qsizetype N) { size += N; });
     QByteArray out(size, Qt::Uninitialized);
     char* o = out.data();
-    WriteText([&o](const char* p, qsizetype n) {
-        std::memcpy(o, p, size_t(n));
-        o += n;
+    WriteText([&o](const char* P, qsizetype N) {
+        std::memcpy(o, P, size_t(N));
+        o += N;
     });
     return out;
 }
@@ -175,60 +175,60 @@ void TMemIniFile::UpdateFile() const
     // Unbuffered: a buffered QSaveFile commits a file cut short by a full disk as a success.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         Fail(QStringLiteral("Cannot create"), FFileName, file.errorString());
-    const auto writeAll = [&file, this](const char* p, qsizetype n) {
-        while (n > 0) {
-            const qint64 done = file.write(p, n);
+    const auto writeAll = [&file, this](const char* P, qsizetype N) {
+        while (N > 0) {
+            const qint64 done = file.write(P, N);
             if (done <= 0) {
                 const QString reason = file.errorString();
                 file.cancelWriting();
                 Fail(QStringLiteral("Cannot write"), FFileName, reason);
             }
-            p += done;
-            n -= done;
+            P += done;
+            N -= done;
         }
     };
     // Written in pieces, so that a long file is never held twice.
     constexpr qsizetype Piece = 256 * 1024;
     const std::unique_ptr<char[]> piece(new char[Piece]);
     qsizetype used = 0;
-    WriteText([&](const char* p, qsizetype n) {
-        if (used + n > Piece) {
+    WriteText([&](const char* P, qsizetype N) {
+        if (used + N > Piece) {
             writeAll(piece.get(), used);
             used = 0;
         }
-        if (n > Piece) {
-            writeAll(p, n);
+        if (N > Piece) {
+            writeAll(P, N);
             return;
         }
-        std::memcpy(piece.get() + used, p, size_t(n));
-        used += n;
+        std::memcpy(piece.get() + used, P, size_t(N));
+        used += N;
     });
     writeAll(piece.get(), used);
     if (!file.commit())
         Fail(QStringLiteral("Cannot write"), FFileName, file.errorString());
 }
 
-bool TMemIniFile::SameName(const QByteArray& a, const QByteArray& b)
+bool TMemIniFile::SameName(const QByteArray& A, const QByteArray& B)
 {
-    if (IsAscii(a) && IsAscii(b))
-        return SameAscii(a, b);
+    if (IsAscii(A) && IsAscii(B))
+        return SameAscii(A, B);
     // Decoded first, so that a trail byte of a double-byte character is never folded.
-    return DecodeSettingsText(a).compare(DecodeSettingsText(b), Qt::CaseInsensitive) == 0;
+    return DecodeSettingsText(A).compare(DecodeSettingsText(B), Qt::CaseInsensitive) == 0;
 }
 
-TMemIniFile::TFolded TMemIniFile::FoldName(QByteArrayView name)
+TMemIniFile::TFolded TMemIniFile::FoldName(QByteArrayView Name)
 {
-    if (IsAscii(name)) {
-        std::string key(size_t(name.size()), '\0');
-        for (qsizetype i = 0; i < name.size(); ++i)
-            key[size_t(i)] = AsciiLower(name[i]);
+    if (IsAscii(Name)) {
+        std::string key(size_t(Name.size()), '\0');
+        for (qsizetype i = 0; i < Name.size(); ++i)
+            key[size_t(i)] = AsciiLower(Name[i]);
         return {std::move(key)};
     }
     // The folding QString::compare applies, one UTF-16 unit at a time (a low surrogate
     // stands for its whole character), each folded unit written as a byte when it is
     // ASCII and as 0xFF and three bytes otherwise, so that ASCII names keep their key.
     std::string key;
-    const QString s = DecodeSettingsText(name);
+    const QString s = DecodeSettingsText(Name);
     char32_t last = 0;
     for (const QChar c : s) {
         char32_t u = c.unicode();
@@ -248,102 +248,102 @@ TMemIniFile::TFolded TMemIniFile::FoldName(QByteArrayView name)
     return {std::move(key)};
 }
 
-QByteArray TMemIniFile::LineName(const QByteArray& line)
+QByteArray TMemIniFile::LineName(const QByteArray& Line)
 {
-    const qsizetype eq = line.indexOf('=');
-    return eq < 0 ? QByteArray() : line.left(eq);
+    const qsizetype eq = Line.indexOf('=');
+    return eq < 0 ? QByteArray() : Line.left(eq);
 }
 
-QByteArray TMemIniFile::LineValue(const QByteArray& line)
+QByteArray TMemIniFile::LineValue(const QByteArray& Line)
 {
-    const qsizetype eq = line.indexOf('=');
-    return eq < 0 ? QByteArray() : line.mid(eq + 1);
+    const qsizetype eq = Line.indexOf('=');
+    return eq < 0 ? QByteArray() : Line.mid(eq + 1);
 }
 
-QByteArrayView TMemIniFile::NameOf(const TLine& line) const
+QByteArrayView TMemIniFile::NameOf(const TLine& Line) const
 {
-    return line.NameSize < 0 ? QByteArrayView() : QByteArrayView(FBuffer.constData() + line.Pos, line.NameSize);
+    return Line.NameSize < 0 ? QByteArrayView() : QByteArrayView(FBuffer.constData() + Line.Pos, Line.NameSize);
 }
 
-QByteArrayView TMemIniFile::ValueOf(const TLine& line) const
+QByteArrayView TMemIniFile::ValueOf(const TLine& Line) const
 {
-    if (line.NameSize < 0)
+    if (Line.NameSize < 0)
         return {};
-    return QByteArrayView(FBuffer.constData() + line.Pos + line.NameSize + 1, line.Size - line.NameSize - 1);
+    return QByteArrayView(FBuffer.constData() + Line.Pos + Line.NameSize + 1, Line.Size - Line.NameSize - 1);
 }
 
-const TMemIniFile::TSection* TMemIniFile::Find(const QByteArray& section) const
+const TMemIniFile::TSection* TMemIniFile::Find(const QByteArray& Section) const
 {
     // Runs of reads and writes name one section over and over.
-    if (FLastSection >= 0 && FLastSectionName == section)
+    if (FLastSection >= 0 && FLastSectionName == Section)
         return &FSections[size_t(FLastSection)];
-    const auto it = FSectionIndex.constFind(FoldName(section));
+    const auto it = FSectionIndex.constFind(FoldName(Section));
     if (it == FSectionIndex.cend())
         return nullptr;
     FLastSection = *it;
-    FLastSectionName = section;
+    FLastSectionName = Section;
     return &FSections[size_t(*it)];
 }
 
-TMemIniFile::TSection* TMemIniFile::Find(const QByteArray& section)
+TMemIniFile::TSection* TMemIniFile::Find(const QByteArray& Section)
 {
-    return const_cast<TSection*>(std::as_const(*this).Find(section));
+    return const_cast<TSection*>(std::as_const(*this).Find(Section));
 }
 
-void TMemIniFile::EnsureIndex(const TSection& s) const
+void TMemIniFile::EnsureIndex(const TSection& S) const
 {
     // Moved, not copied, when the list of sections grows.
     static_assert(std::is_nothrow_move_constructible_v<TSection>);
-    if (s.Indexed)
+    if (S.Indexed)
         return;
-    s.Index.reserve(qsizetype(s.Lines.size()));
-    for (qsizetype i = 0; i < qsizetype(s.Lines.size()); ++i) {
-        TFirst& first = s.Index[FoldName(NameOf(s.Lines[size_t(i)]))];
+    S.Index.reserve(qsizetype(S.Lines.size()));
+    for (qsizetype i = 0; i < qsizetype(S.Lines.size()); ++i) {
+        TFirst& first = S.Index[FoldName(NameOf(S.Lines[size_t(i)]))];
         if (first.Line < 0)
             first.Line = i;
     }
-    s.Indexed = true;
+    S.Indexed = true;
 }
 
-qsizetype TMemIniFile::IndexOfKey(const TSection& s, QByteArrayView name) const
+qsizetype TMemIniFile::IndexOfKey(const TSection& S, QByteArrayView Name) const
 {
-    EnsureIndex(s);
-    const auto it = s.Index.constFind(FoldName(name));
-    return it == s.Index.cend() ? -1 : it->Line;
+    EnsureIndex(S);
+    const auto it = S.Index.constFind(FoldName(Name));
+    return it == S.Index.cend() ? -1 : it->Line;
 }
 
-bool TMemIniFile::ValueExists(const QByteArray& section, const QByteArray& name) const
+bool TMemIniFile::ValueExists(const QByteArray& Section, const QByteArray& Name) const
 {
-    const TSection* s = Find(section);
-    return s && IndexOfKey(*s, name) >= 0;
+    const TSection* s = Find(Section);
+    return s && IndexOfKey(*s, Name) >= 0;
 }
 
-QByteArray TMemIniFile::ReadString(const QByteArray& section, const QByteArray& name, const QByteArray& def) const
+QByteArray TMemIniFile::ReadString(const QByteArray& Section, const QByteArray& Name, const QByteArray& Def) const
 {
-    const TSection* s = Find(section);
+    const TSection* s = Find(Section);
     if (!s)
-        return def;
-    const qsizetype i = IndexOfKey(*s, name);
-    return i < 0 ? def : ValueOf(s->Lines[size_t(i)]).toByteArray();
+        return Def;
+    const qsizetype i = IndexOfKey(*s, Name);
+    return i < 0 ? Def : ValueOf(s->Lines[size_t(i)]).toByteArray();
 }
 
-void TMemIniFile::WriteString(const QByteArray& section, const QByteArray& name, const QByteArray& value)
+void TMemIniFile::WriteString(const QByteArray& Section, const QByteArray& Name, const QByteArray& Value)
 {
-    TSection* s = Find(section);
+    TSection* s = Find(Section);
     if (!s) {
-        FSectionIndex.insert(FoldName(section), qsizetype(FSections.size()));
+        FSectionIndex.insert(FoldName(Section), qsizetype(FSections.size()));
         s = &FSections.emplace_back();
-        s->Name = section;
+        s->Name = Section;
     }
     // A name holding "=" matches no line; the new line is indexed by the name it reads as.
-    const qsizetype eq = name.indexOf('=');
-    const qsizetype nameSize = eq < 0 ? name.size() : eq;
-    const qsizetype size = name.size() + 1 + value.size();
+    const qsizetype eq = Name.indexOf('=');
+    const qsizetype nameSize = eq < 0 ? Name.size() : eq;
+    const qsizetype size = Name.size() + 1 + Value.size();
     MakeRoom(size);
     EnsureIndex(*s);
-    TFirst& first = s->Index[FoldName(QByteArrayView(name).first(nameSize))];
+    TFirst& first = s->Index[FoldName(QByteArrayView(Name).first(nameSize))];
     const TLine line{FBuffer.size(), size, nameSize};
-    FBuffer.append(name).append('=').append(value);
+    FBuffer.append(Name).append('=').append(Value);
     if (first.Line >= 0 && eq < 0) {
         s->Lines[size_t(first.Line)] = line;
         return;
@@ -355,9 +355,9 @@ void TMemIniFile::WriteString(const QByteArray& section, const QByteArray& name,
 
 // Lines replaced, removed or cleared leave their bytes behind. Once those are the most, the
 // lines' bytes move to the front and the buffer is used again instead of grown.
-void TMemIniFile::MakeRoom(qsizetype bytes)
+void TMemIniFile::MakeRoom(qsizetype Bytes)
 {
-    if (FBuffer.capacity() - FBuffer.size() >= bytes)
+    if (FBuffer.capacity() - FBuffer.size() >= Bytes)
         return;
     std::vector<TLine*> lines;
     qsizetype used = 0;
@@ -369,7 +369,7 @@ void TMemIniFile::MakeRoom(qsizetype bytes)
     }
     if (used <= FBuffer.size() / 2) {
         // In buffer order, each line moves towards the front only.
-        std::sort(lines.begin(), lines.end(), [](const TLine* a, const TLine* b) { return a->Pos < b->Pos; });
+        std::sort(lines.begin(), lines.end(), [](const TLine* A, const TLine* B) { return A->Pos < B->Pos; });
         char* d = FBuffer.data();
         qsizetype end = 0;
         for (TLine* line : lines) {
@@ -380,17 +380,17 @@ void TMemIniFile::MakeRoom(qsizetype bytes)
         FBuffer.truncate(end);
     }
     // Reserved, so that a long buffer is moved rather than copied.
-    if (FBuffer.capacity() - FBuffer.size() < bytes)
-        FBuffer.reserve(std::max(FBuffer.size() + bytes, FBuffer.size() * 2));
+    if (FBuffer.capacity() - FBuffer.size() < Bytes)
+        FBuffer.reserve(std::max(FBuffer.size() + Bytes, FBuffer.size() * 2));
 }
 
-void TMemIniFile::DeleteKey(const QByteArray& section, const QByteArray& name)
+void TMemIniFile::DeleteKey(const QByteArray& Section, const QByteArray& Name)
 {
-    TSection* s = Find(section);
+    TSection* s = Find(Section);
     if (!s)
         return;
     EnsureIndex(*s);
-    const auto it = s->Index.constFind(FoldName(name));
+    const auto it = s->Index.constFind(FoldName(Name));
     if (it == s->Index.cend())
         return;
     const qsizetype i = it->Line;
@@ -406,9 +406,9 @@ void TMemIniFile::DeleteKey(const QByteArray& section, const QByteArray& name)
     s->Lines.erase(s->Lines.begin() + i);
 }
 
-void TMemIniFile::ClearSection(const QByteArray& section)
+void TMemIniFile::ClearSection(const QByteArray& Section)
 {
-    TSection* s = Find(section);
+    TSection* s = Find(Section);
     if (!s)
         return;
     const qsizetype had = qsizetype(s->Lines.size());
@@ -420,10 +420,10 @@ void TMemIniFile::ClearSection(const QByteArray& section)
     s->Indexed = true;
 }
 
-QList<QByteArray> TMemIniFile::ReadSectionLines(const QByteArray& section) const
+QList<QByteArray> TMemIniFile::ReadSectionLines(const QByteArray& Section) const
 {
     QList<QByteArray> lines;
-    if (const TSection* s = Find(section)) {
+    if (const TSection* s = Find(Section)) {
         lines.reserve(qsizetype(s->Lines.size()));
         for (const TLine& line : s->Lines)
             lines.append(QByteArray(FBuffer.constData() + line.Pos, line.Size));
@@ -431,10 +431,10 @@ QList<QByteArray> TMemIniFile::ReadSectionLines(const QByteArray& section) const
     return lines;
 }
 
-QList<QByteArray> TMemIniFile::ReadSection(const QByteArray& section) const
+QList<QByteArray> TMemIniFile::ReadSection(const QByteArray& Section) const
 {
     QList<QByteArray> names;
-    if (const TSection* s = Find(section)) {
+    if (const TSection* s = Find(Section)) {
         names.reserve(qsizetype(s->Lines.size()));
         for (const TLine& line : s->Lines)
             names.append(NameOf(line).toByteArray());
@@ -442,10 +442,10 @@ QList<QByteArray> TMemIniFile::ReadSection(const QByteArray& section) const
     return names;
 }
 
-TMemIniFile::TSectionValues TMemIniFile::SectionValues(const QByteArray& section) const
+TMemIniFile::TSectionValues TMemIniFile::SectionValues(const QByteArray& Section) const
 {
     TSectionValues values;
-    const TSection* s = Find(section);
+    const TSection* s = Find(Section);
     if (!s || s->Lines.empty())
         return values;
     EnsureIndex(*s);
@@ -460,9 +460,9 @@ TMemIniFile::TSectionValues TMemIniFile::SectionValues(const QByteArray& section
     return values;
 }
 
-QList<QByteArray> TMemIniFile::ReadSectionValues(const QByteArray& section) const
+QList<QByteArray> TMemIniFile::ReadSectionValues(const QByteArray& Section) const
 {
-    const TSectionValues found = SectionValues(section);
+    const TSectionValues found = SectionValues(Section);
     QList<QByteArray> values;
     values.reserve(found.Count());
     for (qsizetype i = 0; i < found.Count(); ++i)

@@ -19,27 +19,27 @@ public:
     // Reads the file when it exists; a missing file gives an empty store. A file that
     // exists but cannot be read, or is no regular file (a pipe is never waited on), raises
     // EComponentError.
-    explicit TMemIniFile(const QString& fileName);
+    explicit TMemIniFile(const QString& FileName);
 
     const QString& FileName() const { return FFileName; }
 
     // The first section of that name holds a line with that name.
-    bool ValueExists(const QByteArray& section, const QByteArray& name) const;
+    bool ValueExists(const QByteArray& Section, const QByteArray& Name) const;
     // The value of the first line with that name, or def when there is none.
-    QByteArray ReadString(const QByteArray& section, const QByteArray& name, const QByteArray& def = {}) const;
+    QByteArray ReadString(const QByteArray& Section, const QByteArray& Name, const QByteArray& Def = {}) const;
     // Replaces the first line with that name, or appends one (and the section when missing).
-    void WriteString(const QByteArray& section, const QByteArray& name, const QByteArray& value);
+    void WriteString(const QByteArray& Section, const QByteArray& Name, const QByteArray& Value);
     // Removes the first line with that name.
-    void DeleteKey(const QByteArray& section, const QByteArray& name);
+    void DeleteKey(const QByteArray& Section, const QByteArray& Name);
     // Removes every line of the first section of that name; the section stays where it is.
-    void ClearSection(const QByteArray& section);
+    void ClearSection(const QByteArray& Section);
     // The lines of the first section of that name, verbatim, in file order.
-    QList<QByteArray> ReadSectionLines(const QByteArray& section) const;
+    QList<QByteArray> ReadSectionLines(const QByteArray& Section) const;
     // The names of those lines (text before the first "=", empty for a line without one).
-    QList<QByteArray> ReadSection(const QByteArray& section) const;
+    QList<QByteArray> ReadSection(const QByteArray& Section) const;
     // For each of those lines, what ReadString gives for its name: the value of the first
     // line with that name.
-    QList<QByteArray> ReadSectionValues(const QByteArray& section) const;
+    QList<QByteArray> ReadSectionValues(const QByteArray& Section) const;
     QList<QByteArray> SectionNames() const;
 
     // For each line of a section, in file order: its name (as ReadSection) and what
@@ -47,8 +47,8 @@ public:
     class TSectionValues {
     public:
         qsizetype Count() const { return qsizetype(FPairs.size()); }
-        QByteArrayView Name(qsizetype i) const { return FPairs[size_t(i)].first; }
-        QByteArrayView Value(qsizetype i) const { return FPairs[size_t(i)].second; }
+        QByteArrayView Name(qsizetype I) const { return FPairs[size_t(I)].first; }
+        QByteArrayView Value(qsizetype I) const { return FPairs[size_t(I)].second; }
 
     private:
         friend class TMemIniFile;
@@ -56,7 +56,7 @@ public:
         std::vector<std::pair<QByteArrayView, QByteArrayView>> FPairs;
     };
     // Of the first section of that name.
-    TSectionValues SectionValues(const QByteArray& section) const;
+    TSectionValues SectionValues(const QByteArray& Section) const;
 
     // Rewrites the file whole with CR LF line ends, through a temporary file renamed over
     // the old one; raises EComponentError naming the file and the reason when that fails.
@@ -65,13 +65,13 @@ public:
     // The text UpdateFile writes.
     QByteArray Text() const;
     // Replaces the whole content by the given text, read by the file rules.
-    void SetText(const QByteArray& text);
+    void SetText(const QByteArray& Text);
 
     // The part before the first "=", empty for a line without one; the value is the rest.
-    static QByteArray LineName(const QByteArray& line);
-    static QByteArray LineValue(const QByteArray& line);
+    static QByteArray LineName(const QByteArray& Line);
+    static QByteArray LineValue(const QByteArray& Line);
     // Case-insensitive comparison of names as DecodeSettingsText reads them.
-    static bool SameName(const QByteArray& a, const QByteArray& b);
+    static bool SameName(const QByteArray& A, const QByteArray& B);
 
 private:
     // A line is a stretch of FBuffer; lines written replace or join them by pointing at new
@@ -86,9 +86,9 @@ private:
     struct TFolded {
         std::string Bytes;
         friend bool operator==(const TFolded&, const TFolded&) = default;
-        friend size_t qHash(const TFolded& key, size_t seed)
+        friend size_t qHash(const TFolded& Key, size_t Seed)
         {
-            return qHash(QByteArrayView(key.Bytes.data(), qsizetype(key.Bytes.size())), seed);
+            return qHash(QByteArrayView(Key.Bytes.data(), qsizetype(Key.Bytes.size())), Seed);
         }
     };
     // The first line of a name; -1 in an entry just made, before its line is appended.
@@ -104,19 +104,19 @@ private:
         mutable bool Indexed = false;
     };
 
-    static TFolded FoldName(QByteArrayView name);
-    QByteArrayView NameOf(const TLine& line) const;
-    QByteArrayView ValueOf(const TLine& line) const;
-    const TSection* Find(const QByteArray& section) const;
-    TSection* Find(const QByteArray& section);
-    void EnsureIndex(const TSection& s) const;
+    static TFolded FoldName(QByteArrayView Name);
+    QByteArrayView NameOf(const TLine& Line) const;
+    QByteArrayView ValueOf(const TLine& Line) const;
+    const TSection* Find(const QByteArray& Section) const;
+    TSection* Find(const QByteArray& Section);
+    void EnsureIndex(const TSection& S) const;
     // The first line of that name, or -1; indexes the section first.
-    qsizetype IndexOfKey(const TSection& s, QByteArrayView name) const;
+    qsizetype IndexOfKey(const TSection& S, QByteArrayView Name) const;
     // Room at the end of FBuffer for that many bytes.
-    void MakeRoom(qsizetype bytes);
-    // Hands the text UpdateFile writes to put(data, size), piece by piece.
-    template <class Put>
-    void WriteText(Put&& put) const;
+    void MakeRoom(qsizetype Bytes);
+    // Hands the text UpdateFile writes to Put(data, size), piece by piece.
+    template <class TPut>
+    void WriteText(TPut&& Put) const;
 
     QString FFileName;
     QByteArray FBuffer;

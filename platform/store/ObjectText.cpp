@@ -12,11 +12,11 @@
 
 namespace verandel {
 
-TPropClass Classify(const QMetaProperty& p)
+TPropClass Classify(const QMetaProperty& P)
 {
-    if (p.isEnumType())
-        return p.isFlagType() ? TPropClass::Flags : TPropClass::Enum;
-    const QMetaType t = p.metaType();
+    if (P.isEnumType())
+        return P.isFlagType() ? TPropClass::Flags : TPropClass::Enum;
+    const QMetaType t = P.metaType();
     switch (t.id()) {
     case QMetaType::Bool:
         return TPropClass::Bool;
@@ -55,43 +55,43 @@ namespace {
 
 // Whether an integer names one of the values of a (non-flag) enumeration property: as
 // declared, as read back through a narrower type, or as the unsigned form the reader uses.
-bool IsEnumValue(const QMetaProperty& p, qint64 value)
+bool IsEnumValue(const QMetaProperty& P, qint64 Value)
 {
-    const QMetaEnum e = p.enumerator();
-    const int size = int(p.metaType().sizeOf());
+    const QMetaEnum e = P.enumerator();
+    const int size = int(P.metaType().sizeOf());
     for (int i = 0; i < e.keyCount(); ++i) {
         const int v = e.value(i);
         const qint64 stored = size == 1 ? qint64(qint8(v)) : size == 2 ? qint64(qint16(v)) : qint64(v);
-        if (value == v || value == stored || value == qint64(quint32(v)))
+        if (Value == v || Value == stored || Value == qint64(quint32(v)))
             return true;
     }
     return false;
 }
 
-bool IsStored(const QMetaProperty& p)
+bool IsStored(const QMetaProperty& P)
 {
-    if (qstrcmp(p.name(), "objectName") == 0 || !p.isReadable() || !p.isStored() || !p.isDesignable())
+    if (qstrcmp(P.name(), "objectName") == 0 || !P.isReadable() || !P.isStored() || !P.isDesignable())
         return false;
     // An object property is entered, not replaced, so it needs no setter.
-    return p.isWritable() || Classify(p) == TPropClass::Object;
+    return P.isWritable() || Classify(P) == TPropClass::Object;
 }
 
-QString ClassName(const QObject* obj)
+QString ClassName(const QObject* Obj)
 {
-    QString name = QString::fromLatin1(obj->metaObject()->className());
+    QString name = QString::fromLatin1(Obj->metaObject()->className());
     const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
     return colon < 0 ? name : name.mid(colon + 1);
 }
 
 // ---------------------------------------------------------------- writing
 
-QString QuoteString(const QString& s)
+QString QuoteString(const QString& S)
 {
-    if (s.isEmpty())
+    if (S.isEmpty())
         return QStringLiteral("''");
     QString out;
     bool quoted = false;
-    for (QChar c : s) {
+    for (QChar c : S) {
         const char16_t u = c.unicode();
         if (u >= 0x20 && u < 0x7F) {
             if (!quoted) {
@@ -114,14 +114,14 @@ QString QuoteString(const QString& s)
     return out;
 }
 
-QString FlagsText(const QMetaEnum& e, qint64 value)
+QString FlagsText(const QMetaEnum& E, qint64 Value)
 {
     QStringList names;
-    qint64 rest = value;
-    for (int i = 0; i < e.keyCount(); ++i) {
-        const qint64 v = static_cast<unsigned int>(e.value(i));
-        if (v != 0 && (value & v) == v && (rest & v) != 0) {
-            names.append(QString::fromLatin1(e.key(i)));
+    qint64 rest = Value;
+    for (int i = 0; i < E.keyCount(); ++i) {
+        const qint64 v = static_cast<unsigned int>(E.value(i));
+        if (v != 0 && (Value & v) == v && (rest & v) != 0) {
+            names.append(QString::fromLatin1(E.key(i)));
             rest &= ~v;
         }
     }
@@ -130,74 +130,74 @@ QString FlagsText(const QMetaEnum& e, qint64 value)
     return QLatin1Char('[') + names.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-void WriteProperties(const QObject* obj, const QString& prefix, QStringList& lines, QSet<const QObject*>& path)
+void WriteProperties(const QObject* Obj, const QString& Prefix, QStringList& Lines, QSet<const QObject*>& Path)
 {
-    if (path.contains(obj))
+    if (Path.contains(Obj))
         return;
-    path.insert(obj);
-    const QMetaObject* meta = obj->metaObject();
+    Path.insert(Obj);
+    const QMetaObject* meta = Obj->metaObject();
     const QString indent(2, QLatin1Char(' '));
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
         if (!IsStored(p))
             continue;
-        const QString name = prefix + QString::fromLatin1(p.name());
+        const QString name = Prefix + QString::fromLatin1(p.name());
         const QString head = indent + name + QStringLiteral(" = ");
         const TPropClass kind = Classify(p);
-        const QVariant v = p.read(obj);
+        const QVariant v = p.read(Obj);
         switch (kind) {
         case TPropClass::None:
         case TPropClass::Bytes:
             break;
         case TPropClass::Bool:
-            lines.append(head + (v.toBool() ? QStringLiteral("True") : QStringLiteral("False")));
+            Lines.append(head + (v.toBool() ? QStringLiteral("True") : QStringLiteral("False")));
             break;
         case TPropClass::Integer:
             if (p.metaType().id() == QMetaType::ULongLong)
-                lines.append(head + QString::number(v.toULongLong()));
+                Lines.append(head + QString::number(v.toULongLong()));
             else
-                lines.append(head + QString::number(ReadIntegral(obj, p)));
+                Lines.append(head + QString::number(ReadIntegral(Obj, p)));
             break;
         case TPropClass::Char:
-            lines.append(head + QuoteString(QString(v.value<QChar>())));
+            Lines.append(head + QuoteString(QString(v.value<QChar>())));
             break;
         case TPropClass::Enum: {
-            const qint64 value = ReadIntegral(obj, p);
+            const qint64 value = ReadIntegral(Obj, p);
             const char* key = p.enumerator().valueToKey(int(value));
-            lines.append(head + (key ? QString::fromLatin1(key) : QString::number(value)));
+            Lines.append(head + (key ? QString::fromLatin1(key) : QString::number(value)));
             break;
         }
         case TPropClass::Flags: {
-            const qint64 value = ReadIntegral(obj, p);
+            const qint64 value = ReadIntegral(Obj, p);
             const QString text = FlagsText(p.enumerator(), value);
-            lines.append(head + (text.isEmpty() ? QString::number(value) : text));
+            Lines.append(head + (text.isEmpty() ? QString::number(value) : text));
             break;
         }
         case TPropClass::Float:
-            lines.append(head + QString::number(v.toDouble(), 'g', 17));
+            Lines.append(head + QString::number(v.toDouble(), 'g', 17));
             break;
         case TPropClass::String:
-            lines.append(head + QuoteString(v.toString()));
+            Lines.append(head + QuoteString(v.toString()));
             break;
         case TPropClass::StringList: {
             const QStringList list = v.toStringList();
             if (list.isEmpty()) {
-                lines.append(head + QStringLiteral("()"));
+                Lines.append(head + QStringLiteral("()"));
                 break;
             }
-            lines.append(head + QLatin1Char('('));
+            Lines.append(head + QLatin1Char('('));
             for (qsizetype k = 0; k < list.size(); ++k)
-                lines.append(indent + indent + QuoteString(list[k])
+                Lines.append(indent + indent + QuoteString(list[k])
                              + (k + 1 == list.size() ? QStringLiteral(")") : QString()));
             break;
         }
         case TPropClass::Object:
             if (const QObject* child = v.value<QObject*>())
-                WriteProperties(child, name + QLatin1Char('.'), lines, path);
+                WriteProperties(child, name + QLatin1Char('.'), Lines, Path);
             break;
         }
     }
-    path.remove(obj);
+    Path.remove(Obj);
 }
 
 // ---------------------------------------------------------------- reading
@@ -214,12 +214,12 @@ struct TToken {
 
 class TParser {
 public:
-    TParser(const QStringList& lines) : FLines(lines) { Next(); }
+    TParser(const QStringList& Lines) : FLines(Lines) { Next(); }
 
-    [[noreturn]] void Error(const QString& message, int line = -1) const
+    [[noreturn]] void Error(const QString& Message, int Line = -1) const
     {
-        const int n = line < 0 ? FTok.Line : line;
-        QString text = QStringLiteral("Object text, line %1: %2").arg(n).arg(message);
+        const int n = Line < 0 ? FTok.Line : Line;
+        QString text = QStringLiteral("Object text, line %1: %2").arg(n).arg(Message);
         if (n >= 1 && n <= FLines.size())
             text += QStringLiteral(" (\"%1\")").arg(FLines[n - 1].trimmed());
         throw EObjectTextError(text.toStdString());
@@ -229,12 +229,12 @@ public:
 
     void Next() { FTok = Scan(); }
 
-    bool IsSymbol(char16_t c) const { return FTok.Kind == TTok::Symbol && FTok.Text == QChar(c); }
+    bool IsSymbol(char16_t C) const { return FTok.Kind == TTok::Symbol && FTok.Text == QChar(C); }
 
-    void Expect(char16_t c)
+    void Expect(char16_t C)
     {
-        if (!IsSymbol(c))
-            Error(QStringLiteral("'%1' expected").arg(QChar(c)));
+        if (!IsSymbol(C))
+            Error(QStringLiteral("'%1' expected").arg(QChar(C)));
         Next();
     }
 
@@ -265,12 +265,12 @@ public:
     }
 
 private:
-    QChar Peek(int ahead = 0) const
+    QChar Peek(int Ahead = 0) const
     {
         if (FRow >= FLines.size())
             return QChar();
         const QString& l = FLines[FRow];
-        return FCol + ahead < l.size() ? l[FCol + ahead] : QChar();
+        return FCol + Ahead < l.size() ? l[FCol + Ahead] : QChar();
     }
 
     TToken Scan()
@@ -323,86 +323,86 @@ private:
         Error(QStringLiteral("unexpected character '%1'").arg(c));
     }
 
-    TToken ScanNumber(TToken& t, const QString& l)
+    TToken ScanNumber(TToken& T, const QString& L)
     {
         const qsizetype start = FCol;
         bool ok = false;
-        if (l[FCol] == QLatin1Char('$')) {
+        if (L[FCol] == QLatin1Char('$')) {
             ++FCol;
-            while (FCol < l.size() && isxdigit(l[FCol].toLatin1()) && l[FCol].unicode() < 0x80)
+            while (FCol < L.size() && isxdigit(L[FCol].toLatin1()) && L[FCol].unicode() < 0x80)
                 ++FCol;
-            t.Kind = TTok::Integer;
-            t.Int = l.mid(start + 1, FCol - start - 1).toLongLong(&ok, 16);
+            T.Kind = TTok::Integer;
+            T.Int = L.mid(start + 1, FCol - start - 1).toLongLong(&ok, 16);
         } else {
             ++FCol;
             bool isFloat = false;
-            while (FCol < l.size()) {
-                const QChar d = l[FCol];
+            while (FCol < L.size()) {
+                const QChar d = L[FCol];
                 if (d.isDigit() && d.unicode() < 0x80) {
                     ++FCol;
                 } else if (d == QLatin1Char('.') || d == QLatin1Char('e') || d == QLatin1Char('E')) {
                     isFloat = true;
                     ++FCol;
-                    if ((d == QLatin1Char('e') || d == QLatin1Char('E')) && FCol < l.size()
-                        && (l[FCol] == QLatin1Char('-') || l[FCol] == QLatin1Char('+')))
+                    if ((d == QLatin1Char('e') || d == QLatin1Char('E')) && FCol < L.size()
+                        && (L[FCol] == QLatin1Char('-') || L[FCol] == QLatin1Char('+')))
                         ++FCol;
                 } else {
                     break;
                 }
             }
-            const QString text = l.mid(start, FCol - start);
+            const QString text = L.mid(start, FCol - start);
             if (isFloat) {
-                t.Kind = TTok::Float;
-                t.Float = text.toDouble(&ok);
+                T.Kind = TTok::Float;
+                T.Float = text.toDouble(&ok);
             } else {
-                t.Kind = TTok::Integer;
-                t.Int = text.toLongLong(&ok);
+                T.Kind = TTok::Integer;
+                T.Int = text.toLongLong(&ok);
                 if (!ok) { // beyond qint64: only an unsigned 64-bit value
-                    t.Int = qint64(text.toULongLong(&ok));
+                    T.Int = qint64(text.toULongLong(&ok));
                 }
             }
         }
         if (!ok) {
-            FTok.Line = t.Line;
+            FTok.Line = T.Line;
             Error(QStringLiteral("invalid number"));
         }
-        return t;
+        return T;
     }
 
-    void ScanString(TToken& t, const QString& l)
+    void ScanString(TToken& T, const QString& L)
     {
-        t.Kind = TTok::String;
-        while (FCol < l.size()) {
-            const QChar c = l[FCol];
+        T.Kind = TTok::String;
+        while (FCol < L.size()) {
+            const QChar c = L[FCol];
             if (c == QLatin1Char('\'')) {
                 ++FCol;
                 for (;;) {
-                    if (FCol >= l.size()) {
-                        FTok.Line = t.Line;
+                    if (FCol >= L.size()) {
+                        FTok.Line = T.Line;
                         Error(QStringLiteral("unterminated string"));
                     }
-                    if (l[FCol] == QLatin1Char('\'')) {
-                        if (FCol + 1 < l.size() && l[FCol + 1] == QLatin1Char('\'')) {
-                            t.Text += QLatin1Char('\'');
+                    if (L[FCol] == QLatin1Char('\'')) {
+                        if (FCol + 1 < L.size() && L[FCol + 1] == QLatin1Char('\'')) {
+                            T.Text += QLatin1Char('\'');
                             FCol += 2;
                             continue;
                         }
                         ++FCol;
                         break;
                     }
-                    t.Text += l[FCol++];
+                    T.Text += L[FCol++];
                 }
             } else if (c == QLatin1Char('#')) {
                 const qsizetype start = ++FCol;
-                while (FCol < l.size() && l[FCol].isDigit() && l[FCol].unicode() < 0x80)
+                while (FCol < L.size() && L[FCol].isDigit() && L[FCol].unicode() < 0x80)
                     ++FCol;
                 bool ok = false;
-                const uint code = l.mid(start, FCol - start).toUInt(&ok);
+                const uint code = L.mid(start, FCol - start).toUInt(&ok);
                 if (!ok || code > 0xFFFF) {
-                    FTok.Line = t.Line;
+                    FTok.Line = T.Line;
                     Error(QStringLiteral("invalid character code"));
                 }
-                t.Text += QChar(char16_t(code));
+                T.Text += QChar(char16_t(code));
             } else {
                 break;
             }
@@ -415,72 +415,72 @@ private:
     TToken FTok;
 };
 
-qint64 EnumValue(TParser& p, const QMetaEnum& e, const QString& key, int line)
+qint64 EnumValue(TParser& P, const QMetaEnum& E, const QString& Key, int Line)
 {
-    for (int i = 0; i < e.keyCount(); ++i)
-        if (key.compare(QLatin1String(e.key(i)), Qt::CaseInsensitive) == 0)
-            return static_cast<unsigned int>(e.value(i));
-    p.Error(QStringLiteral("no value %1 in %2").arg(key, QLatin1String(e.name())), line);
+    for (int i = 0; i < E.keyCount(); ++i)
+        if (Key.compare(QLatin1String(E.key(i)), Qt::CaseInsensitive) == 0)
+            return static_cast<unsigned int>(E.value(i));
+    P.Error(QStringLiteral("no value %1 in %2").arg(Key, QLatin1String(E.name())), Line);
 }
 
-QVariant ReadBool(TParser& p)
+QVariant ReadBool(TParser& P)
 {
-    const TToken& tok = p.Tok();
+    const TToken& tok = P.Tok();
     QVariant v;
     if (tok.Kind == TTok::Ident && tok.Text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
         v = true;
     else if (tok.Kind == TTok::Ident && tok.Text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
         v = false;
     else
-        p.Error(QStringLiteral("True or False expected"));
-    p.Next();
+        P.Error(QStringLiteral("True or False expected"));
+    P.Next();
     return v;
 }
 
 // An integer, or for an enumeration one of its names.
-QVariant ReadInteger(TParser& p, const QMetaProperty& prop, bool isEnum)
+QVariant ReadInteger(TParser& P, const QMetaProperty& Prop, bool IsEnum)
 {
-    const TToken& tok = p.Tok();
+    const TToken& tok = P.Tok();
     QVariant v;
     if (tok.Kind == TTok::Integer) {
-        if (isEnum && !IsEnumValue(prop, tok.Int))
-            p.Error(QStringLiteral("no value %1 in %2").arg(tok.Int).arg(QLatin1String(prop.enumerator().name())),
+        if (IsEnum && !IsEnumValue(Prop, tok.Int))
+            P.Error(QStringLiteral("no value %1 in %2").arg(tok.Int).arg(QLatin1String(Prop.enumerator().name())),
                     tok.Line);
         v = tok.Int;
-    } else if (isEnum && tok.Kind == TTok::Ident)
-        v = EnumValue(p, prop.enumerator(), tok.Text, tok.Line);
+    } else if (IsEnum && tok.Kind == TTok::Ident)
+        v = EnumValue(P, Prop.enumerator(), tok.Text, tok.Line);
     else
-        p.Error(QStringLiteral("integer expected"));
-    p.Next();
+        P.Error(QStringLiteral("integer expected"));
+    P.Next();
     return v;
 }
 
 // An integer, or the flags' names in brackets: [fA, fB].
-QVariant ReadFlags(TParser& p, const QMetaProperty& prop)
+QVariant ReadFlags(TParser& P, const QMetaProperty& Prop)
 {
-    if (p.Tok().Kind == TTok::Integer) {
-        const QVariant v = p.Tok().Int;
-        p.Next();
+    if (P.Tok().Kind == TTok::Integer) {
+        const QVariant v = P.Tok().Int;
+        P.Next();
         return v;
     }
-    p.Expect('[');
+    P.Expect('[');
     qint64 bits = 0;
-    if (!p.IsSymbol(']')) {
+    if (!P.IsSymbol(']')) {
         for (;;) {
-            const int at = p.Tok().Line;
-            bits |= EnumValue(p, prop.enumerator(), p.ExpectIdent(), at);
-            if (!p.IsSymbol(','))
+            const int at = P.Tok().Line;
+            bits |= EnumValue(P, Prop.enumerator(), P.ExpectIdent(), at);
+            if (!P.IsSymbol(','))
                 break;
-            p.Next();
+            P.Next();
         }
     }
-    p.Expect(']');
+    P.Expect(']');
     return QVariant(bits);
 }
 
-QVariant ReadFloat(TParser& p)
+QVariant ReadFloat(TParser& P)
 {
-    const TToken& tok = p.Tok();
+    const TToken& tok = P.Tok();
     QVariant v;
     if (tok.Kind == TTok::Integer)
         v = double(tok.Int);
@@ -493,95 +493,95 @@ QVariant ReadFloat(TParser& p)
     else if (tok.Kind == TTok::Ident && tok.Text == QLatin1String("nan"))
         v = std::numeric_limits<double>::quiet_NaN();
     else
-        p.Error(QStringLiteral("number expected"));
-    p.Next();
+        P.Error(QStringLiteral("number expected"));
+    P.Next();
     return v;
 }
 
 // Strings in parentheses: ('a' 'b').
-QVariant ReadStringList(TParser& p)
+QVariant ReadStringList(TParser& P)
 {
-    p.Expect('(');
+    P.Expect('(');
     QStringList list;
-    while (!p.IsSymbol(')')) {
-        if (p.Tok().Kind == TTok::End)
-            p.Error(QStringLiteral("')' expected"));
-        list.append(p.ReadString());
+    while (!P.IsSymbol(')')) {
+        if (P.Tok().Kind == TTok::End)
+            P.Error(QStringLiteral("')' expected"));
+        list.append(P.ReadString());
     }
-    p.Next();
+    P.Next();
     return list;
 }
 
-QVariant ReadValue(TParser& p, const QMetaProperty& prop, int line)
+QVariant ReadValue(TParser& P, const QMetaProperty& Prop, int Line)
 {
-    const TPropClass kind = Classify(prop);
+    const TPropClass kind = Classify(Prop);
     switch (kind) {
     case TPropClass::Bool:
-        return ReadBool(p);
+        return ReadBool(P);
     case TPropClass::Integer:
     case TPropClass::Enum:
-        return ReadInteger(p, prop, kind == TPropClass::Enum);
+        return ReadInteger(P, Prop, kind == TPropClass::Enum);
     case TPropClass::Flags:
-        return ReadFlags(p, prop);
+        return ReadFlags(P, Prop);
     case TPropClass::Char: {
-        const QString s = p.ReadString();
+        const QString s = P.ReadString();
         if (s.size() != 1)
-            p.Error(QStringLiteral("one character expected"), line);
+            P.Error(QStringLiteral("one character expected"), Line);
         return QVariant(s[0]);
     }
     case TPropClass::Float:
-        return ReadFloat(p);
+        return ReadFloat(P);
     case TPropClass::String:
-        return p.ReadString();
+        return P.ReadString();
     case TPropClass::StringList:
-        return ReadStringList(p);
+        return ReadStringList(P);
     case TPropClass::None:
     case TPropClass::Bytes:
     case TPropClass::Object:
         break;
     }
-    p.Error(QStringLiteral("property %1 cannot be set from text").arg(QLatin1String(prop.name())), line);
+    P.Error(QStringLiteral("property %1 cannot be set from text").arg(QLatin1String(Prop.name())), Line);
 }
 
-void SetProperty(TParser& p, QObject* root, const QString& path, int line)
+void SetProperty(TParser& P, QObject* Root, const QString& Path, int Line)
 {
-    const QStringList parts = path.split(QLatin1Char('.'));
-    QObject* obj = root;
+    const QStringList parts = Path.split(QLatin1Char('.'));
+    QObject* obj = Root;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QMetaProperty prop = FindProperty(obj->metaObject(), parts[i]);
         if (!prop.isValid() || !IsStored(prop))
-            p.Error(QStringLiteral("property %1 does not exist").arg(path), line);
+            P.Error(QStringLiteral("property %1 does not exist").arg(Path), Line);
         if (i + 1 < parts.size()) {
             if (Classify(prop) != TPropClass::Object)
-                p.Error(QStringLiteral("property %1 does not exist").arg(path), line);
+                P.Error(QStringLiteral("property %1 does not exist").arg(Path), Line);
             obj = prop.read(obj).value<QObject*>();
             if (!obj)
-                p.Error(QStringLiteral("%1 holds no object").arg(parts[i]), line);
+                P.Error(QStringLiteral("%1 holds no object").arg(parts[i]), Line);
             continue;
         }
-        const QVariant v = ReadValue(p, prop, line);
+        const QVariant v = ReadValue(P, prop, Line);
         const TPropClass kind = Classify(prop);
         const bool ok = (kind == TPropClass::Integer || kind == TPropClass::Enum || kind == TPropClass::Flags)
             ? WriteIntegral(obj, prop, v.toLongLong())
             : prop.write(obj, v);
         if (!ok)
-            p.Error(QStringLiteral("property %1 refused the value").arg(path), line);
+            P.Error(QStringLiteral("property %1 refused the value").arg(Path), Line);
     }
 }
 
 } // namespace
 
-QMetaProperty FindProperty(const QMetaObject* meta, const QString& name)
+QMetaProperty FindProperty(const QMetaObject* Meta, const QString& Name)
 {
-    if (!meta || name.isEmpty())
+    if (!Meta || Name.isEmpty())
         return QMetaProperty();
-    const QByteArray latin = name.toLatin1();
-    const int exact = meta->indexOfProperty(latin.constData());
+    const QByteArray latin = Name.toLatin1();
+    const int exact = Meta->indexOfProperty(latin.constData());
     if (exact >= 0)
-        return meta->property(exact);
-    for (int i = 0; i < meta->propertyCount(); ++i) {
-        const QMetaProperty p = meta->property(i);
-        if (name.compare(QLatin1String(p.name()), Qt::CaseInsensitive) == 0)
+        return Meta->property(exact);
+    for (int i = 0; i < Meta->propertyCount(); ++i) {
+        const QMetaProperty p = Meta->property(i);
+        if (Name.compare(QLatin1String(p.name()), Qt::CaseInsensitive) == 0)
             return p;
     }
     return QMetaProperty();
@@ -658,10 +658,10 @@ std::optional<QVariant> IntegralVariant(int TypeId, qint64 Value)
 
 } // namespace
 
-qint64 ReadIntegral(const QObject* obj, const QMetaProperty& prop)
+qint64 ReadIntegral(const QObject* Obj, const QMetaProperty& Prop)
 {
-    const QVariant v = prop.read(obj);
-    if (prop.isEnumType() && v.isValid()) {
+    const QVariant v = Prop.read(Obj);
+    if (Prop.isEnumType() && v.isValid()) {
         const void* d = v.constData();
         switch (v.metaType().sizeOf()) {
         case 1:
@@ -692,38 +692,38 @@ qint64 ReadIntegral(const QObject* obj, const QMetaProperty& prop)
     }
 }
 
-bool WriteIntegral(QObject* obj, const QMetaProperty& prop, qint64 value)
+bool WriteIntegral(QObject* Obj, const QMetaProperty& Prop, qint64 Value)
 {
-    if (prop.isEnumType()) {
+    if (Prop.isEnumType()) {
         // Anything else in an enumeration is undefined behaviour on the next read.
-        if (!prop.isFlagType() && !IsEnumValue(prop, value))
+        if (!Prop.isFlagType() && !IsEnumValue(Prop, Value))
             return false;
-        const auto v = EnumVariant(prop.metaType(), value);
-        return v && prop.write(obj, *v);
+        const auto v = EnumVariant(Prop.metaType(), Value);
+        return v && Prop.write(Obj, *v);
     }
-    const auto v = IntegralVariant(prop.metaType().id(), value);
-    return v && prop.write(obj, *v);
+    const auto v = IntegralVariant(Prop.metaType().id(), Value);
+    return v && Prop.write(Obj, *v);
 }
 
-QStringList ObjectToText(const QObject* root)
+QStringList ObjectToText(const QObject* Root)
 {
-    QStringList lines{QStringLiteral("object ") + ClassName(root)};
+    QStringList lines{QStringLiteral("object ") + ClassName(Root)};
     QSet<const QObject*> path;
-    WriteProperties(root, QString(), lines, path);
+    WriteProperties(Root, QString(), lines, path);
     lines.append(QStringLiteral("end"));
     return lines;
 }
 
-void TextToObject(const QStringList& lines, QObject* root)
+void TextToObject(const QStringList& Lines, QObject* Root)
 {
-    TParser p(lines);
+    TParser p(Lines);
     if (p.Tok().Kind != TTok::Ident || p.Tok().Text.compare(QLatin1String("object"), Qt::CaseInsensitive) != 0)
         p.Error(QStringLiteral("'object' expected"));
     p.Next();
     const int headLine = p.Tok().Line;
     const QString className = p.ExpectIdent();
-    if (className.compare(ClassName(root), Qt::CaseInsensitive) != 0)
-        p.Error(QStringLiteral("object of class %1 expected").arg(ClassName(root)), headLine);
+    if (className.compare(ClassName(Root), Qt::CaseInsensitive) != 0)
+        p.Error(QStringLiteral("object of class %1 expected").arg(ClassName(Root)), headLine);
     for (;;) {
         if (p.Tok().Kind == TTok::End)
             p.Error(QStringLiteral("'end' expected"));
@@ -732,7 +732,7 @@ void TextToObject(const QStringList& lines, QObject* root)
         if (name.compare(QLatin1String("end"), Qt::CaseInsensitive) == 0)
             break;
         p.Expect('=');
-        SetProperty(p, root, name, line);
+        SetProperty(p, Root, name, line);
     }
     if (p.Tok().Kind != TTok::End)
         p.Error(QStringLiteral("text after 'end'"));

@@ -11,9 +11,9 @@ namespace {
 
 constexpr char16_t EscapeBase = 0xDC00;
 
-bool IsAscii(QByteArrayView bytes)
+bool IsAscii(QByteArrayView Bytes)
 {
-    for (char c : bytes)
+    for (char c : Bytes)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
@@ -22,18 +22,18 @@ bool IsAscii(QByteArrayView bytes)
 // A low surrogate after a high one is half of a real character, not a carried byte.
 constexpr auto Exact = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
-bool IsEscape(QStringView text, qsizetype i)
+bool IsEscape(QStringView Text, qsizetype I)
 {
-    const char16_t c = text[i].unicode();
+    const char16_t c = Text[I].unicode();
     return c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF
-        && (i == 0 || !QChar::isHighSurrogate(text[i - 1].unicode()));
+        && (I == 0 || !QChar::isHighSurrogate(Text[I - 1].unicode()));
 }
 
 // Length of the well-formed UTF-8 sequence at i, 0 when there is none.
-qsizetype Utf8Length(QByteArrayView b, qsizetype i)
+qsizetype Utf8Length(QByteArrayView B, qsizetype I)
 {
-    const auto at = [&](qsizetype k) { return static_cast<unsigned char>(b[k]); };
-    const unsigned char c = at(i);
+    const auto at = [&](qsizetype K) { return static_cast<unsigned char>(B[K]); };
+    const unsigned char c = at(I);
     qsizetype n = 0;
     unsigned char low = 0x80, high = 0xBF; // range of the second byte
     if (c >= 0xC2 && c <= 0xDF) {
@@ -47,30 +47,30 @@ qsizetype Utf8Length(QByteArrayView b, qsizetype i)
         low = c == 0xF0 ? 0x90 : 0x80;
         high = c == 0xF4 ? 0x8F : 0xBF;
     }
-    if (n == 0 || i + n > b.size() || at(i + 1) < low || at(i + 1) > high)
+    if (n == 0 || I + n > B.size() || at(I + 1) < low || at(I + 1) > high)
         return 0;
-    for (qsizetype k = i + 2; k < i + n; ++k)
+    for (qsizetype k = I + 2; k < I + n; ++k)
         if (at(k) < 0x80 || at(k) > 0xBF)
             return 0;
     return n;
 }
 
-QString DecodeCarryingBytes(QByteArrayView bytes)
+QString DecodeCarryingBytes(QByteArrayView Bytes)
 {
-    const bool Utf8 = SystemCodePageIsUtf8();
+    const bool utf8 = SystemCodePageIsUtf8();
     QString text;
-    text.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size();) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    text.reserve(Bytes.size());
+    for (qsizetype i = 0; i < Bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(Bytes[i]);
         if (c < 0x80) {
             text += QChar(c);
             ++i;
             continue;
         }
         // Where the system's code page is UTF-8, keep what reads as such.
-        if (const qsizetype n = Utf8 ? Utf8Length(bytes, i) : 0) {
+        if (const qsizetype n = utf8 ? Utf8Length(Bytes, i) : 0) {
             // Decoded on its own, U+FEFF would pass for a byte order mark and vanish.
-            text += QStringDecoder(QStringConverter::Utf8, Exact).decode(bytes.sliced(i, n));
+            text += QStringDecoder(QStringConverter::Utf8, Exact).decode(Bytes.sliced(i, n));
             i += n;
             continue;
         }
@@ -82,29 +82,29 @@ QString DecodeCarryingBytes(QByteArrayView bytes)
 
 } // namespace
 
-QString DecodeSettingsText(QByteArrayView bytes)
+QString DecodeSettingsText(QByteArrayView Bytes)
 {
-    if (IsAscii(bytes))
-        return QString::fromLatin1(bytes);
-    if (auto text = FromSystemCodePageStrictly(bytes))
+    if (IsAscii(Bytes))
+        return QString::fromLatin1(Bytes);
+    if (auto text = FromSystemCodePageStrictly(Bytes))
         return *text;
-    if (auto sjis = FromSjisStrictly(bytes))
+    if (auto sjis = FromSjisStrictly(Bytes))
         return *sjis;
-    return DecodeCarryingBytes(bytes);
+    return DecodeCarryingBytes(Bytes);
 }
 
-QByteArray EncodeSettingsText(QStringView text)
+QByteArray EncodeSettingsText(QStringView Text)
 {
     QByteArray bytes;
     qsizetype run = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!IsEscape(text, i))
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (!IsEscape(Text, i))
             continue;
-        bytes += text.sliced(run, i - run).toLocal8Bit();
-        bytes += char(text[i].unicode() - EscapeBase);
+        bytes += Text.sliced(run, i - run).toLocal8Bit();
+        bytes += char(Text[i].unicode() - EscapeBase);
         run = i + 1;
     }
-    bytes += text.sliced(run).toLocal8Bit();
+    bytes += Text.sliced(run).toLocal8Bit();
     return bytes;
 }
 

@@ -10,7 +10,7 @@ namespace verandel {
 // cleanly, as CP932, the file's encoding on Windows. Bytes that neither decodes are carried
 // as U+DC80..U+DCFF, one per byte, and written back as those bytes, so a value nobody
 // changed leaves the file byte for byte. Written in the system's code page.
-QString DecodeSettingsText(QByteArrayView bytes);
-QByteArray EncodeSettingsText(QStringView text);
+QString DecodeSettingsText(QByteArrayView Bytes);
+QByteArray EncodeSettingsText(QStringView Text);
 
 } // namespace verandel

@@ -17,17 +17,17 @@ using verandel::TMemIniFile;
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
+QByteArray ReadAll(const QString& Path)
 {
-    QFile f(path);
+    QFile f(Path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void WriteAll(const QString& path, const QByteArray& bytes)
+void WriteAll(const QString& Path, const QByteArray& Bytes)
 {
-    QFile f(path);
+    QFile f(Path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    f.write(Bytes);
 }
 
 // The lookup rules written out plainly: scan the first section of that name for the first
@@ -35,50 +35,50 @@ void WriteAll(const QString& path, const QByteArray& bytes)
 struct TPlainIni {
     QList<std::pair<QByteArray, QList<QByteArray>>> Sections;
 
-    qsizetype FindSection(const QByteArray& section) const
+    qsizetype FindSection(const QByteArray& Section) const
     {
         for (qsizetype i = 0; i < Sections.size(); ++i)
-            if (TMemIniFile::SameName(Sections[i].first, section))
+            if (TMemIniFile::SameName(Sections[i].first, Section))
                 return i;
         return -1;
     }
-    static qsizetype FindLine(const QList<QByteArray>& lines, const QByteArray& name)
+    static qsizetype FindLine(const QList<QByteArray>& Lines, const QByteArray& Name)
     {
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            if (TMemIniFile::SameName(TMemIniFile::LineName(lines[i]), name))
+        for (qsizetype i = 0; i < Lines.size(); ++i)
+            if (TMemIniFile::SameName(TMemIniFile::LineName(Lines[i]), Name))
                 return i;
         return -1;
     }
-    QByteArray Read(const QByteArray& section, const QByteArray& name) const
+    QByteArray Read(const QByteArray& Section, const QByteArray& Name) const
     {
-        const qsizetype s = FindSection(section);
-        const qsizetype i = s < 0 ? -1 : FindLine(Sections[s].second, name);
+        const qsizetype s = FindSection(Section);
+        const qsizetype i = s < 0 ? -1 : FindLine(Sections[s].second, Name);
         return i < 0 ? QByteArray("<none>") : TMemIniFile::LineValue(Sections[s].second[i]);
     }
-    void Write(const QByteArray& section, const QByteArray& name, const QByteArray& value)
+    void Write(const QByteArray& Section, const QByteArray& Name, const QByteArray& Value)
     {
-        qsizetype s = FindSection(section);
+        qsizetype s = FindSection(Section);
         if (s < 0) {
-            Sections.append({section, {}});
+            Sections.append({Section, {}});
             s = Sections.size() - 1;
         }
         QList<QByteArray>& lines = Sections[s].second;
-        const qsizetype i = FindLine(lines, name);
+        const qsizetype i = FindLine(lines, Name);
         if (i < 0)
-            lines.append(name + '=' + value);
+            lines.append(Name + '=' + Value);
         else
-            lines[i] = name + '=' + value;
+            lines[i] = Name + '=' + Value;
     }
-    void Delete(const QByteArray& section, const QByteArray& name)
+    void Delete(const QByteArray& Section, const QByteArray& Name)
     {
-        const qsizetype s = FindSection(section);
-        const qsizetype i = s < 0 ? -1 : FindLine(Sections[s].second, name);
+        const qsizetype s = FindSection(Section);
+        const qsizetype i = s < 0 ? -1 : FindLine(Sections[s].second, Name);
         if (i >= 0)
             Sections[s].second.removeAt(i);
     }
-    void Clear(const QByteArray& section)
+    void Clear(const QByteArray& Section)
     {
-        const qsizetype s = FindSection(section);
+        const qsizetype s = FindSection(Section);
         if (s >= 0)
             Sections[s].second.clear();
     }

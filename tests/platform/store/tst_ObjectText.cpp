@@ -42,7 +42,7 @@ private:
 public:
     int Computed() const { return 7; }
     TOptions GetOptions() const { return Options; }
-    void SetOptions(TOptions value) { Options = value; }
+    void SetOptions(TOptions Value) { Options = Value; }
     bool Active = false;
     int Count = 0;
     uint Mask = 0;

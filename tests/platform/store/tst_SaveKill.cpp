@@ -16,44 +16,44 @@ namespace {
 constexpr int Lines = 100000;
 
 // A settings text as UpdateFile writes it; the versions differ in every line and in length.
-QByteArray Version(const QByteArray& tag)
+QByteArray Version(const QByteArray& Tag)
 {
-    QByteArray text = "[dirs]\r\nhtml_dir=/srv/" + tag + "/\r\n\r\n[filename_history]\r\n";
-    text.reserve(Lines * (24 + tag.size()));
+    QByteArray text = "[dirs]\r\nhtml_dir=/srv/" + Tag + "/\r\n\r\n[filename_history]\r\n";
+    text.reserve(Lines * (24 + Tag.size()));
     for (int i = 0; i < Lines; ++i)
-        text += "Items" + QByteArray::number(i) + '=' + tag + '-' + QByteArray::number(i) + ".amc\r\n";
+        text += "Items" + QByteArray::number(i) + '=' + Tag + '-' + QByteArray::number(i) + ".amc\r\n";
     return text + "\r\n";
 }
 
-QByteArray readFile(const QString& path)
+QByteArray ReadFile(const QString& Path)
 {
-    QFile f(path);
+    QFile f(Path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-QStringList entries(const QString& dir)
+QStringList Entries(const QString& Dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(Dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-void save(const QString& path, const QByteArray& text)
+void Save(const QString& Path, const QByteArray& Text)
 {
-    TMemIniFile ini(path);
-    ini.SetText(text);
+    TMemIniFile ini(Path);
+    ini.SetText(Text);
     ini.UpdateFile();
 }
 
-void sleepMicroseconds(long us)
+void SleepMicroseconds(long Us)
 {
-    timespec t{us / 1000000, (us % 1000000) * 1000};
+    timespec t{Us / 1000000, (Us % 1000000) * 1000};
     while (::nanosleep(&t, &t) != 0 && errno == EINTR) { }
 }
 
-const char* describe(const QByteArray& found, const QByteArray& a, const QByteArray& b)
+const char* Describe(const QByteArray& Found, const QByteArray& A, const QByteArray& B)
 {
-    if (found == a)
+    if (Found == A)
         return "old";
-    if (found == b)
+    if (Found == B)
         return "new";
     return "neither";
 }
@@ -86,7 +86,7 @@ private slots:
         stores[0]->UpdateFile();
 
         // Forks a child that flushes one version; kills it killAfterUs after the flush began.
-        auto flushInChild = [&](int version, long killAfterUs, long& elapsedUs) {
+        auto flushInChild = [&](int Version, long KillAfterUs, long& ElapsedUs) {
             int ready[2];
             if (::pipe(ready) != 0)
                 return -1;
@@ -99,7 +99,7 @@ private slots:
                 if (::write(ready[1], &go, 1) != 1)
                     ::_exit(100);
                 try {
-                    stores[version]->UpdateFile();
+                    stores[Version]->UpdateFile();
                 } catch (...) {
                     ::_exit(101);
                 }
@@ -110,14 +110,14 @@ private slots:
             const bool started = ::read(ready[0], &go, 1) == 1;
             ::close(ready[0]);
             const auto t0 = std::chrono::steady_clock::now();
-            if (started && killAfterUs >= 0) {
-                sleepMicroseconds(killAfterUs);
+            if (started && KillAfterUs >= 0) {
+                SleepMicroseconds(KillAfterUs);
                 ::kill(child, SIGKILL);
             }
             int status = 0;
             if (::waitpid(child, &status, 0) != child || !started)
                 return -1;
-            elapsedUs = long(
+            ElapsedUs = long(
                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
             return status;
         };
@@ -127,7 +127,7 @@ private slots:
         for (int version : {1, 0, 1, 0}) {
             long elapsed = 0;
             QCOMPARE(flushInChild(version, -1, elapsed), 0);
-            QCOMPARE(readFile(path), versions[version]);
+            QCOMPARE(ReadFile(path), versions[version]);
             flushUs = std::max(flushUs, elapsed);
         }
 
@@ -148,13 +148,13 @@ private slots:
                      qPrintable(QString("round %1: child status %2").arg(round).arg(status)));
             killed += wasKilled;
 
-            const QByteArray found = readFile(path);
+            const QByteArray found = ReadFile(path);
             const QString where = QString("round %1, kill after %2 us of a %3 us flush, seed %4: file is %5 (%6 bytes)")
                                       .arg(round)
                                       .arg(delay)
                                       .arg(flushUs)
                                       .arg(seed)
-                                      .arg(describe(found, versions[current], versions[next]))
+                                      .arg(Describe(found, versions[current], versions[next]))
                                       .arg(found.size());
             QVERIFY2(found == versions[current] || found == versions[next], qPrintable(where));
             QVERIFY2(wasKilled || found == versions[next], qPrintable(where));
@@ -166,10 +166,10 @@ private slots:
             }
             // A kill between linking the finished temporary file and the rename leaves that whole
             // file under a fresh name; anything else beside the settings file is a leak.
-            for (const QString& e : entries(dir.path())) {
+            for (const QString& e : Entries(dir.path())) {
                 if (e == QStringLiteral("verandel.ini"))
                     continue;
-                QVERIFY2(e.startsWith(QStringLiteral("verandel.ini.")) && readFile(dir.filePath(e)) == versions[next],
+                QVERIFY2(e.startsWith(QStringLiteral("verandel.ini.")) && ReadFile(dir.filePath(e)) == versions[next],
                          qPrintable(where + ": stray " + e));
                 QVERIFY(QFile::remove(dir.filePath(e)));
                 ++strays;
@@ -181,11 +181,11 @@ private slots:
 
         // The next save and the next start work on what was left.
         const QByteArray last = Version("last");
-        save(path, last);
-        QCOMPARE(readFile(path), last);
+        Save(path, last);
+        QCOMPARE(ReadFile(path), last);
         const TMemIniFile reread(path);
         QCOMPARE(reread.ReadString("filename_history", "Items99999"), QByteArray("last-99999.amc"));
-        QCOMPARE(entries(dir.path()), QStringList{"verandel.ini"});
+        QCOMPARE(Entries(dir.path()), QStringList{"verandel.ini"});
     }
 };
 

@@ -6,9 +6,9 @@ using namespace verandel;
 
 namespace {
 // How a byte that no encoding reads is carried in the text.
-QString Carried(unsigned char byte)
+QString Carried(unsigned char Byte)
 {
-    return QString(QChar(char16_t(0xDC00 + byte)));
+    return QString(QChar(char16_t(0xDC00 + Byte)));
 }
 } // namespace
 
