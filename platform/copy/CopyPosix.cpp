@@ -26,16 +26,16 @@ namespace verandel::CopyBranches {
 
 namespace {
 
-QString systemReason(int error)
+QString SystemReason(int Error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromLocal8Bit(std::strerror(Error));
 }
 
-ssize_t writeAll(int fd, const char* data, size_t size)
+ssize_t WriteAll(int Fd, const char* Data, size_t Size)
 {
     size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
+    while (done < Size) {
+        ssize_t n = ::write(Fd, Data + done, Size - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -48,20 +48,20 @@ ssize_t writeAll(int fd, const char* data, size_t size)
 
 // Copies from the current offsets to the end of in, or exactly limit bytes when limit >= 0.
 // 0, SourceShort, StoppedCopy or an errno value.
-int copyData(int in, int out, qint64 limit, TProgressSteps& steps)
+int CopyData(int In, int Out, qint64 Limit, TProgressSteps& Steps)
 {
-    if (!steps.Wrote(0))
+    if (!Steps.Wrote(0))
         return StoppedCopy;
-    qint64 left = BytesToCopy(limit);
+    qint64 left = BytesToCopy(Limit);
 #ifdef Q_OS_LINUX
     // In-kernel copy; falls back to read/write where the file systems do not support it.
     bool copiedAny = false;
     while (left > 0) {
-        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min(left, TProgressSteps::Piece)), 0);
+        ssize_t n = ::copy_file_range(In, nullptr, Out, nullptr, size_t(std::min(left, TProgressSteps::Piece)), 0);
         if (n > 0) {
             copiedAny = true;
             left -= n;
-            if (!steps.Wrote(n))
+            if (!Steps.Wrote(n))
                 return StoppedCopy;
             continue;
         }
@@ -69,7 +69,7 @@ int copyData(int in, int out, qint64 limit, TProgressSteps& steps)
             // Some kernels report 0 at once for files of pseudo file systems.
             if (!copiedAny)
                 break;
-            return limit >= 0 ? SourceShort : 0;
+            return Limit >= 0 ? SourceShort : 0;
         }
         if (errno == EINTR)
             continue;
@@ -82,21 +82,21 @@ int copyData(int in, int out, qint64 limit, TProgressSteps& steps)
 #endif
     if (left == 0)
         return 0;
-    constexpr qint64 chunk = 1 << 20;
-    std::unique_ptr<char[]> buffer(new char[chunk]);
+    constexpr qint64 Chunk = 1 << 20;
+    std::unique_ptr<char[]> buffer(new char[Chunk]);
     while (left > 0) {
-        ssize_t n = ::read(in, buffer.get(), size_t(std::min(left, chunk)));
+        ssize_t n = ::read(In, buffer.get(), size_t(std::min(left, Chunk)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
         if (n == 0)
-            return limit >= 0 ? SourceShort : 0;
-        if (writeAll(out, buffer.get(), size_t(n)) < 0)
+            return Limit >= 0 ? SourceShort : 0;
+        if (WriteAll(Out, buffer.get(), size_t(n)) < 0)
             return errno;
         left -= n;
-        if (!steps.Wrote(n))
+        if (!Steps.Wrote(n))
             return StoppedCopy;
     }
     return 0;
@@ -111,22 +111,22 @@ struct PendingSlot {
 };
 PendingSlot pendingSlots[8];
 
-void removePending()
+void RemovePending()
 {
     for (PendingSlot& slot : pendingSlots)
         if (slot.Ready.load())
             ::unlink(slot.Path);
 }
 
-extern "C" void endOnSignal(int signal)
+extern "C" void EndOnSignal(int Signal)
 {
-    removePending();
+    RemovePending();
     // Ends as the signal would have ended the process without us.
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
+    ::signal(Signal, SIG_DFL);
+    ::raise(Signal);
 }
 
-void installCleanup()
+void InstallCleanup()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -136,26 +136,26 @@ void installCleanup()
             if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
                 continue;
             struct sigaction action { };
-            action.sa_handler = endOnSignal;
+            action.sa_handler = EndOnSignal;
             sigemptyset(&action.sa_mask);
             ::sigaction(signal, &action, nullptr);
         }
-        std::atexit(removePending);
+        std::atexit(RemovePending);
     });
 }
 
 // Holds a temporary name for removal while it exists.
 class PendingName {
 public:
-    explicit PendingName(const QByteArray& path)
+    explicit PendingName(const QByteArray& Path)
     {
-        if (path.size() >= qsizetype(sizeof(PendingSlot::Path)))
+        if (Path.size() >= qsizetype(sizeof(PendingSlot::Path)))
             return;
-        installCleanup();
+        InstallCleanup();
         for (PendingSlot& slot : pendingSlots) {
             bool free = false;
             if (slot.Used.compare_exchange_strong(free, true)) {
-                std::memcpy(slot.Path, path.constData(), size_t(path.size()) + 1);
+                std::memcpy(slot.Path, Path.constData(), size_t(Path.size()) + 1);
                 slot.Ready.store(true);
                 FSlot = &slot;
                 return;
@@ -179,19 +179,19 @@ private:
     PendingSlot* FSlot = nullptr;
 };
 
-QByteArray temporaryName(const QString& folder)
+QByteArray EncodedTemporaryName(const QString& Folder)
 {
-    return QFile::encodeName(TemporaryName(folder));
+    return QFile::encodeName(TemporaryName(Folder));
 }
 
 // Our own temporary files that a copy or rewrite ended early (a kill) left in the folder. One
 // being written is locked by its writer, and the lock goes with the writer, so any other can go at
 // once. Each folder is looked at once a process.
-void removeStaleTemporaries(const QString& folder)
+void RemoveStaleTemporaries(const QString& Folder)
 {
-    if (!FirstCopyInto(folder))
+    if (!FirstCopyInto(Folder))
         return;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR* dir = ::opendir(QFile::encodeName(Folder).constData());
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir)) {
@@ -212,7 +212,7 @@ void removeStaleTemporaries(const QString& folder)
 #ifdef Q_OS_LINUX
 // An unnamed file in the folder, so that a kill during the copy leaves nothing behind; -1 with
 // errno where the file system has none.
-int openUnnamed(const QString& folder)
+int OpenUnnamed(const QString& Folder)
 {
     static const bool procFd = ::access("/proc/self/fd", X_OK) == 0;
     if (!procFd) {
@@ -220,27 +220,27 @@ int openUnnamed(const QString& folder)
         return -1;
     }
     // The mode is reduced by the umask as for any new file.
-    return ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return ::open(QFile::encodeName(Folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
-bool unnamedUnsupported(int error)
+bool UnnamedUnsupported(int Error)
 {
-    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+    return Error == EOPNOTSUPP || Error == EISDIR || Error == EINVAL;
 }
 
 // Gives the unnamed file out a name: linkat never follows a symbolic link there and fails with
 // EEXIST if the name is taken.
-int nameUnnamed(int out, const QByteArray& target)
+int NameUnnamed(int Out, const QByteArray& Target)
 {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(out);
-    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(Out);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, Target.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 #endif
 
 // What a replacement writes and keeps.
 struct TReplaceSteps {
     // Writes the content to out: 0, SourceShort, StoppedCopy or errno.
-    std::function<int(int out)> Fill;
+    std::function<int(int Out)> Fill;
     int KeepMode = -1; // the permissions of the file replaced, -1 for those of any new file
     std::optional<std::pair<uid_t, gid_t>> KeepOwner;
     // Asked last, before the new file takes the name: 0, or why it must not.
@@ -252,14 +252,14 @@ struct TReplaceSteps {
 // disk before it takes the name, so a crash leaves any old file whole. The new file has no name
 // while it is written where the system allows it, else its name goes on a signal; it is locked
 // while it exists, so that another run knows it is being written. 0, or what a step answered.
-int replaceEntry(const QString& destination, const TReplaceSteps& steps)
+int ReplaceEntry(const QString& Destination, const TReplaceSteps& Steps)
 {
-    const QString folder = QFileInfo(destination).absolutePath();
+    const QString folder = QFileInfo(Destination).absolutePath();
     int out = -1;
     bool unnamed = false;
 #ifdef Q_OS_LINUX
-    out = openUnnamed(folder);
-    if (out < 0 && !unnamedUnsupported(errno))
+    out = OpenUnnamed(folder);
+    if (out < 0 && !UnnamedUnsupported(errno))
         return errno;
     unnamed = out >= 0;
 #endif
@@ -267,7 +267,7 @@ int replaceEntry(const QString& destination, const TReplaceSteps& steps)
     bool named = false; // temp is ours to remove
     std::optional<PendingName> pending;
     for (int attempt = 0; out < 0; ++attempt) {
-        temp = temporaryName(folder);
+        temp = EncodedTemporaryName(folder);
         // O_EXCL fails on any existing name, a symbolic link included.
         out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (out < 0 && (errno != EEXIST || attempt == 10))
@@ -278,18 +278,18 @@ int replaceEntry(const QString& destination, const TReplaceSteps& steps)
         pending.emplace(temp);
     int error = ::flock(out, LOCK_EX) != 0 ? errno : 0;
     // Owner first: a change of owner clears the set-user-ID bits the mode then sets again.
-    if (!error && steps.KeepOwner && ::fchown(out, steps.KeepOwner->first, steps.KeepOwner->second) != 0)
+    if (!error && Steps.KeepOwner && ::fchown(out, Steps.KeepOwner->first, Steps.KeepOwner->second) != 0)
         error = errno;
-    if (!error && steps.KeepMode >= 0 && ::fchmod(out, mode_t(steps.KeepMode)) != 0)
+    if (!error && Steps.KeepMode >= 0 && ::fchmod(out, mode_t(Steps.KeepMode)) != 0)
         error = errno;
     if (!error)
-        error = steps.Fill(out);
+        error = Steps.Fill(out);
     if (!error && ::fsync(out) != 0)
         error = errno;
 #ifdef Q_OS_LINUX
     for (int attempt = 0; unnamed && !error && !named; ++attempt) {
-        temp = temporaryName(folder);
-        error = nameUnnamed(out, temp);
+        temp = EncodedTemporaryName(folder);
+        error = NameUnnamed(out, temp);
         named = error == 0;
         if (named)
             pending.emplace(temp);
@@ -299,10 +299,10 @@ int replaceEntry(const QString& destination, const TReplaceSteps& steps)
             break;
     }
 #endif
-    if (!error && steps.BeforeRename)
-        error = steps.BeforeRename();
+    if (!error && Steps.BeforeRename)
+        error = Steps.BeforeRename();
     // The lock stays until the name is taken.
-    if (!error && ::rename(temp.constData(), QFile::encodeName(destination).constData()) != 0)
+    if (!error && ::rename(temp.constData(), QFile::encodeName(Destination).constData()) != 0)
         error = errno;
     if (::close(out) != 0 && errno != EINTR && !error)
         error = errno;
@@ -318,15 +318,15 @@ constexpr int NotSupported = -1;
 // failure or a kill leaves nothing behind. No old content is at stake, so unlike the
 // replacement it does not wait for the disk. Returns 0, NotSupported, SourceShort, StoppedCopy,
 // or an errno value (EEXIST: an entry took the name meanwhile).
-int copyToNewFile(int in, const QString& destination, qint64 limit, TProgressSteps& steps)
+int CopyToNewFile(int In, const QString& Destination, qint64 Limit, TProgressSteps& Steps)
 {
-    const int out = openUnnamed(QFileInfo(destination).absolutePath());
+    const int out = OpenUnnamed(QFileInfo(Destination).absolutePath());
     if (out < 0)
-        return unnamedUnsupported(errno) ? NotSupported : errno;
-    const QByteArray target = QFile::encodeName(destination);
-    int error = copyData(in, out, limit, steps);
+        return UnnamedUnsupported(errno) ? NotSupported : errno;
+    const QByteArray target = QFile::encodeName(Destination);
+    int error = CopyData(In, out, Limit, Steps);
     if (!error)
-        error = nameUnnamed(out, target);
+        error = NameUnnamed(out, target);
     if (::close(out) != 0 && errno != EINTR && !error) {
         error = errno;
         ::unlink(target.constData());
@@ -341,19 +341,19 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
                        const TReplaceQuestion& AskReplace, const TCopyProgress& Progress)
 {
     const QString destination = QDir::fromNativeSeparators(Destination);
-    const auto finish = [&](int error) {
-        if (error == 0)
+    const auto finish = [&](int Error) {
+        if (Error == 0)
             return TCopyResult{};
-        if (error == SourceShort)
+        if (Error == SourceShort)
             return SourceChanged(Source, SizeChanged());
-        if (error == StoppedCopy)
+        if (Error == StoppedCopy)
             return Stopped(Destination);
-        return Failure(Destination, systemReason(error));
+        return Failure(Destination, SystemReason(Error));
     };
-    removeStaleTemporaries(QFileInfo(destination).absolutePath());
+    RemoveStaleTemporaries(QFileInfo(destination).absolutePath());
     struct stat from;
     if (::fstat(In.handle(), &from) != 0)
-        return Failure(Source, systemReason(errno));
+        return Failure(Source, SystemReason(errno));
     TProgressSteps steps(Progress, Limit >= 0 ? Limit : qint64(from.st_size));
 
     // The entry itself, not what a symbolic link there points at.
@@ -362,21 +362,21 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
         if (to.st_dev == from.st_dev && to.st_ino == from.st_ino)
             return Failure(Source, SameFile());
         if (S_ISDIR(to.st_mode))
-            return Failure(Destination, systemReason(EISDIR));
+            return Failure(Destination, SystemReason(EISDIR));
         if (!AskReplace(Destination))
             return {TCopyResult::Declined, Destination, {}};
         TReplaceSteps replace;
-        replace.Fill = [&](int Out) { return copyData(In.handle(), Out, Limit, steps); };
+        replace.Fill = [&](int Out) { return CopyData(In.handle(), Out, Limit, steps); };
         replace.KeepMode = S_ISREG(to.st_mode) ? int(to.st_mode & 07777) : -1;
-        return finish(replaceEntry(destination, replace));
+        return finish(ReplaceEntry(destination, replace));
     }
 #ifdef Q_OS_LINUX
-    if (const int error = copyToNewFile(In.handle(), destination, Limit, steps); error != NotSupported)
+    if (const int error = CopyToNewFile(In.handle(), destination, Limit, steps); error != NotSupported)
         return finish(error);
 #endif
     TReplaceSteps replace;
-    replace.Fill = [&](int Out) { return copyData(In.handle(), Out, Limit, steps); };
-    return finish(replaceEntry(destination, replace));
+    replace.Fill = [&](int Out) { return CopyData(In.handle(), Out, Limit, steps); };
+    return finish(ReplaceEntry(destination, replace));
 }
 
 namespace {
@@ -423,11 +423,11 @@ namespace verandel {
 TRewriteResult RewriteFile(const QString& Path, qint64 Limit, const TRewrite& Rewrite)
 {
     using namespace CopyBranches;
-    const auto failed = [](int error) { return TRewriteResult{TRewriteResult::rwFailed, systemReason(error)}; };
+    const auto failed = [](int Error) { return TRewriteResult{TRewriteResult::rwFailed, SystemReason(Error)}; };
     const QString target = QFileInfo(QDir::fromNativeSeparators(Path)).canonicalFilePath();
     if (target.isEmpty())
         return failed(ENOENT);
-    removeStaleTemporaries(QFileInfo(target).absolutePath());
+    RemoveStaleTemporaries(QFileInfo(target).absolutePath());
     const QByteArray name = QFile::encodeName(target);
     const int in = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0)
@@ -447,7 +447,7 @@ TRewriteResult RewriteFile(const QString& Path, qint64 Limit, const TRewrite& Re
     if (!content)
         return {TRewriteResult::rwChanged, {}};
     TReplaceSteps steps;
-    steps.Fill = [&](int Out) { return writeAll(Out, content->constData(), size_t(content->size())) < 0 ? errno : 0; };
+    steps.Fill = [&](int Out) { return WriteAll(Out, content->constData(), size_t(content->size())) < 0 ? errno : 0; };
     steps.KeepMode = int(before.st_mode & 07777);
     steps.KeepOwner = std::pair{before.st_uid, before.st_gid};
     steps.BeforeRename = [&] {
@@ -456,7 +456,7 @@ TRewriteResult RewriteFile(const QString& Path, qint64 Limit, const TRewrite& Re
             return errno;
         return SameState(now, before) ? 0 : FileChanged;
     };
-    const int error = replaceEntry(target, steps);
+    const int error = ReplaceEntry(target, steps);
     if (error == FileChanged)
         return {TRewriteResult::rwChanged, {}};
     return error ? failed(error) : TRewriteResult{};

@@ -24,12 +24,12 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
-std::optional<FileId> fileId(const QString& path)
+std::optional<FileId> FileIdOf(const QString& Path)
 {
-    QString native = QDir::toNativeSeparators(path);
+    QString native = QDir::toNativeSeparators(Path);
     if (!native.startsWith(QLatin1String("\\\\")))
         native =
-            QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+            QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(Path).absoluteFilePath()));
     // No access asked: any sharing mode another program holds lets this open pass.
     const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -47,28 +47,28 @@ std::optional<FileId> fileId(const QString& path)
 constexpr int CopyFailed = 1;
 
 // 0, SourceShort, StoppedCopy, or CopyFailed with the reason.
-int copyData(QFile& in, HANDLE out, qint64 limit, TProgressSteps& steps, QString& reason)
+int CopyData(QFile& In, HANDLE Out, qint64 Limit, TProgressSteps& Steps, QString& Reason)
 {
-    if (!steps.Wrote(0))
+    if (!Steps.Wrote(0))
         return StoppedCopy;
-    qint64 left = BytesToCopy(limit);
+    qint64 left = BytesToCopy(Limit);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     while (left > 0) {
-        const qint64 n = in.read(buffer.data(), std::min<qint64>(left, buffer.size()));
+        const qint64 n = In.read(buffer.data(), std::min<qint64>(left, buffer.size()));
         if (n < 0) {
-            reason = in.errorString();
+            Reason = In.errorString();
             return CopyFailed;
         }
         if (n == 0)
-            return limit >= 0 ? SourceShort : 0;
+            return Limit >= 0 ? SourceShort : 0;
         DWORD written = 0;
-        if (!WriteFile(out, buffer.constData(), DWORD(n), &written, nullptr) || written != DWORD(n)) {
-            reason =
+        if (!WriteFile(Out, buffer.constData(), DWORD(n), &written, nullptr) || written != DWORD(n)) {
+            Reason =
                 qt_error_string(written != DWORD(n) && GetLastError() == 0 ? ERROR_DISK_FULL : int(GetLastError()));
             return CopyFailed;
         }
         left -= n;
-        if (!steps.Wrote(n))
+        if (!Steps.Wrote(n))
             return StoppedCopy;
     }
     return 0;
@@ -79,7 +79,7 @@ int copyData(QFile& in, HANDLE out, qint64 limit, TProgressSteps& steps, QString
 QMutex pendingMutex;
 QSet<QString> pending;
 
-void removePending()
+void RemovePending()
 {
     const QMutexLocker lock(&pendingMutex);
     for (const QString& name : std::as_const(pending))
@@ -87,37 +87,37 @@ void removePending()
     pending.clear();
 }
 
-BOOL WINAPI endOnConsoleEvent(DWORD)
+BOOL WINAPI EndOnConsoleEvent(DWORD)
 {
-    removePending();
+    RemovePending();
     return FALSE; // the system's own handler ends the program, as before
 }
 
-void holdName(const QString& name)
+void HoldName(const QString& Name)
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        SetConsoleCtrlHandler(endOnConsoleEvent, TRUE);
-        std::atexit(removePending);
+        SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE);
+        std::atexit(RemovePending);
     });
     const QMutexLocker lock(&pendingMutex);
-    pending.insert(name);
+    pending.insert(Name);
 }
 
-void releaseName(const QString& name)
+void ReleaseName(const QString& Name)
 {
     const QMutexLocker lock(&pendingMutex);
-    pending.remove(name);
+    pending.remove(Name);
 }
 
 // Our own temporary files that a copy or rewrite ended early left in the folder. One being
 // written is held open, sharing nothing, by its writer, so that it cannot be removed; any other
 // goes at once. Each folder is looked at once a process.
-void removeStaleTemporaries(const QString& folder)
+void RemoveStaleTemporaries(const QString& Folder)
 {
-    if (!FirstCopyInto(folder))
+    if (!FirstCopyInto(Folder))
         return;
-    const QString pattern = QDir::toNativeSeparators(folder + QStringLiteral("/.verandel-*.part"));
+    const QString pattern = QDir::toNativeSeparators(Folder + QStringLiteral("/.verandel-*.part"));
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.utf16()), &found);
     if (search == INVALID_HANDLE_VALUE)
@@ -126,7 +126,7 @@ void removeStaleTemporaries(const QString& folder)
         const QString name = QString::fromWCharArray(found.cFileName);
         if (IsTemporaryName(name)
             && !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-            const QString path = QDir::toNativeSeparators(folder + QLatin1Char('/') + name);
+            const QString path = QDir::toNativeSeparators(Folder + QLatin1Char('/') + name);
             DeleteFileW(reinterpret_cast<const wchar_t*>(path.utf16()));
         }
     } while (FindNextFileW(search, &found));
@@ -142,15 +142,15 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
     const QString destination = QDir::fromNativeSeparators(Destination);
     const QFileInfo to(destination);
     const QString folder = to.absolutePath();
-    removeStaleTemporaries(folder);
+    RemoveStaleTemporaries(folder);
     const bool replacing = to.isSymLink() || to.exists();
     if (to.isSymLink()) {
         // The rename below replaces the link itself, never what it points at.
         if (!AskReplace(Destination))
             return {TCopyResult::Declined, Destination, {}};
     } else if (to.exists()) {
-        const auto from = fileId(source);
-        if (from && from == fileId(destination))
+        const auto from = FileIdOf(source);
+        if (from && from == FileIdOf(destination))
             return Failure(Source, SameFile());
         if (to.isDir())
             return Failure(Destination, qt_error_string(ERROR_ACCESS_DENIED));
@@ -172,11 +172,11 @@ TCopyResult CopyOpened(QFile& In, const QString& Source, const QString& Destinat
         if (out == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 10))
             return Failure(Destination, qt_error_string(int(GetLastError())));
     }
-    holdName(temp);
-    const auto release = qScopeGuard([&temp] { releaseName(temp); });
+    HoldName(temp);
+    const auto release = qScopeGuard([&temp] { ReleaseName(temp); });
     QString reason;
     TProgressSteps steps(Progress, Limit >= 0 ? Limit : In.size());
-    int error = copyData(In, out, Limit, steps, reason);
+    int error = CopyData(In, out, Limit, steps, reason);
     if (!error && replacing && !FlushFileBuffers(out)) {
         error = CopyFailed;
         reason = qt_error_string(int(GetLastError()));
@@ -236,14 +236,14 @@ std::optional<BY_HANDLE_FILE_INFORMATION> StateOf(const QString& Path)
 TRewriteResult RewriteFile(const QString& Path, qint64 Limit, const TRewrite& Rewrite)
 {
     using namespace CopyBranches;
-    const auto failed = [](DWORD error) {
-        return TRewriteResult{TRewriteResult::rwFailed, qt_error_string(int(error))};
+    const auto failed = [](DWORD Error) {
+        return TRewriteResult{TRewriteResult::rwFailed, qt_error_string(int(Error))};
     };
     const QString canonical = QFileInfo(QDir::fromNativeSeparators(Path)).canonicalFilePath();
     if (canonical.isEmpty())
         return failed(ERROR_FILE_NOT_FOUND);
     const QString folder = QFileInfo(canonical).absolutePath();
-    removeStaleTemporaries(folder);
+    RemoveStaleTemporaries(folder);
     const QString target = QDir::toNativeSeparators(canonical);
     // Shared for reading only while it is read: nobody writes it meanwhile.
     const HANDLE in = CreateFileW(Wide(target), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -277,10 +277,10 @@ TRewriteResult RewriteFile(const QString& Path, qint64 Limit, const TRewrite& Re
         if (out == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 10))
             return failed(GetLastError());
     }
-    holdName(temp);
+    HoldName(temp);
     const auto release = qScopeGuard([&temp] {
         DeleteFileW(Wide(temp));
-        releaseName(temp);
+        ReleaseName(temp);
     });
     DWORD written = 0;
     const bool wrote = WriteFile(out, content->constData(), DWORD(content->size()), &written, nullptr)

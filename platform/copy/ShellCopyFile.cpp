@@ -33,11 +33,11 @@ QString TemporaryName(const QString& Folder)
 
 bool IsTemporaryName(QStringView Name)
 {
-    const QLatin1StringView Prefix(".verandel-"), Suffix(".part");
-    if (Name.size() != Prefix.size() + 16 + Suffix.size() || !Name.startsWith(Prefix) || !Name.endsWith(Suffix))
+    const QLatin1StringView prefix(".verandel-"), suffix(".part");
+    if (Name.size() != prefix.size() + 16 + suffix.size() || !Name.startsWith(prefix) || !Name.endsWith(suffix))
         return false;
-    return std::all_of(Name.begin() + Prefix.size(), Name.end() - Suffix.size(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    return std::all_of(Name.begin() + prefix.size(), Name.end() - suffix.size(), [](QChar C) {
+        return (C >= QLatin1Char('0') && C <= QLatin1Char('9')) || (C >= QLatin1Char('a') && C <= QLatin1Char('f'));
     });
 }
 

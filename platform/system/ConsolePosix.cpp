@@ -43,27 +43,27 @@ bool IsTerminal(TStdStream Stream)
 
 bool WriteBytes(TStdStream Stream, QByteArrayView Bytes)
 {
-    const char* Data = Bytes.data();
-    qsizetype Left = Bytes.size();
-    while (Left > 0) {
-        const ssize_t Written = write(Descriptor(Stream), Data, static_cast<size_t>(Left));
-        if (Written < 0) {
+    const char* data = Bytes.data();
+    qsizetype left = Bytes.size();
+    while (left > 0) {
+        const ssize_t written = write(Descriptor(Stream), data, static_cast<size_t>(left));
+        if (written < 0) {
             if (errno == EINTR)
                 continue;
             LastReaderGone = errno == EPIPE;
             return false;
         }
-        Data += Written;
-        Left -= Written;
+        data += written;
+        left -= written;
     }
     return true;
 }
 
 bool WriteText(TStdStream Stream, const QString& Text)
 {
-    QStringEncoder Encoder(QStringConverter::System);
-    const QByteArray Bytes = Encoder.encode(Text);
-    return WriteBytes(Stream, Bytes);
+    QStringEncoder encoder(QStringConverter::System);
+    const QByteArray bytes = encoder.encode(Text);
+    return WriteBytes(Stream, bytes);
 }
 
 void RewriteLine(TStdStream Stream, const QString& Text)
@@ -75,15 +75,15 @@ void RewriteLine(TStdStream Stream, const QString& Text)
 bool UserTextIsUtf8()
 {
     std::setlocale(LC_CTYPE, "");
-    const char* Set = nl_langinfo(CODESET);
-    return Set && (strcasecmp(Set, "UTF-8") == 0 || strcasecmp(Set, "UTF8") == 0);
+    const char* set = nl_langinfo(CODESET);
+    return set && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
 }
 
 int TerminalColumns(TStdStream Stream)
 {
-    winsize Size{};
-    if (ioctl(Descriptor(Stream), TIOCGWINSZ, &Size) == 0 && Size.ws_col > 0)
-        return Size.ws_col;
+    winsize size{};
+    if (ioctl(Descriptor(Stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
     return 80;
 }
 

@@ -24,21 +24,21 @@ bool Usable(HANDLE Handle)
 
 bool IsConsole(HANDLE Handle)
 {
-    DWORD Mode = 0;
-    return Usable(Handle) && GetConsoleMode(Handle, &Mode) != 0;
+    DWORD mode = 0;
+    return Usable(Handle) && GetConsoleMode(Handle, &mode) != 0;
 }
 
 bool WriteConsoleText(HANDLE Handle, const QString& Text)
 {
-    const auto* Data = reinterpret_cast<const wchar_t*>(Text.utf16());
-    qsizetype Left = Text.size();
-    while (Left > 0) {
-        DWORD Written = 0;
-        const DWORD Chunk = static_cast<DWORD>(qMin<qsizetype>(Left, 8192));
-        if (!WriteConsoleW(Handle, Data, Chunk, &Written, nullptr) || Written == 0)
+    const auto* data = reinterpret_cast<const wchar_t*>(Text.utf16());
+    qsizetype left = Text.size();
+    while (left > 0) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(qMin<qsizetype>(left, 8192));
+        if (!WriteConsoleW(Handle, data, chunk, &written, nullptr) || written == 0)
             return false;
-        Data += Written;
-        Left -= Written;
+        data += written;
+        left -= written;
     }
     return true;
 }
@@ -47,23 +47,23 @@ bool WriteConsoleText(HANDLE Handle, const QString& Text)
 
 void UseParentConsole()
 {
-    const HANDLE Given[] = {GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
-    const bool Handed[] = {Usable(Given[0]), Usable(Given[1])};
-    if ((Handed[0] && Handed[1]) || !AttachConsole(ATTACH_PARENT_PROCESS))
+    const HANDLE given[] = {GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
+    const bool handed[] = {Usable(given[0]), Usable(given[1])};
+    if ((handed[0] && handed[1]) || !AttachConsole(ATTACH_PARENT_PROCESS))
         return;
     // A stream redirected by the starter stays redirected; the others go to its console.
-    const DWORD Ids[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    const DWORD ids[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
     for (int i = 0; i < 2; ++i) {
-        if (Handed[i]) {
-            SetStdHandle(Ids[i], Given[i]);
+        if (handed[i]) {
+            SetStdHandle(ids[i], given[i]);
             continue;
         }
-        if (Usable(GetStdHandle(Ids[i])))
+        if (Usable(GetStdHandle(ids[i])))
             continue;
-        const HANDLE Console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                            nullptr, OPEN_EXISTING, 0, nullptr);
-        if (Console != INVALID_HANDLE_VALUE)
-            SetStdHandle(Ids[i], Console);
+        if (console != INVALID_HANDLE_VALUE)
+            SetStdHandle(ids[i], console);
     }
 }
 
@@ -86,62 +86,62 @@ bool ReaderGone()
 
 bool WriteBytes(TStdStream Stream, QByteArrayView Bytes)
 {
-    const HANDLE Handle = GetStdHandle(StdId(Stream));
-    if (!Usable(Handle))
+    const HANDLE handle = GetStdHandle(StdId(Stream));
+    if (!Usable(handle))
         return false;
-    const char* Data = Bytes.data();
-    qsizetype Left = Bytes.size();
-    while (Left > 0) {
-        DWORD Written = 0;
-        const DWORD Chunk = static_cast<DWORD>(qMin<qsizetype>(Left, 1 << 20));
-        if (!WriteFile(Handle, Data, Chunk, &Written, nullptr) || Written == 0) {
-            const DWORD Error = GetLastError();
-            LastReaderGone = Error == ERROR_NO_DATA || Error == ERROR_BROKEN_PIPE;
+    const char* data = Bytes.data();
+    qsizetype left = Bytes.size();
+    while (left > 0) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(qMin<qsizetype>(left, 1 << 20));
+        if (!WriteFile(handle, data, chunk, &written, nullptr) || written == 0) {
+            const DWORD error = GetLastError();
+            LastReaderGone = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
             return false;
         }
-        Data += Written;
-        Left -= Written;
+        data += written;
+        left -= written;
     }
     return true;
 }
 
 bool WriteText(TStdStream Stream, const QString& Text)
 {
-    const HANDLE Handle = GetStdHandle(StdId(Stream));
-    if (IsConsole(Handle))
-        return WriteConsoleText(Handle, Text);
+    const HANDLE handle = GetStdHandle(StdId(Stream));
+    if (IsConsole(handle))
+        return WriteConsoleText(handle, Text);
     // Text in a file or pipe has the system's line ends.
-    QString Lines = Text;
-    Lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    QStringEncoder Encoder(QStringConverter::System);
-    const QByteArray Bytes = Encoder.encode(Lines);
-    return WriteBytes(Stream, Bytes);
+    QString lines = Text;
+    lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QStringEncoder encoder(QStringConverter::System);
+    const QByteArray bytes = encoder.encode(lines);
+    return WriteBytes(Stream, bytes);
 }
 
 void RewriteLine(TStdStream Stream, const QString& Text)
 {
-    const HANDLE Handle = GetStdHandle(StdId(Stream));
-    CONSOLE_SCREEN_BUFFER_INFO Info;
-    if (!IsConsole(Handle) || !GetConsoleScreenBufferInfo(Handle, &Info))
+    const HANDLE handle = GetStdHandle(StdId(Stream));
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!IsConsole(handle) || !GetConsoleScreenBufferInfo(handle, &info))
         return;
-    const COORD Start{0, Info.dwCursorPosition.Y};
-    DWORD Filled = 0;
-    FillConsoleOutputCharacterW(Handle, L' ', static_cast<DWORD>(Info.dwSize.X), Start, &Filled);
-    SetConsoleCursorPosition(Handle, Start);
-    WriteConsoleText(Handle, Text);
+    const COORD start{0, info.dwCursorPosition.Y};
+    DWORD filled = 0;
+    FillConsoleOutputCharacterW(handle, L' ', static_cast<DWORD>(info.dwSize.X), start, &filled);
+    SetConsoleCursorPosition(handle, start);
+    WriteConsoleText(handle, Text);
 }
 
 bool UserTextIsUtf8()
 {
-    const HANDLE Out = GetStdHandle(StdId(TStdStream::Out));
-    return (IsConsole(Out) ? GetConsoleOutputCP() : GetACP()) == CP_UTF8;
+    const HANDLE out = GetStdHandle(StdId(TStdStream::Out));
+    return (IsConsole(out) ? GetConsoleOutputCP() : GetACP()) == CP_UTF8;
 }
 
 int TerminalColumns(TStdStream Stream)
 {
-    CONSOLE_SCREEN_BUFFER_INFO Info;
-    if (GetConsoleScreenBufferInfo(GetStdHandle(StdId(Stream)), &Info))
-        return Info.srWindow.Right - Info.srWindow.Left + 1;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(StdId(Stream)), &info))
+        return info.srWindow.Right - info.srWindow.Left + 1;
     return 80;
 }
 

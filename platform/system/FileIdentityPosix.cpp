@@ -19,20 +19,20 @@ std::optional<TFileIdentity> RegularFileIdentity(const QString& Path)
 {
     if (Path.isEmpty())
         return std::nullopt;
-    struct stat St;
-    if (::stat(QFile::encodeName(Path).constData(), &St) != 0)
+    struct stat st;
+    if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
         return std::nullopt;
-    return FromStat(St);
+    return FromStat(st);
 }
 
 std::optional<TFileIdentity> OpenFileIdentity(QFile& File)
 {
     if (File.handle() < 0)
         return std::nullopt;
-    struct stat St;
-    if (::fstat(File.handle(), &St) != 0)
+    struct stat st;
+    if (::fstat(File.handle(), &st) != 0)
         return std::nullopt;
-    return FromStat(St);
+    return FromStat(st);
 }
 
 } // namespace verandel

@@ -11,12 +11,12 @@ namespace {
 
 std::optional<TFileIdentity> FromHandle(HANDLE Handle)
 {
-    BY_HANDLE_FILE_INFORMATION Info;
+    BY_HANDLE_FILE_INFORMATION info;
     if (Handle == INVALID_HANDLE_VALUE || GetFileType(Handle) != FILE_TYPE_DISK
-        || !GetFileInformationByHandle(Handle, &Info) || (Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        || !GetFileInformationByHandle(Handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
-    return TFileIdentity{qint64((quint64(Info.nFileSizeHigh) << 32) | Info.nFileSizeLow),
-                         quint64(Info.dwVolumeSerialNumber), (quint64(Info.nFileIndexHigh) << 32) | Info.nFileIndexLow};
+    return TFileIdentity{qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow),
+                         quint64(info.dwVolumeSerialNumber), (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 } // namespace
@@ -26,14 +26,14 @@ std::optional<TFileIdentity> RegularFileIdentity(const QString& Path)
     if (Path.isEmpty())
         return std::nullopt;
     // Attributes only: nothing waits on a file another program holds, and folders do not open.
-    const HANDLE Handle = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(Path).utf16()),
+    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(Path).utf16()),
                                       FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (Handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    const auto Identity = FromHandle(Handle);
-    CloseHandle(Handle);
-    return Identity;
+    const auto identity = FromHandle(handle);
+    CloseHandle(handle);
+    return identity;
 }
 
 std::optional<TFileIdentity> OpenFileIdentity(QFile& File)

@@ -8,34 +8,34 @@
 
 namespace verandel {
 
-TOpenResult OpenRegularFile(QFile& file, QString& reason)
+TOpenResult OpenRegularFile(QFile& File, QString& Reason)
 {
     const QString notRegular = QStringLiteral("not a regular file");
-    const QByteArray path = QFile::encodeName(file.fileName());
+    const QByteArray path = QFile::encodeName(File.fileName());
     int fd;
     do
         fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
-        reason = QString::fromLocal8Bit(std::strerror(error));
+        Reason = QString::fromLocal8Bit(std::strerror(error));
         return error == ENOENT ? TOpenResult::Missing : TOpenResult::Failed;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
+        Reason = QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);
         return TOpenResult::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
-        reason = notRegular;
+        Reason = notRegular;
         ::close(fd);
         return TOpenResult::NotRegular;
     }
     // Reading a regular file waits for the disk as usual.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        reason = file.errorString();
+    if (!File.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        Reason = File.errorString();
         ::close(fd);
         return TOpenResult::Failed;
     }

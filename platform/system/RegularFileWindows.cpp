@@ -4,21 +4,21 @@
 
 namespace verandel {
 
-TOpenResult OpenRegularFile(QFile& file, QString& reason)
+TOpenResult OpenRegularFile(QFile& File, QString& Reason)
 {
     const QString notRegular = QStringLiteral("not a regular file");
     // Pipes and devices (\\.\pipe\..., NUL, CON) are no files to QFileInfo.
-    const QFileInfo info(file.fileName());
+    const QFileInfo info(File.fileName());
     if (!info.exists()) {
-        reason = QStringLiteral("no such file");
+        Reason = QStringLiteral("no such file");
         return TOpenResult::Missing;
     }
     if (!info.isFile()) {
-        reason = notRegular;
+        Reason = notRegular;
         return TOpenResult::NotRegular;
     }
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        reason = file.errorString();
+    if (!File.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        Reason = File.errorString();
         return TOpenResult::Failed;
     }
     return TOpenResult::Opened;

@@ -28,7 +28,7 @@ QString ShownName(const QString& Name)
             continue;
         }
         const auto* letter = std::find_if(std::begin(Letters), std::end(Letters),
-                                          [c](const auto& named) { return named.first == c.unicode(); });
+                                          [c](const auto& Named) { return Named.first == c.unicode(); });
         if (letter != std::end(Letters))
             shown += QString(QLatin1Char('\\')) + QLatin1Char(letter->second);
         else

@@ -5,17 +5,17 @@ namespace verandel {
 
 using sjis_system::Encode;
 
-QString ComposedForSjis(const QString& text)
+QString ComposedForSjis(const QString& Text)
 {
     // Composing can also replace compatibility ideographs that CP932 holds as they are.
-    return Encode(text) ? text : text.normalized(QString::NormalizationForm_C);
+    return Encode(Text) ? Text : Text.normalized(QString::NormalizationForm_C);
 }
 
-std::optional<std::string> ToSjis(const QString& text)
+std::optional<std::string> ToSjis(const QString& Text)
 {
-    if (auto bytes = Encode(text))
+    if (auto bytes = Encode(Text))
         return bytes;
-    return Encode(text.normalized(QString::NormalizationForm_C));
+    return Encode(Text.normalized(QString::NormalizationForm_C));
 }
 
 } // namespace verandel

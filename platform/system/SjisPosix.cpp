@@ -10,44 +10,44 @@ namespace {
 
 // ICU's table of windows-31j swaps the control characters 0x1A, 0x1C and 0x7F, which Windows
 // and file names keep as they are; they never take part in a double-byte character.
-bool IsControl(char32_t c)
+bool IsControl(char32_t C)
 {
-    return c < 0x20 || c == 0x7F;
+    return C < 0x20 || C == 0x7F;
 }
 
-bool IsControlAt(QStringView text, qsizetype i)
+bool IsControlAt(QStringView Text, qsizetype I)
 {
-    return IsControl(text[i].unicode());
+    return IsControl(Text[I].unicode());
 }
 
-bool IsControlAt(QByteArrayView bytes, qsizetype i)
+bool IsControlAt(QByteArrayView Bytes, qsizetype I)
 {
-    return IsControl(static_cast<unsigned char>(bytes[i]));
+    return IsControl(static_cast<unsigned char>(Bytes[I]));
 }
 
-void AppendControl(QByteArray& out, QChar c)
+void AppendControl(QByteArray& Out, QChar C)
 {
-    out.append(static_cast<char>(c.unicode()));
+    Out.append(static_cast<char>(C.unicode()));
 }
 
-void AppendControl(QString& out, char c)
+void AppendControl(QString& Out, char C)
 {
-    out.append(QLatin1Char(c));
+    Out.append(QLatin1Char(C));
 }
 
-// Converts the runs between control characters with Convert; the controls go as they are.
-// False when Convert fails on a run.
+// Converts the runs between control characters with ConvertRun; the controls go as they are.
+// False when ConvertRun fails on a run.
 template <typename In, typename Out, typename Convert>
-bool ConvertAroundControls(In in, Out& out, Convert convert)
+bool ConvertAroundControls(In Source, Out& Target, Convert ConvertRun)
 {
     qsizetype start = 0;
-    for (qsizetype i = 0; i <= in.size(); ++i) {
-        if (i < in.size() && !IsControlAt(in, i))
+    for (qsizetype i = 0; i <= Source.size(); ++i) {
+        if (i < Source.size() && !IsControlAt(Source, i))
             continue;
-        if (i > start && !convert(in.sliced(start, i - start), out))
+        if (i > start && !ConvertRun(Source.sliced(start, i - start), Target))
             return false;
-        if (i < in.size())
-            AppendControl(out, in[i]);
+        if (i < Source.size())
+            AppendControl(Target, Source[i]);
         start = i + 1;
     }
     return true;
@@ -55,14 +55,14 @@ bool ConvertAroundControls(In in, Out& out, Convert convert)
 
 } // namespace
 
-std::optional<std::string> sjis_system::Encode(const QString& text)
+std::optional<std::string> sjis_system::Encode(const QString& Text)
 {
     QStringEncoder encoder("windows-31j", QStringConverter::Flag::Stateless);
     if (!encoder.isValid())
         return std::nullopt;
     QByteArray bytes;
-    const bool ok = ConvertAroundControls(QStringView(text), bytes, [&](QStringView run, QByteArray& out) {
-        out += encoder.encode(run);
+    const bool ok = ConvertAroundControls(QStringView(Text), bytes, [&](QStringView Run, QByteArray& Out) {
+        Out += encoder.encode(Run);
         return !encoder.hasError();
     });
     if (!ok)
@@ -73,15 +73,15 @@ std::optional<std::string> sjis_system::Encode(const QString& text)
 namespace {
 
 // Strictly: nullopt for bytes the table does not hold, else they become replacement characters.
-std::optional<QString> Decode(QByteArrayView bytes, QStringConverter::Flags flags, bool strictly)
+std::optional<QString> Decode(QByteArrayView Bytes, QStringConverter::Flags Flags, bool Strictly)
 {
-    QStringDecoder decoder("windows-31j", flags);
+    QStringDecoder decoder("windows-31j", Flags);
     if (!decoder.isValid())
         return std::nullopt;
     QString text;
-    const bool ok = ConvertAroundControls(bytes, text, [&](QByteArrayView run, QString& out) {
-        out += decoder.decode(run);
-        return !strictly || !decoder.hasError();
+    const bool ok = ConvertAroundControls(Bytes, text, [&](QByteArrayView Run, QString& Out) {
+        Out += decoder.decode(Run);
+        return !Strictly || !decoder.hasError();
     });
     if (!ok)
         return std::nullopt;
@@ -90,25 +90,25 @@ std::optional<QString> Decode(QByteArrayView bytes, QStringConverter::Flags flag
 
 } // namespace
 
-std::optional<QString> FromSjisStrictly(QByteArrayView bytes)
+std::optional<QString> FromSjisStrictly(QByteArrayView Bytes)
 {
-    return Decode(bytes, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom, true);
+    return Decode(Bytes, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom, true);
 }
 
-QString FromSjis(const std::string& bytes)
+QString FromSjis(const std::string& Bytes)
 {
-    return Decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), QStringConverter::Flag::Stateless,
+    return Decode(QByteArrayView(Bytes.data(), static_cast<qsizetype>(Bytes.size())), QStringConverter::Flag::Stateless,
                   false)
         .value_or(QString());
 }
 
-std::optional<QString> FromSystemCodePageStrictly(QByteArrayView bytes)
+std::optional<QString> FromSystemCodePageStrictly(QByteArrayView Bytes)
 {
     QStringDecoder decoder(QStringConverter::System,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     if (!decoder.isValid())
         return std::nullopt;
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(Bytes);
     if (decoder.hasError())
         return std::nullopt;
     return text;

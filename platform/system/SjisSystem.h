@@ -7,6 +7,6 @@
 namespace verandel::sjis_system {
 
 // CP932 bytes of the text as it is, nullopt when one of its characters has none.
-std::optional<std::string> Encode(const QString& text);
+std::optional<std::string> Encode(const QString& Text);
 
 } // namespace verandel::sjis_system

@@ -13,12 +13,12 @@ constexpr UINT Cp932 = 932;
 
 } // namespace
 
-std::optional<std::string> sjis_system::Encode(const QString& text)
+std::optional<std::string> sjis_system::Encode(const QString& Text)
 {
-    if (text.isEmpty())
+    if (Text.isEmpty())
         return std::string();
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
-    const int length = static_cast<int>(text.size());
+    const auto* wide = reinterpret_cast<const wchar_t*>(Text.utf16());
+    const int length = static_cast<int>(Text.size());
     BOOL usedDefault = FALSE;
     const int size = WideCharToMultiByte(Cp932, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr, &usedDefault);
     if (size <= 0 || usedDefault)
@@ -31,31 +31,31 @@ std::optional<std::string> sjis_system::Encode(const QString& text)
 namespace {
 
 // The text of bytes in CodePage, nullopt where they are not well-formed in it.
-std::optional<QString> DecodeStrictly(UINT CodePage, QByteArrayView bytes)
+std::optional<QString> DecodeStrictly(UINT CodePage, QByteArrayView Bytes)
 {
-    if (bytes.isEmpty())
+    if (Bytes.isEmpty())
         return QString();
-    const int length = static_cast<int>(bytes.size());
-    const int size = MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    const int length = static_cast<int>(Bytes.size());
+    const int size = MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, Bytes.data(), length, nullptr, 0);
     if (size <= 0)
         return std::nullopt;
     QString text(size, Qt::Uninitialized);
-    MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, bytes.data(), length, reinterpret_cast<wchar_t*>(text.data()),
+    MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, Bytes.data(), length, reinterpret_cast<wchar_t*>(text.data()),
                         size);
     return text;
 }
 
 } // namespace
 
-std::optional<QString> FromSjisStrictly(QByteArrayView bytes)
+std::optional<QString> FromSjisStrictly(QByteArrayView Bytes)
 {
-    return DecodeStrictly(Cp932, bytes);
+    return DecodeStrictly(Cp932, Bytes);
 }
 
-std::optional<QString> FromSystemCodePageStrictly(QByteArrayView bytes)
+std::optional<QString> FromSystemCodePageStrictly(QByteArrayView Bytes)
 {
     // Qt's converter of the system's code page takes any bytes here, so ask the system itself.
-    return DecodeStrictly(CP_ACP, bytes);
+    return DecodeStrictly(CP_ACP, Bytes);
 }
 
 bool SystemCodePageIsUtf8()
@@ -63,14 +63,14 @@ bool SystemCodePageIsUtf8()
     return GetACP() == CP_UTF8;
 }
 
-QString FromSjis(const std::string& bytes)
+QString FromSjis(const std::string& Bytes)
 {
-    if (bytes.empty())
+    if (Bytes.empty())
         return QString();
-    const int length = static_cast<int>(bytes.size());
-    const int size = MultiByteToWideChar(Cp932, 0, bytes.data(), length, nullptr, 0);
+    const int length = static_cast<int>(Bytes.size());
+    const int size = MultiByteToWideChar(Cp932, 0, Bytes.data(), length, nullptr, 0);
     QString text(size, Qt::Uninitialized);
-    MultiByteToWideChar(Cp932, 0, bytes.data(), length, reinterpret_cast<wchar_t*>(text.data()), size);
+    MultiByteToWideChar(Cp932, 0, Bytes.data(), length, reinterpret_cast<wchar_t*>(text.data()), size);
     return text;
 }
 

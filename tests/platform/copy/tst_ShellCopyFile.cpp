@@ -24,24 +24,24 @@ using verandel::test::TPipeRelease;
 using namespace verandel;
 
 namespace {
-QByteArray sample(int size)
+QByteArray Sample(int Size)
 {
-    QByteArray data(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
+    QByteArray data(Size, Qt::Uninitialized);
+    for (int i = 0; i < Size; ++i)
         data[i] = char((unsigned(i) * 7919u) >> 3);
     return data;
 }
 
-void writeFile(const QString& path, const QByteArray& data)
+void WriteFile(const QString& Path, const QByteArray& Data)
 {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(f.write(data), qint64(data.size()));
+    QFile f(Path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(Path));
+    QCOMPARE(f.write(Data), qint64(Data.size()));
 }
 
-bool sameContent(const QString& a, const QString& b)
+bool SameContent(const QString& A, const QString& B)
 {
-    QFile fa(a), fb(b);
+    QFile fa(A), fb(B);
     if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
         return false;
     while (!fa.atEnd())
@@ -50,24 +50,24 @@ bool sameContent(const QString& a, const QString& b)
     return true;
 }
 
-QByteArray readFile(const QString& path)
+QByteArray ReadFile(const QString& Path)
 {
-    QFile f(path);
+    QFile f(Path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-QStringList entries(const QString& dir)
+QStringList Entries(const QString& Dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(Dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-bool hardLink(const QString& existing, const QString& link)
+bool HardLink(const QString& Existing, const QString& Link)
 {
 #ifdef Q_OS_WIN
-    return CreateHardLinkW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(link).utf16()),
-                           reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(existing).utf16()), nullptr);
+    return CreateHardLinkW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(Link).utf16()),
+                           reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(Existing).utf16()), nullptr);
 #else
-    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()) == 0;
+    return ::link(QFile::encodeName(Existing).constData(), QFile::encodeName(Link).constData()) == 0;
 #endif
 }
 
@@ -75,8 +75,8 @@ bool hardLink(const QString& existing, const QString& link)
 // Another program's handle on the file that shares nothing, as an editor or a player may hold.
 class THeldFile {
 public:
-    explicit THeldFile(const QString& path)
-        : FHandle(CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ, 0,
+    explicit THeldFile(const QString& Path)
+        : FHandle(CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(Path).utf16()), GENERIC_READ, 0,
                               nullptr, OPEN_EXISTING, 0, nullptr))
     {
     }
@@ -96,36 +96,36 @@ private:
 class TestShellCopyFile : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    QString path(const QString& name) const { return dir.filePath(name); }
+    QString path(const QString& Name) const { return dir.filePath(Name); }
 
     struct TRun {
         TCopyResult Result;
         QStringList Asked; // the targets the copy asked to replace
     };
     // One copy, answering Answer when it asks to replace an entry.
-    static TRun copy(const QString& from, const QString& to, std::optional<qint64> size = std::nullopt,
-                     bool answer = false)
+    static TRun copy(const QString& From, const QString& To, std::optional<qint64> Size = std::nullopt,
+                     bool Answer = false)
     {
         TRun run;
-        run.Result = ShellCopyFile(from, to, size, [&run, answer](const QString& target) {
-            run.Asked << target;
-            return answer;
+        run.Result = ShellCopyFile(From, To, Size, [&run, Answer](const QString& Target) {
+            run.Asked << Target;
+            return Answer;
         });
         return run;
     }
 
-    static void verifyFailure(const TRun& run, const QString& name, TCopyResult::TOutcome outcome = TCopyResult::Failed)
+    static void verifyFailure(const TRun& Run, const QString& Name, TCopyResult::TOutcome Outcome = TCopyResult::Failed)
     {
-        QCOMPARE(run.Result.Outcome, outcome);
-        QCOMPARE(run.Result.File, name);
-        QVERIFY(!run.Result.Reason.isEmpty());
+        QCOMPARE(Run.Result.Outcome, Outcome);
+        QCOMPARE(Run.Result.File, Name);
+        QVERIFY(!Run.Result.Reason.isEmpty());
     }
 
 private slots:
     void init()
     {
         QVERIFY(dir.isValid());
-        for (const QString& e : entries(dir.path()))
+        for (const QString& e : Entries(dir.path()))
             QVERIFY(QFileInfo(path(e)).isDir() ? QDir(path(e)).removeRecursively() : QFile::remove(path(e)));
     }
 
@@ -145,7 +145,7 @@ private slots:
         kept << ".verandel-0123456789ABCDEF.part"; // a name of its own where letter case counts
 #endif
         for (const QString& name : stale + kept) {
-            writeFile(site + '/' + name, "left");
+            WriteFile(site + '/' + name, "left");
             QFile f(site + '/' + name);
             QVERIFY(f.open(QIODevice::ReadWrite));
             if (name != written && name != stale.last())
@@ -160,23 +160,23 @@ private slots:
         kept << ".verandel-00000000000000bb.part";
         QVERIFY(QFile::link(path("big.amc"), site + '/' + kept.last()));
 #endif
-        writeFile(path("movie.amc"), "movie");
+        WriteFile(path("movie.amc"), "movie");
         QCOMPARE(copy(path("movie.amc"), site + "/copy.amc").Result.Outcome, TCopyResult::Done);
         QStringList expected = kept + QStringList{"copy.amc"};
         expected.sort();
-        QCOMPARE(entries(site), expected);
+        QCOMPARE(Entries(site), expected);
     }
 
     void copiesExactBytesAsNormalNewFile()
     {
-        const QByteArray data = sample(3 * 1024 * 1024 + 17);
-        writeFile(path("a.amc"), data);
+        const QByteArray data = Sample(3 * 1024 * 1024 + 17);
+        WriteFile(path("a.amc"), data);
         QFile::setPermissions(path("a.amc"), QFile::ReadOwner | QFile::WriteOwner);
         const TRun run = copy(QDir::toNativeSeparators(path("a.amc")), QDir::toNativeSeparators(path("b.amc")));
         QCOMPARE(run.Result.Outcome, TCopyResult::Done);
-        QVERIFY(readFile(path("b.amc")) == data);
+        QVERIFY(ReadFile(path("b.amc")) == data);
         QVERIFY(run.Asked.isEmpty());
-        QCOMPARE(entries(dir.path()), QStringList({"a.amc", "b.amc"}));
+        QCOMPARE(Entries(dir.path()), QStringList({"a.amc", "b.amc"}));
 #ifdef Q_OS_UNIX
         // A new copy gets the permissions of any new file, not the source's.
         const mode_t mask = ::umask(0);
@@ -190,10 +190,10 @@ private slots:
 #ifdef Q_OS_LINUX
     void copiesWhereInKernelCopyDoesNot()
     {
-        const QByteArray expected = readFile("/proc/self/mountinfo");
+        const QByteArray expected = ReadFile("/proc/self/mountinfo");
         QVERIFY(expected.size() > 0);
         QCOMPARE(copy("/proc/self/mountinfo", path("b.txt")).Result.Outcome, TCopyResult::Done);
-        QVERIFY(readFile(path("b.txt")) == expected);
+        QVERIFY(ReadFile(path("b.txt")) == expected);
     }
 #endif
 
@@ -206,20 +206,20 @@ private slots:
     void overwrite()
     {
         QFETCH(bool, yes);
-        const QByteArray fresh = sample(70000), old("old contents");
+        const QByteArray fresh = Sample(70000), old("old contents");
         // ソ and 表 end in the byte of "\" in code page 932.
         const QString target = QDir::toNativeSeparators(path("ソフト表.amc"));
-        writeFile(path("src.amc"), fresh);
-        writeFile(target, old);
+        WriteFile(path("src.amc"), fresh);
+        WriteFile(target, old);
 #ifdef Q_OS_UNIX
         QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
 #endif
         const TRun run = copy(QDir::toNativeSeparators(path("src.amc")), target, std::nullopt, yes);
         QCOMPARE(run.Asked, QStringList{target});
         QCOMPARE(run.Result.Outcome, yes ? TCopyResult::Done : TCopyResult::Declined);
-        QVERIFY(readFile(target) == (yes ? fresh : old));
-        QVERIFY(readFile(path("src.amc")) == fresh);
-        QCOMPARE(entries(dir.path()), QStringList({"src.amc", "ソフト表.amc"}));
+        QVERIFY(ReadFile(target) == (yes ? fresh : old));
+        QVERIFY(ReadFile(path("src.amc")) == fresh);
+        QCOMPARE(Entries(dir.path()), QStringList({"src.amc", "ソフト表.amc"}));
 #ifdef Q_OS_UNIX
         // The replacement keeps the permissions of the file it replaced.
         struct stat st;
@@ -251,12 +251,12 @@ private slots:
         QFETCH(QString, source);
         QFETCH(bool, replacing);
         QFETCH(int, stopAt);
-        const QByteArray data = sample(19 * 1024 * 1024 + 5);
-        writeFile(path("src.amc"), data);
+        const QByteArray data = Sample(19 * 1024 * 1024 + 5);
+        WriteFile(path("src.amc"), data);
         const bool own = source == QLatin1String("src.amc");
         if (own)
             source = path(source);
-        const qint64 size = own ? data.size() : qint64(readFile(source).size());
+        const qint64 size = own ? data.size() : qint64(ReadFile(source).size());
         // The number of reports a whole copy makes, for a stop at its last.
         QList<qint64> whole;
         QCOMPARE(ShellCopyFile(source, path("probe.amc"), std::nullopt, {},
@@ -270,15 +270,15 @@ private slots:
         if (stopAt < 0)
             stopAt = int(whole.size());
         if (replacing)
-            writeFile(path("copy.amc"), "old");
+            WriteFile(path("copy.amc"), "old");
         QList<qint64> told;
         const TCopyResult result = ShellCopyFile(
             source, path("copy.amc"), own ? std::optional<qint64>(size) : std::nullopt,
             [](const QString&) { return true; },
-            [&](qint64 done, qint64 total) {
-                told << done;
+            [&](qint64 Done, qint64 Total) {
+                told << Done;
                 if (own)
-                    [&] { QCOMPARE(total, size); }();
+                    [&] { QCOMPARE(Total, size); }();
                 return int(told.size()) != stopAt;
             });
         QCOMPARE(told.constFirst(), 0);
@@ -288,12 +288,12 @@ private slots:
             QCOMPARE(told, whole);
             QVERIFY2(told.size() > 3, qPrintable(QString::number(told.size())));
             QCOMPARE(told.constLast(), size);
-            QVERIFY(sameContent(source, path("copy.amc")));
+            QVERIFY(SameContent(source, path("copy.amc")));
         } else {
             QCOMPARE(result.Outcome, TCopyResult::Stopped);
             QCOMPARE(told.size(), stopAt);
             if (replacing)
-                QCOMPARE(readFile(path("copy.amc")), QByteArray("old"));
+                QCOMPARE(ReadFile(path("copy.amc")), QByteArray("old"));
             else
                 QVERIFY(!QFileInfo::exists(path("copy.amc")));
         }
@@ -301,7 +301,7 @@ private slots:
         if (replacing || stopAt == 0)
             expected << "copy.amc";
         expected.sort();
-        QCOMPARE(entries(dir.path()), expected);
+        QCOMPARE(Entries(dir.path()), expected);
     }
 
     void refusesCopyOntoItself_data()
@@ -320,10 +320,10 @@ private slots:
     void refusesCopyOntoItself()
     {
         QFETCH(QString, other);
-        const QByteArray data = sample(5000);
+        const QByteArray data = Sample(5000);
         QVERIFY(QDir(dir.path()).mkdir("sub"));
-        writeFile(path("sub/x.amc"), data);
-        QVERIFY(hardLink(path("sub/x.amc"), path("sub/link.amc")));
+        WriteFile(path("sub/x.amc"), data);
+        QVERIFY(HardLink(path("sub/x.amc"), path("sub/link.amc")));
         QString target = dir.path() + "/" + other;
 #ifdef Q_OS_WIN
         // "\\?\" before the whole path; "~" for the path in 8.3 names.
@@ -340,8 +340,8 @@ private slots:
         const TRun run = copy(path("sub/x.amc"), target, std::nullopt, true); // would allow an overwrite
         verifyFailure(run, path("sub/x.amc"));
         QVERIFY(run.Asked.isEmpty());
-        QVERIFY(readFile(path("sub/x.amc")) == data);
-        QCOMPARE(entries(path("sub")), QStringList({"link.amc", "x.amc"}));
+        QVERIFY(ReadFile(path("sub/x.amc")) == data);
+        QCOMPARE(Entries(path("sub")), QStringList({"link.amc", "x.amc"}));
     }
 
 #ifdef Q_OS_UNIX
@@ -362,11 +362,11 @@ private slots:
     {
         QFETCH(QString, pointsAt);
         QFETCH(bool, yes);
-        const QByteArray fresh = sample(70000), old("the file outside");
+        const QByteArray fresh = Sample(70000), old("the file outside");
         QVERIFY(QDir(dir.path()).mkdir("movies"));
         QVERIFY(QDir(dir.path()).mkdir("outside"));
-        writeFile(path("src.amc"), fresh);
-        writeFile(path("outside/old.amc"), old);
+        WriteFile(path("src.amc"), fresh);
+        WriteFile(path("outside/old.amc"), old);
         QCOMPARE(
             ::symlink(QFile::encodeName(pointsAt).constData(), QFile::encodeName(path("movies/clip.amc")).constData()),
             0);
@@ -374,14 +374,14 @@ private slots:
         QCOMPARE(run.Asked, QStringList{path("movies/clip.amc")});
         QCOMPARE(run.Result.Outcome, yes ? TCopyResult::Done : TCopyResult::Declined);
         // Nothing outside the movie folder was written.
-        QCOMPARE(entries(path("outside")), QStringList{"old.amc"});
-        QCOMPARE(readFile(path("outside/old.amc")), old);
-        QVERIFY(readFile(path("src.amc")) == fresh);
-        QCOMPARE(entries(path("movies")), QStringList{"clip.amc"});
+        QCOMPARE(Entries(path("outside")), QStringList{"old.amc"});
+        QCOMPARE(ReadFile(path("outside/old.amc")), old);
+        QVERIFY(ReadFile(path("src.amc")) == fresh);
+        QCOMPARE(Entries(path("movies")), QStringList{"clip.amc"});
         const QFileInfo target(path("movies/clip.amc"));
         if (yes) {
             QVERIFY(!target.isSymLink());
-            QVERIFY(readFile(path("movies/clip.amc")) == fresh);
+            QVERIFY(ReadFile(path("movies/clip.amc")) == fresh);
         } else {
             QCOMPARE(QDir::cleanPath(target.symLinkTarget()), QDir::cleanPath(path("movies/" + pointsAt)));
         }
@@ -408,7 +408,7 @@ private slots:
         QFETCH(QByteArray, measured);
         QVERIFY(QDir(dir.path()).mkdir("movies"));
         const QString source = path("src.amc");
-        writeFile(source, measured);
+        WriteFile(source, measured);
         const QByteArray name = QFile::encodeName(source);
         if (change == "pipe") {
             QVERIFY(QFile::remove(source));
@@ -417,7 +417,7 @@ private slots:
             QVERIFY(QFile::remove(source));
             QVERIFY(QFile::link("/dev/zero", source));
         } else if (change == "grow" || change == "shrink") {
-            writeFile(source, change == "grow" ? measured + "more" : measured.left(10));
+            WriteFile(source, change == "grow" ? measured + "more" : measured.left(10));
         } else if (change == "remove") {
             QVERIFY(QFile::remove(source));
         } else if (change == "folder") {
@@ -430,18 +430,18 @@ private slots:
         QVERIFY(run.Asked.isEmpty());
         if (change.isEmpty()) {
             QCOMPARE(run.Result.Outcome, TCopyResult::Done);
-            QCOMPARE(readFile(path("movies/clip.amc")), measured);
+            QCOMPARE(ReadFile(path("movies/clip.amc")), measured);
             return;
         }
         verifyFailure(run, source, TCopyResult::SourceChanged);
-        QVERIFY(entries(path("movies")).isEmpty());
+        QVERIFY(Entries(path("movies")).isEmpty());
     }
 #endif
 
     void missingSource()
     {
         verifyFailure(copy(path("none.amc"), path("b.amc")), path("none.amc"));
-        QVERIFY(entries(dir.path()).isEmpty());
+        QVERIFY(Entries(dir.path()).isEmpty());
     }
 
     void unwritableDestination_data()
@@ -454,13 +454,13 @@ private slots:
     void unwritableDestination()
     {
         QFETCH(QString, destination);
-        writeFile(path("a.amc"), sample(100));
-        writeFile(path("plain"), "x");
+        WriteFile(path("a.amc"), Sample(100));
+        WriteFile(path("plain"), "x");
         QVERIFY(QDir(dir.path()).mkdir("folder"));
         verifyFailure(copy(path("a.amc"), path(destination)), path(destination));
-        QCOMPARE(entries(dir.path()), QStringList({"a.amc", "folder", "plain"}));
-        QVERIFY(entries(path("folder")).isEmpty());
-        QCOMPARE(readFile(path("plain")), QByteArray("x"));
+        QCOMPARE(Entries(dir.path()), QStringList({"a.amc", "folder", "plain"}));
+        QVERIFY(Entries(path("folder")).isEmpty());
+        QCOMPARE(ReadFile(path("plain")), QByteArray("x"));
     }
 
     void longPath()
@@ -471,10 +471,10 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString destination = folder + "/" + QString(60, u'長') + ".amc";
         QVERIFY(QFile::encodeName(destination).size() > 259);
-        const QByteArray data = sample(4096);
-        writeFile(path("a.amc"), data);
+        const QByteArray data = Sample(4096);
+        WriteFile(path("a.amc"), data);
         QCOMPARE(copy(path("a.amc"), destination).Result.Outcome, TCopyResult::Done);
-        QVERIFY(readFile(destination) == data);
+        QVERIFY(ReadFile(destination) == data);
     }
 
 #ifdef Q_OS_WIN
@@ -488,9 +488,9 @@ private slots:
     void heldFiles()
     {
         QFETCH(bool, holdSource);
-        const QByteArray data = sample(200000), old("the old target");
-        writeFile(path("src.amc"), data);
-        writeFile(path("target.amc"), old);
+        const QByteArray data = Sample(200000), old("the old target");
+        WriteFile(path("src.amc"), data);
+        WriteFile(path("target.amc"), old);
         const QString held = path(holdSource ? "src.amc" : "target.amc");
         TRun run;
         {
@@ -501,11 +501,11 @@ private slots:
         }
         QCOMPARE(run.Asked.size(), holdSource ? 0 : 1);
         verifyFailure(run, QDir::toNativeSeparators(held));
-        QCOMPARE(readFile(path("target.amc")), old);
-        QCOMPARE(entries(dir.path()), QStringList({"src.amc", "target.amc"}));
+        QCOMPARE(ReadFile(path("target.amc")), old);
+        QCOMPARE(Entries(dir.path()), QStringList({"src.amc", "target.amc"}));
         // Once the other program lets go, the copy goes through.
         QCOMPARE(copy(path("src.amc"), path("target.amc"), std::nullopt, true).Result.Outcome, TCopyResult::Done);
-        QVERIFY(sameContent(path("src.amc"), path("target.amc")));
+        QVERIFY(SameContent(path("src.amc"), path("target.amc")));
     }
 #else
     void runningOutOfSpaceLeavesNoPartialFile_data()
@@ -518,9 +518,9 @@ private slots:
     {
         QFETCH(bool, targetExists);
         const QByteArray old("the old target");
-        writeFile(path("big.amc"), sample(1024 * 1024));
+        WriteFile(path("big.amc"), Sample(1024 * 1024));
         if (targetExists)
-            writeFile(path("target.amc"), old);
+            WriteFile(path("target.amc"), old);
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
@@ -538,10 +538,10 @@ private slots:
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 42); // failed, naming the target
         if (targetExists) {
-            QCOMPARE(readFile(path("target.amc")), old);
-            QCOMPARE(entries(dir.path()), QStringList({"big.amc", "target.amc"}));
+            QCOMPARE(ReadFile(path("target.amc")), old);
+            QCOMPARE(Entries(dir.path()), QStringList({"big.amc", "target.amc"}));
         } else {
-            QCOMPARE(entries(dir.path()), QStringList({"big.amc"}));
+            QCOMPARE(Entries(dir.path()), QStringList({"big.amc"}));
         }
     }
 
@@ -566,7 +566,7 @@ private slots:
         {
             QFile f(path("big.amc"));
             QVERIFY(f.open(QIODevice::WriteOnly));
-            QByteArray block = sample(1024 * 1024);
+            QByteArray block = Sample(1024 * 1024);
             for (int i = 0; i < blocks; ++i) {
                 std::memcpy(block.data(), &i, sizeof i); // no two blocks alike
                 QCOMPARE(f.write(block), qint64(block.size()));
@@ -577,7 +577,7 @@ private slots:
         clock.start();
         QCOMPARE(copy(path("big.amc"), path("target.amc")).Result.Outcome, TCopyResult::Done);
         qint64 copyMs = std::max<qint64>(clock.elapsed(), 5);
-        QVERIFY(sameContent(path("big.amc"), path("target.amc")));
+        QVERIFY(SameContent(path("big.amc"), path("target.amc")));
         QVERIFY(QFile::remove(path("target.amc")));
 
         int killedMidway = 0;
@@ -586,7 +586,7 @@ private slots:
         // the first copy's time says little, so each copy that ended first halves the delays.
         for (int round = 0; round < 6 || (killedMidway == 0 && round < 30); ++round) {
             if (targetExists)
-                writeFile(path("target.amc"), old);
+                WriteFile(path("target.amc"), old);
             int started[2];
             QCOMPARE(::pipe(started), 0);
             const pid_t child = ::fork();
@@ -612,7 +612,7 @@ private slots:
             QCOMPARE(::waitpid(child, &status, 0), child);
             if (WIFSIGNALED(status))
                 QCOMPARE(WTERMSIG(status), signal); // ended as the signal ends a process
-            const bool named = targetExists ? readFile(path("target.amc")) != old : QFile::exists(path("target.amc"));
+            const bool named = targetExists ? ReadFile(path("target.amc")) != old : QFile::exists(path("target.amc"));
             log += QStringLiteral(" %1us:%2%3")
                        .arg(delayUs)
                        .arg(WIFSIGNALED(status) ? "killed" : "exited")
@@ -620,15 +620,15 @@ private slots:
             if (WIFEXITED(status))
                 QVERIFY2(WEXITSTATUS(status) == 0, qPrintable(log));
             if (named)
-                QVERIFY2(sameContent(path("big.amc"), path("target.amc")), qPrintable(log));
+                QVERIFY2(SameContent(path("big.amc"), path("target.amc")), qPrintable(log));
             else
                 QVERIFY2(WIFSIGNALED(status), qPrintable(log));
             killedMidway += named ? 0 : 1;
             if (named && WIFEXITED(status))
                 copyMs = std::max<qint64>(copyMs / 2, 1);
-            QVERIFY2(entries(dir.path())
+            QVERIFY2(Entries(dir.path())
                          == (targetExists || named ? QStringList({"big.amc", "target.amc"}) : QStringList({"big.amc"})),
-                     qPrintable(log + " " + entries(dir.path()).join(' ')));
+                     qPrintable(log + " " + Entries(dir.path()).join(' ')));
             QFile::remove(path("target.amc"));
         }
         QVERIFY2(killedMidway > 0, qPrintable(log));
@@ -651,7 +651,7 @@ private slots:
         ::signal(SIGPIPE, SIG_IGN);
         QCOMPARE(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
         // More than a pipe holds: the write returns only once the copy has begun reading.
-        const QByteArray data = sample(1024 * 1024);
+        const QByteArray data = Sample(1024 * 1024);
         const QByteArray target = QFile::encodeName(path("target.amc"));
         const QByteArray fifo = QFile::encodeName(path("pipe"));
         bool written = false;
@@ -677,8 +677,8 @@ private slots:
         if (symbolicLink)
             QCOMPARE(QFileInfo(path("target.amc")).symLinkTarget(), path("created.amc"));
         else
-            QCOMPARE(readFile(path("target.amc")), QByteArray("taken"));
-        QCOMPARE(entries(dir.path()), QStringList({"pipe", "target.amc"}));
+            QCOMPARE(ReadFile(path("target.amc")), QByteArray("taken"));
+        QCOMPARE(Entries(dir.path()), QStringList({"pipe", "target.amc"}));
     }
 #endif
 };
