@@ -11,7 +11,7 @@ namespace verandel {
 template <class TWidget, class TAccessible>
 void InstallAccessible()
 {
-    static const bool Installed = [] {
+    static const bool installed = [] {
         QAccessible::installFactory([](const QString& ClassName, QObject* Object) -> QAccessibleInterface* {
             if (ClassName == QLatin1String(TWidget::staticMetaObject.className()) && Object && Object->isWidgetType())
                 return new TAccessible(static_cast<QWidget*>(Object));
@@ -19,7 +19,7 @@ void InstallAccessible()
         });
         return true;
     }();
-    Q_UNUSED(Installed);
+    Q_UNUSED(installed);
 }
 
 } // namespace verandel

@@ -42,22 +42,22 @@ QString ChooseFamily(const QStringList& Families, const std::function<bool(const
     return System;
 }
 
-QFont DesignFont(int pixelSize)
+QFont DesignFont(int PixelSize)
 {
     static const QString family = [] {
         const QStringList families = DesignFamilies()
             + OtherGothics(QFontDatabase::families(QFontDatabase::Japanese),
-                           [](const QString& name) { return QFontDatabase::isFixedPitch(name); });
+                           [](const QString& Name) { return QFontDatabase::isFixedPitch(Name); });
         // The design's name stays the font's family: Qt tries the others in its place, and for
         // letters a Japanese font lacks a sans-serif one, never what an unconfigured system
         // takes for a default.
         QFont::insertSubstitutions(families.constFirst(), families.mid(1) + LatinFamilies());
         return ChooseFamily(
-            families, [](const QString& name) { return QFontDatabase::hasFamily(name); },
+            families, [](const QString& Name) { return QFontDatabase::hasFamily(Name); },
             QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     }();
     QFont font(family);
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(PixelSize);
     return font;
 }
 

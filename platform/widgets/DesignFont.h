@@ -8,7 +8,7 @@ namespace verandel {
 // The forms' font, "ＭＳ Ｐゴシック" at the given pixel size. Where the system lacks it, Qt
 // substitutes an installed Japanese proportional gothic of similar metrics, else any Japanese
 // gothic installed; where it has none of those either, the system's own interface font stands in.
-QFont DesignFont(int pixelSize = 12);
+QFont DesignFont(int PixelSize = 12);
 
 // The design's family, then the installed fonts that stand in for it, in the order they are tried.
 QStringList DesignFamilies();

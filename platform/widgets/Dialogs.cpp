@@ -19,7 +19,7 @@ bool seamEnabled = false;
 std::deque<QVariant> answers;
 QList<DialogSeam::Record> records;
 
-QVariant nextAnswer()
+QVariant NextAnswer()
 {
     if (answers.empty())
         return {};
@@ -29,25 +29,25 @@ QVariant nextAnswer()
 }
 
 // Qt's own dialog, opened large enough that the name, size, type and date columns show whole.
-void PrepareFileDialog(QFileDialog& dialog, QWidget* parent)
+void PrepareFileDialog(QFileDialog& Dialog, QWidget* Parent)
 {
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setViewMode(QFileDialog::Detail);
-    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    Dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    Dialog.setViewMode(QFileDialog::Detail);
+    if (auto* view = Dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         QHeaderView* header = view->header();
         header->setStretchLastSection(false);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int column = 1; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
-    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen = Parent ? Parent->screen() : QGuiApplication::primaryScreen();
     const QSize room = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(800, 560);
-    dialog.resize(QSize(800, 560).boundedTo(room).expandedTo(dialog.minimumSizeHint()));
+    Dialog.resize(QSize(800, 560).boundedTo(room).expandedTo(Dialog.minimumSizeHint()));
 }
 
-QMessageBox::Icon iconOf(TMsgDlgType type)
+QMessageBox::Icon IconOf(TMsgDlgType Type)
 {
-    switch (type) {
+    switch (Type) {
     case mtWarning:
         return QMessageBox::Warning;
     case mtError:
@@ -61,25 +61,25 @@ QMessageBox::Icon iconOf(TMsgDlgType type)
 }
 } // namespace
 
-void ShowMessage(QWidget* parent, TMsgDlgType type, const QString& caption, const QString& text)
+void ShowMessage(QWidget* Parent, TMsgDlgType Type, const QString& Caption, const QString& Text)
 {
     if (seamEnabled) {
-        records.append({QStringLiteral("message"), type, caption, text, {}});
-        nextAnswer();
+        records.append({QStringLiteral("message"), Type, Caption, Text, {}});
+        NextAnswer();
         return;
     }
-    QMessageBox box(iconOf(type), caption, text, QMessageBox::NoButton, parent);
+    QMessageBox box(IconOf(Type), Caption, Text, QMessageBox::NoButton, Parent);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }
 
-bool AskYesNo(QWidget* parent, const QString& caption, const QString& text)
+bool AskYesNo(QWidget* Parent, const QString& Caption, const QString& Text)
 {
     if (seamEnabled) {
-        records.append({QStringLiteral("question"), mtConfirmation, caption, text, {}});
-        return nextAnswer().toBool();
+        records.append({QStringLiteral("question"), mtConfirmation, Caption, Text, {}});
+        return NextAnswer().toBool();
     }
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, Caption, Text, QMessageBox::NoButton, Parent);
     QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
     box.setDefaultButton(no);
@@ -88,14 +88,14 @@ bool AskYesNo(QWidget* parent, const QString& caption, const QString& text)
     return box.clickedButton() == yes;
 }
 
-TAnswer AskYesNoToAll(QWidget* parent, const QString& caption, const QString& text)
+TAnswer AskYesNoToAll(QWidget* Parent, const QString& Caption, const QString& Text)
 {
     if (seamEnabled) {
-        records.append({QStringLiteral("question to all"), mtConfirmation, caption, text, {}});
-        const QVariant answer = nextAnswer();
+        records.append({QStringLiteral("question to all"), mtConfirmation, Caption, Text, {}});
+        const QVariant answer = NextAnswer();
         return answer.isValid() ? static_cast<TAnswer>(answer.toInt()) : TAnswer::No;
     }
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, Caption, Text, QMessageBox::NoButton, Parent);
     QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
     QPushButton* yesToAll = box.addButton(QStringLiteral("すべてはい"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
@@ -110,30 +110,30 @@ TAnswer AskYesNoToAll(QWidget* parent, const QString& caption, const QString& te
                               : TAnswer::No;
 }
 
-bool ChooseFolder(QWidget* parent, const QString& title, QString& path)
+bool ChooseFolder(QWidget* Parent, const QString& Title, QString& Path)
 {
     QString chosen;
     if (seamEnabled) {
-        records.append({QStringLiteral("folder"), -1, title, path, {}});
-        chosen = nextAnswer().toString();
+        records.append({QStringLiteral("folder"), -1, Title, Path, {}});
+        chosen = NextAnswer().toString();
     } else {
-        QFileDialog dialog(parent, title);
-        PrepareFileDialog(dialog, parent);
+        QFileDialog dialog(Parent, Title);
+        PrepareFileDialog(dialog, Parent);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        if (!path.isEmpty() && QFileInfo(path).isDir())
-            dialog.setDirectory(path);
+        if (!Path.isEmpty() && QFileInfo(Path).isDir())
+            dialog.setDirectory(Path);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         chosen = dialog.selectedFiles().constFirst();
     }
     if (chosen.isEmpty() || !QFileInfo(chosen).isDir())
         return false;
-    path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath()));
+    Path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(chosen).absoluteFilePath()));
     return true;
 }
 
-bool TOpenDialog::Execute(QWidget* parent)
+bool TOpenDialog::Execute(QWidget* Parent)
 {
     // Never the program's working folder, which a user does not choose.
     if (InitialDir.isEmpty() || !QFileInfo(InitialDir).isDir())
@@ -141,11 +141,11 @@ bool TOpenDialog::Execute(QWidget* parent)
     QStringList chosen;
     if (seamEnabled) {
         records.append({QStringLiteral("open"), -1, QString(), QString(), {InitialDir, FileName, Filter, DefaultExt}});
-        const QVariant answer = nextAnswer();
+        const QVariant answer = NextAnswer();
         chosen = answer.typeId() == QMetaType::QStringList ? answer.toStringList() : QStringList{answer.toString()};
     } else {
-        QFileDialog dialog(parent);
-        PrepareFileDialog(dialog, parent);
+        QFileDialog dialog(Parent);
+        PrepareFileDialog(dialog, Parent);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         // Any name, even one that does not exist; the list still takes several at once.
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -178,28 +178,28 @@ bool TOpenDialog::Execute(QWidget* parent)
     return true;
 }
 
-void ReportError(const QString& message)
+void ReportError(const QString& Message)
 {
-    ShowMessage(QApplication::activeWindow(), mtError, QApplication::applicationDisplayName(), message);
+    ShowMessage(QApplication::activeWindow(), mtError, QApplication::applicationDisplayName(), Message);
 }
 
-void ReportException(const std::exception& e)
+void ReportException(const std::exception& E)
 {
-    ReportError(QString::fromUtf8(e.what()));
+    ReportError(QString::fromUtf8(E.what()));
 }
 
 namespace DialogSeam {
-void SetEnabled(bool enabled)
+void SetEnabled(bool Enabled)
 {
-    seamEnabled = enabled;
+    seamEnabled = Enabled;
 }
 bool Enabled()
 {
     return seamEnabled;
 }
-void QueueAnswer(const QVariant& answer)
+void QueueAnswer(const QVariant& Answer)
 {
-    answers.push_back(answer);
+    answers.push_back(Answer);
 }
 QList<Record> TakeRecords()
 {

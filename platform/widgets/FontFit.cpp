@@ -25,10 +25,10 @@ class TRoomyRows : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(qMax(size.height(), option.fontMetrics.height() + 2 * Padding));
+        QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+        size.setHeight(qMax(size.height(), Option.fontMetrics.height() + 2 * Padding));
         return size;
     }
 
@@ -257,7 +257,7 @@ void FitToFont(QWidget* Form)
     }
     // Where the design's font is, the form stays as designed.
     if (!grown.isEmpty()) {
-        std::sort(grown.begin(), grown.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+        std::sort(grown.begin(), grown.end(), [](QLabel* A, QLabel* B) { return A->y() < B->y(); });
         ShrinkOverlong(grown);
         KeepRowsApart(grown);
         MoveColumns(Form, grown);

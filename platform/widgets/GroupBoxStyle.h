@@ -10,10 +10,10 @@ class TGroupBoxStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
 
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
-                         const QWidget* widget) const override;
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                            const QWidget* widget) const override;
+    QRect subControlRect(ComplexControl Control, const QStyleOptionComplex* Option, SubControl Sub,
+                         const QWidget* Widget) const override;
+    void drawComplexControl(ComplexControl Control, const QStyleOptionComplex* Option, QPainter* Painter,
+                            const QWidget* Widget) const override;
 
     // One instance, shared by the application's group boxes.
     static QStyle* Instance();

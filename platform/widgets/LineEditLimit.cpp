@@ -11,13 +11,13 @@ namespace {
 
 class TLengthGuard : public QValidator {
 public:
-    TLengthGuard(QLineEdit* edit, std::function<void()> onRefused)
-        : QValidator(edit), FLimit(edit->maxLength()), FOnRefused(std::move(onRefused))
+    TLengthGuard(QLineEdit* Edit, std::function<void()> OnRefused)
+        : QValidator(Edit), FLimit(Edit->maxLength()), FOnRefused(std::move(OnRefused))
     {
-        edit->setMaxLength(std::numeric_limits<int>::max());
+        Edit->setMaxLength(std::numeric_limits<int>::max());
         // The edit reports a refused edit, and also a long text the program set; only the
         // latter goes on to change the text.
-        connect(edit, &QLineEdit::inputRejected, this, [this] {
+        connect(Edit, &QLineEdit::inputRejected, this, [this] {
             FPending = true;
             QMetaObject::invokeMethod(
                 this,
@@ -29,10 +29,10 @@ public:
                 },
                 Qt::QueuedConnection);
         });
-        connect(edit, &QLineEdit::textChanged, this, [this] { FPending = false; });
+        connect(Edit, &QLineEdit::textChanged, this, [this] { FPending = false; });
     }
 
-    State validate(QString& input, int&) const override { return input.size() > FLimit ? Invalid : Acceptable; }
+    State validate(QString& Input, int&) const override { return Input.size() > FLimit ? Invalid : Acceptable; }
 
 private:
     const int FLimit;
@@ -42,9 +42,9 @@ private:
 
 } // namespace
 
-void RefuseOverlongInput(QLineEdit* edit, std::function<void()> onRefused)
+void RefuseOverlongInput(QLineEdit* Edit, std::function<void()> OnRefused)
 {
-    edit->setValidator(new TLengthGuard(edit, std::move(onRefused)));
+    Edit->setValidator(new TLengthGuard(Edit, std::move(OnRefused)));
 }
 
 } // namespace verandel

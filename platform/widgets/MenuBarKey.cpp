@@ -12,17 +12,17 @@ namespace {
 
 class TMenuBarKey : public QObject {
 public:
-    explicit TMenuBarKey(QMenuBar* bar) : QObject(bar), FBar(bar) { qApp->installEventFilter(this); }
+    explicit TMenuBarKey(QMenuBar* Bar) : QObject(Bar), FBar(Bar) { qApp->installEventFilter(this); }
     ~TMenuBarKey() override { qApp->removeEventFilter(this); }
 
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        if (Event->type() != QEvent::KeyPress || !Watched->isWidgetType())
             return false;
-        auto* key = static_cast<QKeyEvent*>(event);
+        auto* key = static_cast<QKeyEvent*>(Event);
         if (key->key() != Qt::Key_F10 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
-        auto* widget = static_cast<QWidget*>(watched);
+        auto* widget = static_cast<QWidget*>(Watched);
         auto* menu = qobject_cast<QMenu*>(widget->window());
         if (menu && FBar->activeAction()) {
             // A menu of the bar is open: F10 leaves the menus.

@@ -8,9 +8,9 @@ class TMenuItem : public QAction {
     Q_OBJECT
     Q_PROPERTY(int Tag READ Tag WRITE SetTag)
 public:
-    explicit TMenuItem(const QString& text, QObject* parent = nullptr) : QAction(text, parent) { }
+    explicit TMenuItem(const QString& Text, QObject* Parent = nullptr) : QAction(Text, Parent) { }
     int Tag() const { return FTag; }
-    void SetTag(int value) { FTag = value; }
+    void SetTag(int Value) { FTag = Value; }
 
 private:
     int FTag = 0;

@@ -11,19 +11,19 @@ namespace {
 
 class TNoticeAccessible : public QAccessibleWidget {
 public:
-    explicit TNoticeAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Notification) { }
+    explicit TNoticeAccessible(QWidget* Widget) : QAccessibleWidget(Widget, QAccessible::Notification) { }
 
-    QString text(QAccessible::Text t) const override
+    QString text(QAccessible::Text T) const override
     {
-        if (t == QAccessible::Name)
+        if (T == QAccessible::Name)
             return static_cast<TNotice*>(widget())->Message();
-        return QAccessibleWidget::text(t);
+        return QAccessibleWidget::text(T);
     }
 };
 
 } // namespace
 
-TNotice::TNotice(QWidget* parent) : QLabel(parent)
+TNotice::TNotice(QWidget* Parent) : QLabel(Parent)
 {
     InstallAccessible<TNotice, TNoticeAccessible>();
     setTextFormat(Qt::PlainText);

@@ -9,7 +9,7 @@ namespace verandel {
 class TNotice : public QLabel {
     Q_OBJECT
 public:
-    explicit TNotice(QWidget* parent = nullptr);
+    explicit TNotice(QWidget* Parent = nullptr);
 
     // Shows Shown (a text that fits the line) for the message Full, which its tooltip and a
     // screen reader give whole; Full empty means Shown is the whole message.

@@ -54,23 +54,23 @@ void KeepOneTabStop(QButtonGroup& Group, bool ClickFocus)
     QObject::connect(&Group, &QButtonGroup::idToggled, &Group, [&Group, ClickFocus] { SetTabStop(Group, ClickFocus); });
 }
 
-TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent)
+TRadioGroup::TRadioGroup(QWidget* Parent) : QGroupBox(Parent)
 {
     FGroup.setExclusive(true);
     KeepOneTabStop(FGroup);
-    connect(&FGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked)
-            emit ItemIndexChanged(id);
+    connect(&FGroup, &QButtonGroup::idToggled, this, [this](int Id, bool Checked) {
+        if (Checked)
+            emit ItemIndexChanged(Id);
     });
 }
 
-void TRadioGroup::SetItems(const QStringList& items)
+void TRadioGroup::SetItems(const QStringList& Items)
 {
     for (QAbstractButton* b : FGroup.buttons()) {
         FGroup.removeButton(b);
         delete b;
     }
-    FItems = items;
+    FItems = Items;
     for (int i = 0; i < FItems.size(); ++i) {
         auto* b = new QRadioButton(FItems.at(i), this);
         FGroup.addButton(b, i);
@@ -85,9 +85,9 @@ int TRadioGroup::ItemIndex() const
     return FGroup.checkedId();
 }
 
-void TRadioGroup::SetItemIndex(int index)
+void TRadioGroup::SetItemIndex(int Index)
 {
-    if (QAbstractButton* b = FGroup.button(index)) {
+    if (QAbstractButton* b = FGroup.button(Index)) {
         b->setChecked(true);
     } else if (QAbstractButton* c = FGroup.checkedButton()) {
         FGroup.setExclusive(false);
@@ -97,14 +97,14 @@ void TRadioGroup::SetItemIndex(int index)
     }
 }
 
-QRadioButton* TRadioGroup::Button(int index) const
+QRadioButton* TRadioGroup::Button(int Index) const
 {
-    return static_cast<QRadioButton*>(FGroup.button(index));
+    return static_cast<QRadioButton*>(FGroup.button(Index));
 }
 
-void TRadioGroup::resizeEvent(QResizeEvent* event)
+void TRadioGroup::resizeEvent(QResizeEvent* Event)
 {
-    QGroupBox::resizeEvent(event);
+    QGroupBox::resizeEvent(Event);
     Arrange();
 }
 

@@ -21,18 +21,18 @@ class TRadioGroup : public QGroupBox {
     Q_PROPERTY(QStringList Items READ Items WRITE SetItems)
     Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex NOTIFY ItemIndexChanged)
 public:
-    explicit TRadioGroup(QWidget* parent = nullptr);
+    explicit TRadioGroup(QWidget* Parent = nullptr);
     QStringList Items() const { return FItems; }
-    void SetItems(const QStringList& items);
+    void SetItems(const QStringList& Items);
     int ItemIndex() const;
-    void SetItemIndex(int index);
-    QRadioButton* Button(int index) const;
+    void SetItemIndex(int Index);
+    QRadioButton* Button(int Index) const;
 
 signals:
-    void ItemIndexChanged(int index);
+    void ItemIndexChanged(int Index);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     void Arrange();

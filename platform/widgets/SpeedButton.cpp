@@ -16,14 +16,14 @@ namespace {
 // press or a toggle chooses.
 class TSpeedButtonAccessible : public QAccessibleWidget {
 public:
-    explicit TSpeedButtonAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::RadioButton) { }
+    explicit TSpeedButtonAccessible(QWidget* Widget) : QAccessibleWidget(Widget, QAccessible::RadioButton) { }
 
     QToolButton* Button() const { return static_cast<QToolButton*>(widget()); }
 
-    QString text(QAccessible::Text t) const override
+    QString text(QAccessible::Text T) const override
     {
-        if (t != QAccessible::Name || !Button()->accessibleName().isEmpty())
-            return QAccessibleWidget::text(t);
+        if (T != QAccessible::Name || !Button()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(T);
         // A mnemonic's marker is no part of the name; a doubled one is a plain "&".
         const QString text = Button()->text();
         QString name;
@@ -49,28 +49,28 @@ public:
         return QStringList{pressAction(), toggleAction()} + QAccessibleWidget::actionNames();
     }
 
-    void doAction(const QString& action) override
+    void doAction(const QString& Action) override
     {
         if (!Button()->isEnabled())
             return;
-        if (action == pressAction() || action == toggleAction())
+        if (Action == pressAction() || Action == toggleAction())
             Button()->click();
         else
-            QAccessibleWidget::doAction(action);
+            QAccessibleWidget::doAction(Action);
     }
 };
 
 } // namespace
 
-TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent)
+TSpeedButton::TSpeedButton(QWidget* Parent) : QToolButton(Parent)
 {
     InstallAccessible<TSpeedButton, TSpeedButtonAccessible>();
     setCheckable(true);
 }
 
-void TSpeedButton::paintEvent(QPaintEvent* event)
+void TSpeedButton::paintEvent(QPaintEvent* Event)
 {
-    Q_UNUSED(event);
+    Q_UNUSED(Event);
     QStylePainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);

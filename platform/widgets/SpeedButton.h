@@ -11,10 +11,10 @@ namespace verandel {
 class TSpeedButton : public QToolButton {
     Q_OBJECT
 public:
-    explicit TSpeedButton(QWidget* parent = nullptr);
+    explicit TSpeedButton(QWidget* Parent = nullptr);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintEvent(QPaintEvent* Event) override;
 };
 
 } // namespace verandel

@@ -38,10 +38,10 @@ void OnSmallStack(std::size_t StackBytes, F Work)
             return 0;
         }
     };
-    HANDLE Thread = CreateThread(nullptr, StackBytes, &TCall::Run, &Work, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    ASSERT_NE(Thread, nullptr);
-    WaitForSingleObject(Thread, INFINITE);
-    CloseHandle(Thread);
+    HANDLE thread = CreateThread(nullptr, StackBytes, &TCall::Run, &Work, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
 #else
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);

@@ -26,16 +26,16 @@ class tst_FileDialogs : public QObject {
     bool Checked = false;
 
     // Every column of the listing whole, dates in the Japanese short format.
-    void CheckListing(QWidget* modal, bool folders)
+    void checkListing(QWidget* Modal, bool Folders)
     {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* dialog = qobject_cast<QFileDialog*>(Modal);
         QVERIFY(dialog);
         auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         QVERIFY(view && view->isVisible());
         auto* model = qobject_cast<QFileSystemModel*>(view->model());
         QVERIFY(model);
         const QModelIndex root = view->rootIndex();
-        QTRY_COMPARE(model->rowCount(root), folders ? 1 : 3);
+        QTRY_COMPARE(model->rowCount(root), Folders ? 1 : 3);
         QTest::qWait(50); // the columns follow their contents once the rows are laid out
         QHeaderView* header = view->header();
         auto* rows = static_cast<QAbstractItemView*>(view);
@@ -87,9 +87,9 @@ private slots:
         QWidget owner;
         owner.show();
         Checked = false;
-        OnNextModal(this, [&](QWidget* modal) {
-            CheckListing(modal, folders);
-            QTest::keyClick(modal->windowHandle(), Qt::Key_Escape); // also after a failed check
+        OnNextModal(this, [&](QWidget* Modal) {
+            checkListing(Modal, folders);
+            QTest::keyClick(Modal->windowHandle(), Qt::Key_Escape); // also after a failed check
         });
         if (folders) {
             QString path = Dir.path();
