@@ -61,17 +61,17 @@ void TControlHook::SetHooked(bool Active)
         FHookObject = nullptr;
         return;
     }
-    QWidget* T = GetHookTarget();
-    if (!T || T->winId() == 0) {
+    QWidget* t = GetHookTarget();
+    if (!t || t->winId() == 0) {
         if (FTarget == htForm)
             throw EComponentError("フック先を特定できません。");
         return;
     }
-    FHookHandle = T->winId();
-    FHookControl = T;
-    FHookObject = T;
-    connect(T, &QObject::destroyed, this, &TControlHook::HookedDestroyed, Qt::UniqueConnection);
-    T->installEventFilter(this);
+    FHookHandle = t->winId();
+    FHookControl = t;
+    FHookObject = t;
+    connect(t, &QObject::destroyed, this, &TControlHook::HookedDestroyed, Qt::UniqueConnection);
+    t->installEventFilter(this);
 }
 
 void TControlHook::HookedDestroyed(QObject* Obj)

@@ -125,9 +125,9 @@ void TLightLabel::Click()
         OnClick(this);
 }
 
-void TLightLabel::enterEvent(QEnterEvent* event)
+void TLightLabel::enterEvent(QEnterEvent* Event)
 {
-    QLabel::enterEvent(event);
+    QLabel::enterEvent(Event);
     FMouseIn = true;
     if (FLightEnabled)
         ApplyLight();
@@ -135,9 +135,9 @@ void TLightLabel::enterEvent(QEnterEvent* event)
         OnMouseEnter(this);
 }
 
-void TLightLabel::leaveEvent(QEvent* event)
+void TLightLabel::leaveEvent(QEvent* Event)
 {
-    QLabel::leaveEvent(event);
+    QLabel::leaveEvent(Event);
     FMouseIn = false;
     if (FDefaultEnabled)
         ApplyDefault();
@@ -145,31 +145,31 @@ void TLightLabel::leaveEvent(QEvent* event)
         OnMouseLeave(this);
 }
 
-void TLightLabel::mousePressEvent(QMouseEvent* event)
+void TLightLabel::mousePressEvent(QMouseEvent* Event)
 {
     // The second press of a double click starts no click of its own.
-    if (event->button() == Qt::LeftButton && !(event->flags() & Qt::MouseEventCreatedDoubleClick))
+    if (Event->button() == Qt::LeftButton && !(Event->flags() & Qt::MouseEventCreatedDoubleClick))
         FClicked = true;
-    QLabel::mousePressEvent(event);
+    QLabel::mousePressEvent(Event);
     // Keep the press here so that the release comes back to the label.
-    event->accept();
+    Event->accept();
     if (FClickEnabled)
         ShowLook(FClickColor, FClickFont);
 }
 
-void TLightLabel::mouseDoubleClickEvent(QMouseEvent* event)
+void TLightLabel::mouseDoubleClickEvent(QMouseEvent* Event)
 {
     FClicked = false;
-    event->accept();
+    Event->accept();
     if (FClickEnabled)
         ShowLook(FClickColor, FClickFont);
 }
 
-void TLightLabel::mouseReleaseEvent(QMouseEvent* event)
+void TLightLabel::mouseReleaseEvent(QMouseEvent* Event)
 {
     bool click = false;
-    if (event->button() == Qt::LeftButton) {
-        click = FClicked && rect().contains(event->position().toPoint());
+    if (Event->button() == Qt::LeftButton) {
+        click = FClicked && rect().contains(Event->position().toPoint());
         FClicked = false;
     }
     if (click) {
@@ -179,9 +179,9 @@ void TLightLabel::mouseReleaseEvent(QMouseEvent* event)
         if (!self)
             return;
     }
-    QLabel::mouseReleaseEvent(event);
+    QLabel::mouseReleaseEvent(Event);
     // While a button is held the pointer may have left without a leave event yet.
-    FMouseIn = rect().contains(event->position().toPoint());
+    FMouseIn = rect().contains(Event->position().toPoint());
     if (FMouseIn)
         ApplyLight();
     else

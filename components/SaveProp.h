@@ -24,50 +24,50 @@ class TProps;
 enum TValueKind : std::uint8_t { vkNone, vkOrd, vkStr, vkFloat, vkObject };
 
 // True when the component has a property of that name, letters in any case.
-bool HasPublishedProp(const QObject* component, const QString& propName);
+bool HasPublishedProp(const QObject* Component, const QString& PropName);
 
 // One binding: a property of a component, stored under a section and key.
 class TProp {
 public:
-    explicit TProp(TProps* collection);
+    explicit TProp(TProps* Collection);
     TProp(const TProp&) = delete;
     TProp& operator=(const TProp&) = delete;
 
     // Copies the component and names through their setters, then Enabled.
-    void Assign(const TProp& source);
+    void Assign(const TProp& Source);
     // "<component name>.<PropName>", or "TProp" while either is missing.
     QString GetDisplayName() const;
     bool IsValid() const;
     // The effective section and key; false (both empty) when the binding is not valid.
-    bool GetSectionKey(QString& section, QString& key) const;
+    bool GetSectionKey(QString& Section, QString& Key) const;
     // Recomputes the value kind and the unique key.
     void Refresh();
 
     // Read or write the bound property; they do nothing (0, empty) while the binding is not valid.
     int GetOrdValue() const;
-    void SetOrdValue(int value);
+    void SetOrdValue(int Value);
     QString GetStrValue() const;
-    void SetStrValue(const QString& value);
+    void SetStrValue(const QString& Value);
     double GetFloatValue() const;
-    void SetFloatValue(double value);
+    void SetFloatValue(double Value);
     // The object an object-valued property holds.
     QObject* GetObjectValue() const;
 
     // Remembers the text a load found and the value it left in the property. While the
     // property keeps that value, a save writes the text back as it was: what the property
     // cannot hold (a broken number, a text too long for it) is not lost.
-    void RememberLoaded(const QString& text);
+    void RememberLoaded(const QString& Text);
     bool KeepsLoaded() const;
     const QString& LoadedText() const { return FLoadedText; }
 
     QObject* Compo() const { return FCompo; }
-    void SetCompo(QObject* value);
+    void SetCompo(QObject* Value);
     const QString& PropName() const { return FPropName; }
-    void SetPropName(const QString& value);
+    void SetPropName(const QString& Value);
     const QString& SectionName() const { return FSectionName; }
-    void SetSectionName(const QString& value);
+    void SetSectionName(const QString& Value);
     const QString& KeyName() const { return FKeyName; }
-    void SetKeyName(const QString& value);
+    void SetKeyName(const QString& Value);
     // Takes part in loading and saving; setting it refreshes nothing.
     bool Enabled = true;
 
@@ -90,30 +90,30 @@ private:
 // The bindings of one settings component, in order.
 class TProps {
 public:
-    explicit TProps(TCustomSaveProps* saveProps);
+    explicit TProps(TCustomSaveProps* SaveProps);
     TProps(const TProps&) = delete;
     TProps& operator=(const TProps&) = delete;
     ~TProps();
 
     TProp* Add();
     // A new binding; the names are set before the component, as a form description does.
-    TProp* Add(QObject* compo, const QString& propName, const QString& sectionName = {}, const QString& keyName = {});
+    TProp* Add(QObject* Compo, const QString& PropName, const QString& SectionName = {}, const QString& KeyName = {});
     int Count() const { return int(FItems.size()); }
-    TProp* Items(int index) const { return FItems.at(std::size_t(index)).get(); }
-    TProp* operator[](int index) const { return Items(index); }
-    void Delete(int index);
+    TProp* Items(int Index) const { return FItems.at(std::size_t(Index)).get(); }
+    TProp* operator[](int Index) const { return Items(Index); }
+    void Delete(int Index);
     void Clear();
     // Replaces the items by copies of the source's items.
-    void Assign(const TProps& source);
+    void Assign(const TProps& Source);
 
     // No other valid binding than prop uses that section and key (ASCII letters in any case).
-    bool IsUnique(const TProp* prop, const QString& section, const QString& key) const;
+    bool IsUnique(const TProp* Prop, const QString& Section, const QString& Key) const;
     TCustomSaveProps* GetOwner() const { return FSaveProps; }
 
     // The columns a list of the bindings shows: "Property", "Section", "Key".
     int GetAttrCount() const { return 3; }
-    QString GetAttr(int index) const;
-    QString GetItemAttr(int index, int itemIndex) const;
+    QString GetAttr(int Index) const;
+    QString GetItemAttr(int Index, int ItemIndex) const;
 
 private:
     TCustomSaveProps* FSaveProps;
@@ -126,12 +126,12 @@ enum class TRestoreKind : std::uint8_t { Enabled, AllowMinimize, AllowMaximize }
 class TRestorePlacement {
 public:
     constexpr TRestorePlacement() = default;
-    constexpr TRestorePlacement(std::initializer_list<TRestoreKind> kinds)
+    constexpr TRestorePlacement(std::initializer_list<TRestoreKind> Kinds)
     {
-        for (TRestoreKind k : kinds)
+        for (TRestoreKind k : Kinds)
             FBits = std::uint8_t(FBits | (1u << unsigned(k)));
     }
-    constexpr bool Contains(TRestoreKind k) const { return (FBits >> unsigned(k)) & 1u; }
+    constexpr bool Contains(TRestoreKind K) const { return (FBits >> unsigned(K)) & 1u; }
     constexpr std::uint8_t Bits() const { return FBits; }
     constexpr bool operator==(const TRestorePlacement&) const = default;
 
@@ -142,37 +142,37 @@ private:
 // Left, Top, Right, Bottom of the normal rectangle, then State (0 normal, 1 minimized, 2 maximized).
 using TPlacementValues = std::array<int, 5>;
 
-using TNotifyEvent = std::function<void(QObject* sender)>;
+using TNotifyEvent = std::function<void(QObject* Sender)>;
 using TFindOrdValueEvent =
-    std::function<void(QObject* sender, const QString& section, const QString& key, int value, bool& Continue)>;
-using TFindStrValueEvent = std::function<void(QObject* sender, const QString& section, const QString& key,
-                                              const QString& value, bool& Continue)>;
+    std::function<void(QObject* Sender, const QString& Section, const QString& Key, int Value, bool& Continue)>;
+using TFindStrValueEvent = std::function<void(QObject* Sender, const QString& Section, const QString& Key,
+                                              const QString& Value, bool& Continue)>;
 
 // Saves the bound properties and the owner window's placement into a store and loads them
 // back; hands the values of the FindKeys sections to the find events. The owner is the parent.
 class TCustomSaveProps : public QObject {
     Q_OBJECT
 public:
-    explicit TCustomSaveProps(QObject* owner);
+    explicit TCustomSaveProps(QObject* Owner);
     ~TCustomSaveProps() override;
 
     TProps& Props() { return *FProps; }
     const TProps& Props() const { return *FProps; }
-    void SetProps(const TProps& value) { FProps->Assign(value); }
+    void SetProps(const TProps& Value) { FProps->Assign(Value); }
 
     bool AutoLoad = true;
     bool AutoSave() const { return FAutoSave; }
     // Hooks the owner: a widget owner saves when its native window is about to be destroyed,
     // any other owner when it is destroyed.
-    void SetAutoSave(bool value);
+    void SetAutoSave(bool Value);
 
     QStringList& FindKeys() { return FFindKeys; }
     const QStringList& FindKeys() const { return FFindKeys; }
-    void SetFindKeys(const QStringList& value) { FFindKeys = value; }
+    void SetFindKeys(const QStringList& Value) { FFindKeys = Value; }
 
     TRestorePlacement RestorePlacement() const { return FRestorePlacement; }
     // Raises EComponentError for a set with Enabled unless the owner is a top-level widget.
-    void SetRestorePlacement(TRestorePlacement value);
+    void SetRestorePlacement(TRestorePlacement Value);
 
     TFindOrdValueEvent OnFindOrdValue;
     TFindStrValueEvent OnFindStrValue;
@@ -184,50 +184,50 @@ public:
     virtual void Loaded();
 
     // The store.
-    virtual int ReadOrd(const QString& section, const QString& key) = 0;
-    virtual QString ReadStr(const QString& section, const QString& key) = 0;
-    virtual double ReadFloat(const QString& section, const QString& key) = 0;
-    virtual void WriteOrd(const QString& section, const QString& key, int value) = 0;
-    virtual void WriteStr(const QString& section, const QString& key, const QString& value) = 0;
-    virtual void WriteFloat(const QString& section, const QString& key, double value) = 0;
-    virtual void ReadObject(const QString& section, const QString& key, QObject* obj) = 0;
-    virtual void WriteObject(const QString& section, const QString& key, QObject* obj) = 0;
-    virtual void FindValues(const QString& section) = 0;
+    virtual int ReadOrd(const QString& Section, const QString& Key) = 0;
+    virtual QString ReadStr(const QString& Section, const QString& Key) = 0;
+    virtual double ReadFloat(const QString& Section, const QString& Key) = 0;
+    virtual void WriteOrd(const QString& Section, const QString& Key, int Value) = 0;
+    virtual void WriteStr(const QString& Section, const QString& Key, const QString& Value) = 0;
+    virtual void WriteFloat(const QString& Section, const QString& Key, double Value) = 0;
+    virtual void ReadObject(const QString& Section, const QString& Key, QObject* Obj) = 0;
+    virtual void WriteObject(const QString& Section, const QString& Key, QObject* Obj) = 0;
+    virtual void FindValues(const QString& Section) = 0;
     virtual void BeginRead() = 0;
     virtual void EndRead() = 0;
     virtual void BeginWrite() = 0;
     virtual void EndWrite() = 0;
     virtual void Load();
     virtual void Save();
-    virtual bool ValueExists(const QString& section, const QString& key) = 0;
+    virtual bool ValueExists(const QString& Section, const QString& Key) = 0;
 
     // The owner's name followed by Left, Top, Right, Bottom or State.
-    QString PlacementKey(int index) const;
-    void GetPlacement(TPlacementValues& values) const;
-    void SetPlacement(const TPlacementValues& values);
+    QString PlacementKey(int Index) const;
+    void GetPlacement(TPlacementValues& Values) const;
+    void SetPlacement(const TPlacementValues& Values);
 
     // Raises EComponentError when a valid binding uses that section and key, except
     // during Save's own pass over the bindings and the placement.
-    void CheckDuplicate(const QString& section, const QString& key) const;
+    void CheckDuplicate(const QString& Section, const QString& Key) const;
 
     // Asks for a notification when the component is destroyed (bindings then drop it).
-    void FreeNotification(QObject* component);
+    void FreeNotification(QObject* Component);
 
     int OpenCount() const { return FOpenCount; }
     bool Loading() const { return FLoading; }
     bool Saving() const { return FSaving; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     // The component is being destroyed.
-    virtual void Notification(QObject* component);
+    virtual void Notification(QObject* Component);
 
     int FOpenCount = 0;
     bool FLoading = false;
     bool FSaving = false;
 
 private slots:
-    void ComponentDestroyed(QObject* component);
+    void ComponentDestroyed(QObject* Component);
 
 private:
     void SaveReportingErrors();
@@ -245,7 +245,7 @@ private:
 class TIniSaveProps : public TCustomSaveProps {
     Q_OBJECT
 public:
-    explicit TIniSaveProps(QObject* owner);
+    explicit TIniSaveProps(QObject* Owner);
     ~TIniSaveProps() override;
 
     // Path of the file; empty means GetIniFileName's default.
@@ -254,31 +254,31 @@ public:
     // FileName, or ChooseIniFile for the running program.
     QString GetIniFileName() const;
 
-    int ReadOrd(const QString& section, const QString& key) override;
-    QString ReadStr(const QString& section, const QString& key) override;
-    double ReadFloat(const QString& section, const QString& key) override;
-    void WriteOrd(const QString& section, const QString& key, int value) override;
-    void WriteStr(const QString& section, const QString& key, const QString& value) override;
-    void WriteFloat(const QString& section, const QString& key, double value) override;
+    int ReadOrd(const QString& Section, const QString& Key) override;
+    QString ReadStr(const QString& Section, const QString& Key) override;
+    double ReadFloat(const QString& Section, const QString& Key) override;
+    void WriteOrd(const QString& Section, const QString& Key, int Value) override;
+    void WriteStr(const QString& Section, const QString& Key, const QString& Value) override;
+    void WriteFloat(const QString& Section, const QString& Key, double Value) override;
     // These three need an open store (inside Load or Save).
-    void ReadObject(const QString& section, const QString& key, QObject* obj) override;
-    void WriteObject(const QString& section, const QString& key, QObject* obj) override;
-    void FindValues(const QString& section) override;
+    void ReadObject(const QString& Section, const QString& Key, QObject* Obj) override;
+    void WriteObject(const QString& Section, const QString& Key, QObject* Obj) override;
+    void FindValues(const QString& Section) override;
     void BeginRead() override;
     void EndRead() override;
     void BeginWrite() override;
     void EndWrite() override;
     // Empties the sections of object bindings first, so that a shrunken object leaves no lines.
     void Save() override;
-    bool ValueExists(const QString& section, const QString& key) override;
+    bool ValueExists(const QString& Section, const QString& Key) override;
 
     // The open in-memory copy, or null while the store is closed.
     TMemIniFile* IniFile() const { return FIniFile.get(); }
 
 private:
-    void RequireOpen(const char* operation) const;
+    void RequireOpen(const char* Operation) const;
     template <class F>
-    void Writing(F&& body);
+    void Writing(F&& Body);
 
     std::unique_ptr<TMemIniFile> FIniFile;
 };
@@ -292,18 +292,18 @@ public:
 };
 
 // The text form of a TStreamingDummy holding obj, as bytes (ASCII, LF line ends).
-QByteArray ObjectToStream(QObject* obj);
+QByteArray ObjectToStream(QObject* Obj);
 // Sets obj's properties from such a text; raises EObjectTextError naming the line.
-void StreamToObject(QObject* obj, const QByteArray& stream);
+void StreamToObject(QObject* Obj, const QByteArray& Stream);
 
 // The settings file of a program: its path with ".ini" when that file exists and can be written
 // (or, where NewSettingsBesideProgram, when it does not exist yet) and the program's folder takes
 // new files; else the same name in userFolder (created), started from a copy of the file beside
 // the program when it has none yet.
-QString ChooseIniFile(const QString& programFile, const QString& userFolder);
+QString ChooseIniFile(const QString& ProgramFile, const QString& UserFolder);
 
 // Integer syntax of the store: leading blanks, then a signed decimal within 32 bits or
 // "$", "x", "X", "0x", "0X" and one to eight hex digits; nothing may follow.
-bool TryParseStoreInt(const QString& text, int& value);
+bool TryParseStoreInt(const QString& Text, int& Value);
 
 } // namespace verandel

@@ -10,11 +10,11 @@ using namespace save_props;
 
 namespace {
 
-TValueKind KindOf(const QMetaProperty& p)
+TValueKind KindOf(const QMetaProperty& P)
 {
-    if (!p.isValid())
+    if (!P.isValid())
         return vkNone;
-    switch (Classify(p)) {
+    switch (Classify(P)) {
     case TPropClass::Bool:
     case TPropClass::Char:
     case TPropClass::Enum:
@@ -22,7 +22,7 @@ TValueKind KindOf(const QMetaProperty& p)
         return vkOrd;
     case TPropClass::Integer:
         // Ordinals are 32-bit in the store.
-        return p.metaType().sizeOf() <= 4 ? vkOrd : vkNone;
+        return P.metaType().sizeOf() <= 4 ? vkOrd : vkNone;
     case TPropClass::Float:
         return vkFloat;
     case TPropClass::String:
@@ -38,13 +38,13 @@ TValueKind KindOf(const QMetaProperty& p)
 }
 
 // Only a-z and A-Z are folded; every other character compares exactly.
-bool SameTextAscii(const QString& a, const QString& b)
+bool SameTextAscii(const QString& A, const QString& B)
 {
-    if (a.size() != b.size())
+    if (A.size() != B.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
+    for (qsizetype i = 0; i < A.size(); ++i) {
+        char16_t x = A[i].unicode();
+        char16_t y = B[i].unicode();
         if (x >= 'A' && x <= 'Z')
             x = char16_t(x - 'A' + 'a');
         if (y >= 'A' && y <= 'Z')
@@ -56,31 +56,31 @@ bool SameTextAscii(const QString& a, const QString& b)
 }
 
 // The key a binding uses once it is valid.
-const QString& KeyOf(const TProp& p)
+const QString& KeyOf(const TProp& P)
 {
-    if (!p.UniqueKey().isEmpty())
-        return p.UniqueKey();
-    return p.KeyName().isEmpty() ? p.PropName() : p.KeyName();
+    if (!P.UniqueKey().isEmpty())
+        return P.UniqueKey();
+    return P.KeyName().isEmpty() ? P.PropName() : P.KeyName();
 }
 
 } // namespace
 
-bool HasPublishedProp(const QObject* component, const QString& propName)
+bool HasPublishedProp(const QObject* Component, const QString& PropName)
 {
-    return component && FindProperty(component->metaObject(), propName).isValid();
+    return Component && FindProperty(Component->metaObject(), PropName).isValid();
 }
 
 // ---------------------------------------------------------------- TProp
 
-TProp::TProp(TProps* collection) : FCollection(collection) { }
+TProp::TProp(TProps* Collection) : FCollection(Collection) { }
 
-void TProp::Assign(const TProp& source)
+void TProp::Assign(const TProp& Source)
 {
-    SetCompo(source.Compo());
-    SetPropName(source.PropName());
-    SetSectionName(source.SectionName());
-    SetKeyName(source.KeyName());
-    Enabled = source.Enabled;
+    SetCompo(Source.Compo());
+    SetPropName(Source.PropName());
+    SetSectionName(Source.SectionName());
+    SetKeyName(Source.KeyName());
+    Enabled = Source.Enabled;
 }
 
 QString TProp::GetDisplayName() const
@@ -95,19 +95,19 @@ bool TProp::IsValid() const
     return FCompo && !FPropName.isEmpty() && Enabled && HasPublishedProp(FCompo, FPropName);
 }
 
-bool TProp::GetSectionKey(QString& section, QString& key) const
+bool TProp::GetSectionKey(QString& Section, QString& Key) const
 {
-    section.clear();
-    key.clear();
+    Section.clear();
+    Key.clear();
     if (!IsValid())
         return false;
     if (!FSectionName.isEmpty())
-        section = FSectionName;
+        Section = FSectionName;
     else if (!FCompo->objectName().isEmpty())
-        section = FCompo->objectName();
+        Section = FCompo->objectName();
     else
-        section = QString::fromLatin1(FCompo->metaObject()->className()).section(QLatin1String("::"), -1);
-    key = KeyOf(*this);
+        Section = QString::fromLatin1(FCompo->metaObject()->className()).section(QLatin1String("::"), -1);
+    Key = KeyOf(*this);
     return true;
 }
 
@@ -127,11 +127,11 @@ void TProp::Refresh()
     FUniqueKey = candidate;
 }
 
-void TProp::SetCompo(QObject* value)
+void TProp::SetCompo(QObject* Value)
 {
-    if (value == FCompo)
+    if (Value == FCompo)
         return;
-    FCompo = value;
+    FCompo = Value;
     if (FCompo && !HasPublishedProp(FCompo, FPropName))
         FPropName.clear();
     if (FCompo && FCollection && FCollection->GetOwner())
@@ -139,27 +139,27 @@ void TProp::SetCompo(QObject* value)
     Refresh();
 }
 
-void TProp::SetPropName(const QString& value)
+void TProp::SetPropName(const QString& Value)
 {
-    if (value == FPropName)
+    if (Value == FPropName)
         return;
-    FPropName = value;
+    FPropName = Value;
     Refresh();
 }
 
-void TProp::SetSectionName(const QString& value)
+void TProp::SetSectionName(const QString& Value)
 {
-    if (value == FSectionName)
+    if (Value == FSectionName)
         return;
-    FSectionName = value;
+    FSectionName = Value;
     Refresh();
 }
 
-void TProp::SetKeyName(const QString& value)
+void TProp::SetKeyName(const QString& Value)
 {
-    if (value == FKeyName)
+    if (Value == FKeyName)
         return;
-    FKeyName = value;
+    FKeyName = Value;
     Refresh();
 }
 
@@ -173,11 +173,11 @@ int TProp::GetOrdValue() const
     return int(ReadIntegral(FCompo, p));
 }
 
-void TProp::SetOrdValue(int value)
+void TProp::SetOrdValue(int Value)
 {
     if (!IsValid())
         return;
-    WriteIntegral(FCompo, FindProperty(FCompo->metaObject(), FPropName), value);
+    WriteIntegral(FCompo, FindProperty(FCompo->metaObject(), FPropName), Value);
 }
 
 QString TProp::GetStrValue() const
@@ -190,20 +190,20 @@ QString TProp::GetStrValue() const
     return v.toString();
 }
 
-void TProp::SetStrValue(const QString& value)
+void TProp::SetStrValue(const QString& Value)
 {
     if (!IsValid())
         return;
     const QMetaProperty p = FindProperty(FCompo->metaObject(), FPropName);
     if (p.metaType().id() == QMetaType::QByteArray)
-        p.write(FCompo, Bytes(value));
+        p.write(FCompo, Bytes(Value));
     else
-        p.write(FCompo, value);
+        p.write(FCompo, Value);
 }
 
-void TProp::RememberLoaded(const QString& text)
+void TProp::RememberLoaded(const QString& Text)
 {
-    FLoadedText = text;
+    FLoadedText = Text;
     FLoadedValue = IsValid() ? FindProperty(FCompo->metaObject(), FPropName).read(FCompo) : QVariant();
 }
 
@@ -220,15 +220,15 @@ double TProp::GetFloatValue() const
     return FindProperty(FCompo->metaObject(), FPropName).read(FCompo).toDouble();
 }
 
-void TProp::SetFloatValue(double value)
+void TProp::SetFloatValue(double Value)
 {
     if (!IsValid())
         return;
     const QMetaProperty p = FindProperty(FCompo->metaObject(), FPropName);
     if (p.metaType().id() == QMetaType::Float)
-        p.write(FCompo, float(value));
+        p.write(FCompo, float(Value));
     else
-        p.write(FCompo, value);
+        p.write(FCompo, Value);
 }
 
 QObject* TProp::GetObjectValue() const
@@ -240,7 +240,7 @@ QObject* TProp::GetObjectValue() const
 
 // ---------------------------------------------------------------- TProps
 
-TProps::TProps(TCustomSaveProps* saveProps) : FSaveProps(saveProps) { }
+TProps::TProps(TCustomSaveProps* SaveProps) : FSaveProps(SaveProps) { }
 
 TProps::~TProps() = default;
 
@@ -250,19 +250,19 @@ TProp* TProps::Add()
     return FItems.back().get();
 }
 
-TProp* TProps::Add(QObject* compo, const QString& propName, const QString& sectionName, const QString& keyName)
+TProp* TProps::Add(QObject* Compo, const QString& PropName, const QString& SectionName, const QString& KeyName)
 {
     TProp* p = Add();
-    p->SetPropName(propName);
-    p->SetSectionName(sectionName);
-    p->SetKeyName(keyName);
-    p->SetCompo(compo);
+    p->SetPropName(PropName);
+    p->SetSectionName(SectionName);
+    p->SetKeyName(KeyName);
+    p->SetCompo(Compo);
     return p;
 }
 
-void TProps::Delete(int index)
+void TProps::Delete(int Index)
 {
-    FItems.erase(FItems.begin() + index);
+    FItems.erase(FItems.begin() + Index);
 }
 
 void TProps::Clear()
@@ -270,31 +270,31 @@ void TProps::Clear()
     FItems.clear();
 }
 
-void TProps::Assign(const TProps& source)
+void TProps::Assign(const TProps& Source)
 {
-    if (&source == this)
+    if (&Source == this)
         return;
     Clear();
-    for (const auto& item : source.FItems)
+    for (const auto& item : Source.FItems)
         Add()->Assign(*item);
 }
 
-bool TProps::IsUnique(const TProp* prop, const QString& section, const QString& key) const
+bool TProps::IsUnique(const TProp* Prop, const QString& Section, const QString& Key) const
 {
     for (const auto& item : FItems) {
         // The key first: GetSectionKey looks the property up, and a save checks every write.
-        if (item.get() == prop || !SameTextAscii(KeyOf(*item), key))
+        if (item.get() == Prop || !SameTextAscii(KeyOf(*item), Key))
             continue;
         QString s, k;
-        if (item->GetSectionKey(s, k) && SameTextAscii(s, section) && SameTextAscii(k, key))
+        if (item->GetSectionKey(s, k) && SameTextAscii(s, Section) && SameTextAscii(k, Key))
             return false;
     }
     return true;
 }
 
-QString TProps::GetAttr(int index) const
+QString TProps::GetAttr(int Index) const
 {
-    switch (index) {
+    switch (Index) {
     case 0:
         return QStringLiteral("Property");
     case 1:
@@ -306,14 +306,14 @@ QString TProps::GetAttr(int index) const
     }
 }
 
-QString TProps::GetItemAttr(int index, int itemIndex) const
+QString TProps::GetItemAttr(int Index, int ItemIndex) const
 {
-    if (itemIndex < 0 || itemIndex >= Count())
+    if (ItemIndex < 0 || ItemIndex >= Count())
         return QString();
-    const TProp* item = Items(itemIndex);
+    const TProp* item = Items(ItemIndex);
     QString section, key;
     item->GetSectionKey(section, key);
-    switch (index) {
+    switch (Index) {
     case 0:
         return item->GetDisplayName();
     case 1:

@@ -22,46 +22,46 @@ using namespace save_props;
 
 namespace {
 
-const QString kPlacementSection = QStringLiteral("WindowPlacement");
+const QString PlacementSection = QStringLiteral("WindowPlacement");
 
-QWidget* OwnerForm(const QObject* owner)
+QWidget* OwnerForm(const QObject* Owner)
 {
-    auto* w = qobject_cast<QWidget*>(const_cast<QObject*>(owner));
+    auto* w = qobject_cast<QWidget*>(const_cast<QObject*>(Owner));
     return (w && w->isWindow()) ? w : nullptr;
 }
 
-QWidget* RequireForm(const QObject* owner)
+QWidget* RequireForm(const QObject* Owner)
 {
-    QWidget* form = OwnerForm(owner);
+    QWidget* form = OwnerForm(Owner);
     if (!form)
         throw EComponentError("SaveProp: the owner is not a top-level window");
     return form;
 }
 
 // The stored rectangle, when it is one: right of left, below top, its sizes within int.
-std::optional<QRect> StoredRect(const TPlacementValues& values)
+std::optional<QRect> StoredRect(const TPlacementValues& Values)
 {
-    const qint64 width = qint64(values[2]) - values[0];
-    const qint64 height = qint64(values[3]) - values[1];
+    const qint64 width = qint64(Values[2]) - Values[0];
+    const qint64 height = qint64(Values[3]) - Values[1];
     if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX)
         return std::nullopt;
-    return QRect(values[0], values[1], int(width), int(height));
+    return QRect(Values[0], Values[1], int(width), int(height));
 }
 
 // The strip along the top of the window, where its title bar is grabbed, would lie wholly
 // on the screens, at the size the form can take.
-bool TitleBarOnScreen(const QWidget* form, const QRect& r)
+bool TitleBarOnScreen(const QWidget* Form, const QRect& R)
 {
-    const QSize size = r.size().expandedTo(form->minimumSize()).boundedTo(form->maximumSize());
-    const int bar = qBound(1, form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form), size.height());
+    const QSize size = R.size().expandedTo(Form->minimumSize()).boundedTo(Form->maximumSize());
+    const int bar = qBound(1, Form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Form), size.height());
     QRect screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens |= screen->availableGeometry();
     // Within the screens' bounds first, in 64 bits, so that the region below never overflows.
-    if (screens.isEmpty() || r.left() < screens.left() || r.top() < screens.top()
-        || qint64(r.left()) + size.width() - 1 > screens.right() || qint64(r.top()) + bar - 1 > screens.bottom())
+    if (screens.isEmpty() || R.left() < screens.left() || R.top() < screens.top()
+        || qint64(R.left()) + size.width() - 1 > screens.right() || qint64(R.top()) + bar - 1 > screens.bottom())
         return false;
-    QRegion uncovered(QRect(r.topLeft(), QSize(size.width(), bar)));
+    QRegion uncovered(QRect(R.topLeft(), QSize(size.width(), bar)));
     for (const QScreen* screen : QGuiApplication::screens())
         uncovered -= screen->availableGeometry();
     return uncovered.isEmpty();
@@ -99,7 +99,7 @@ private:
 
 // ---------------------------------------------------------------- TCustomSaveProps
 
-TCustomSaveProps::TCustomSaveProps(QObject* owner) : QObject(owner), FProps(std::make_unique<TProps>(this))
+TCustomSaveProps::TCustomSaveProps(QObject* Owner) : QObject(Owner), FProps(std::make_unique<TProps>(this))
 {
     SetAutoSave(true);
 }
@@ -110,16 +110,16 @@ TCustomSaveProps::~TCustomSaveProps()
         parent()->removeEventFilter(this);
 }
 
-void TCustomSaveProps::SetAutoSave(bool value)
+void TCustomSaveProps::SetAutoSave(bool Value)
 {
-    if (value == FAutoSave)
+    if (Value == FAutoSave)
         return;
-    FAutoSave = value;
+    FAutoSave = Value;
     QObject* owner = parent();
     if (!owner)
         return;
     if (auto* w = qobject_cast<QWidget*>(owner)) {
-        if (value) {
+        if (Value) {
             w->installEventFilter(this);
             FHooked = true;
             FOwnerHasWindow = w->internalWinId() != 0;
@@ -130,38 +130,38 @@ void TCustomSaveProps::SetAutoSave(bool value)
         }
         return;
     }
-    if (value)
+    if (Value)
         FreeNotification(owner);
 }
 
-void TCustomSaveProps::SetRestorePlacement(TRestorePlacement value)
+void TCustomSaveProps::SetRestorePlacement(TRestorePlacement Value)
 {
-    if (value.Contains(TRestoreKind::Enabled) && !OwnerForm(parent()))
+    if (Value.Contains(TRestoreKind::Enabled) && !OwnerForm(parent()))
         throw EComponentError("Owner が TForm でないと設定できません");
-    FRestorePlacement = value;
-    if (value.Contains(TRestoreKind::Enabled) && !FFrame)
+    FRestorePlacement = Value;
+    if (Value.Contains(TRestoreKind::Enabled) && !FFrame)
         FFrame = new TFrameMemory(OwnerForm(parent()));
 }
 
-void TCustomSaveProps::FreeNotification(QObject* component)
+void TCustomSaveProps::FreeNotification(QObject* Component)
 {
-    connect(component, &QObject::destroyed, this, &TCustomSaveProps::ComponentDestroyed, Qt::UniqueConnection);
+    connect(Component, &QObject::destroyed, this, &TCustomSaveProps::ComponentDestroyed, Qt::UniqueConnection);
 }
 
-void TCustomSaveProps::ComponentDestroyed(QObject* component)
+void TCustomSaveProps::ComponentDestroyed(QObject* Component)
 {
-    Notification(component);
+    Notification(Component);
 }
 
-void TCustomSaveProps::Notification(QObject* component)
+void TCustomSaveProps::Notification(QObject* Component)
 {
-    if (!component)
+    if (!Component)
         return;
     QObject* owner = parent();
-    if (component == owner && !qobject_cast<QWidget*>(owner) && FAutoSave)
+    if (Component == owner && !qobject_cast<QWidget*>(owner) && FAutoSave)
         SaveReportingErrors();
     for (int i = 0; i < FProps->Count(); ++i)
-        if (FProps->Items(i)->Compo() == component)
+        if (FProps->Items(i)->Compo() == Component)
             FProps->Items(i)->SetCompo(nullptr);
 }
 
@@ -175,18 +175,18 @@ void TCustomSaveProps::SaveReportingErrors()
     }
 }
 
-bool TCustomSaveProps::eventFilter(QObject* watched, QEvent* event)
+bool TCustomSaveProps::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (FHooked && watched == parent()) {
+    if (FHooked && Watched == parent()) {
         bool destroying = false;
-        if (event->type() == QEvent::PlatformSurface) {
-            const auto type = static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType();
+        if (Event->type() == QEvent::PlatformSurface) {
+            const auto type = static_cast<QPlatformSurfaceEvent*>(Event)->surfaceEventType();
             destroying = type == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed;
             if (type == QPlatformSurfaceEvent::SurfaceCreated)
                 FOwnerHasWindow = true;
-        } else if (event->type() == QEvent::WinIdChange) {
+        } else if (Event->type() == QEvent::WinIdChange) {
             // Re-creating a window announces the old one's end only by its id going to 0.
-            const bool hasWindow = static_cast<QWidget*>(watched)->internalWinId() != 0;
+            const bool hasWindow = static_cast<QWidget*>(Watched)->internalWinId() != 0;
             destroying = !hasWindow;
             if (hasWindow)
                 FOwnerHasWindow = true;
@@ -196,7 +196,7 @@ bool TCustomSaveProps::eventFilter(QObject* watched, QEvent* event)
             SaveReportingErrors();
         }
     }
-    return QObject::eventFilter(watched, event);
+    return QObject::eventFilter(Watched, Event);
 }
 
 void TCustomSaveProps::Loaded()
@@ -250,9 +250,9 @@ void TCustomSaveProps::Load()
         bool all = true;
         for (int i = 0; i < 5 && all; ++i) {
             const QString key = PlacementKey(i);
-            all = ValueExists(kPlacementSection, key);
+            all = ValueExists(PlacementSection, key);
             if (all)
-                values[std::size_t(i)] = ReadOrd(kPlacementSection, key);
+                values[std::size_t(i)] = ReadOrd(PlacementSection, key);
         }
         if (all)
             SetPlacement(values);
@@ -298,45 +298,45 @@ void TCustomSaveProps::Save()
             TPlacementValues values{};
             GetPlacement(values);
             for (int i = 0; i < 5; ++i)
-                WriteOrd(kPlacementSection, PlacementKey(i), values[std::size_t(i)]);
+                WriteOrd(PlacementSection, PlacementKey(i), values[std::size_t(i)]);
         }
     }
     Fire(OnAfterSave, this);
     writing.Close();
 }
 
-QString TCustomSaveProps::PlacementKey(int index) const
+QString TCustomSaveProps::PlacementKey(int Index) const
 {
     static const char* const names[] = {"Left", "Top", "Right", "Bottom", "State"};
     const QString owner = parent() ? parent()->objectName() : QString();
-    return (index >= 0 && index < 5) ? owner + QLatin1String(names[index]) : owner;
+    return (Index >= 0 && Index < 5) ? owner + QLatin1String(names[Index]) : owner;
 }
 
-void TCustomSaveProps::GetPlacement(TPlacementValues& values) const
+void TCustomSaveProps::GetPlacement(TPlacementValues& Values) const
 {
     const QWidget* form = RequireForm(parent());
     // The frame's rectangle, as the window system's placement is: the frame is gone once the
     // window has closed.
     const QRect r = NormalFrameRect(form, FFrame ? FFrame->Margins() : FrameMargins(form));
-    values[0] = r.left();
-    values[1] = r.top();
-    values[2] = r.left() + r.width();
-    values[3] = r.top() + r.height();
+    Values[0] = r.left();
+    Values[1] = r.top();
+    Values[2] = r.left() + r.width();
+    Values[3] = r.top() + r.height();
     if (form->isMinimized())
-        values[4] = 1;
+        Values[4] = 1;
     else if (form->isMaximized())
-        values[4] = 2;
+        Values[4] = 2;
     else
-        values[4] = 0;
+        Values[4] = 0;
 }
 
-void TCustomSaveProps::SetPlacement(const TPlacementValues& values)
+void TCustomSaveProps::SetPlacement(const TPlacementValues& Values)
 {
     QWidget* form = RequireForm(parent());
     // Otherwise the form keeps the place it has (a form that centres itself stays centred).
-    const std::optional<QRect> r = StoredRect(values);
+    const std::optional<QRect> r = StoredRect(Values);
     const bool usable = r && TitleBarOnScreen(form, *r);
-    int state = values[4];
+    int state = Values[4];
     if (state < 0 || state > 2 || (state == 1 && !FRestorePlacement.Contains(TRestoreKind::AllowMinimize))
         || (state == 2 && !FRestorePlacement.Contains(TRestoreKind::AllowMaximize)))
         state = 0;
@@ -358,13 +358,13 @@ void TCustomSaveProps::SetPlacement(const TPlacementValues& values)
     form->setWindowState(target);
 }
 
-void TCustomSaveProps::CheckDuplicate(const QString& section, const QString& key) const
+void TCustomSaveProps::CheckDuplicate(const QString& Section, const QString& Key) const
 {
     if (FSaving)
         return;
-    if (!FProps->IsUnique(nullptr, section, key))
+    if (!FProps->IsUnique(nullptr, Section, Key))
         throw EComponentError(
-            QStringLiteral("セクション名 %1 とキー名 %2 の組み合わせが重複しています").arg(section, key).toStdString());
+            QStringLiteral("セクション名 %1 とキー名 %2 の組み合わせが重複しています").arg(Section, Key).toStdString());
 }
 
 } // namespace verandel

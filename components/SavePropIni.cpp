@@ -20,27 +20,27 @@ using namespace save_props;
 
 namespace {
 
-int ParseOrdText(const QByteArray& raw)
+int ParseOrdText(const QByteArray& Raw)
 {
-    QString s = Text(raw);
+    QString s = Text(Raw);
     if (s.size() > 2 && (s.startsWith(QLatin1String("0x")) || s.startsWith(QLatin1String("0X"))))
         s = QLatin1Char('$') + s.mid(2);
     int value = 0;
     return TryParseStoreInt(s, value) ? value : 0;
 }
 
-QByteArray FloatText(double value)
+QByteArray FloatText(double Value)
 {
-    QString s = QString::number(value, 'g', 15);
+    QString s = QString::number(Value, 'g', 15);
     const QString sep = QLocale().decimalPoint();
     if (sep != QLatin1String("."))
         s.replace(QLatin1Char('.'), sep);
     return Bytes(s);
 }
 
-double ParseFloatText(const QByteArray& raw)
+double ParseFloatText(const QByteArray& Raw)
 {
-    QString s = Text(raw).trimmed();
+    QString s = Text(Raw).trimmed();
     if (s.isEmpty())
         return 0.0;
     const QString sep = QLocale().decimalPoint();
@@ -53,13 +53,13 @@ double ParseFloatText(const QByteArray& raw)
 
 } // namespace
 
-bool TryParseStoreInt(const QString& text, int& value)
+bool TryParseStoreInt(const QString& Text, int& Value)
 {
     qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+    const qsizetype n = Text.size();
+    while (i < n && (Text[i] == QLatin1Char(' ') || Text[i] == QLatin1Char('\t')))
         ++i;
-    const QStringView rest = QStringView(text).mid(i);
+    const QStringView rest = QStringView(Text).mid(i);
     qsizetype hexStart = -1;
     if (rest.startsWith(QLatin1String("0x")) || rest.startsWith(QLatin1String("0X")))
         hexStart = i + 2;
@@ -72,7 +72,7 @@ bool TryParseStoreInt(const QString& text, int& value)
             return false;
         quint32 v = 0;
         for (qsizetype k = hexStart; k < n; ++k) {
-            const char16_t c = text[k].unicode();
+            const char16_t c = Text[k].unicode();
             int d;
             if (c >= '0' && c <= '9')
                 d = c - '0';
@@ -84,19 +84,19 @@ bool TryParseStoreInt(const QString& text, int& value)
                 return false;
             v = (v << 4) | quint32(d);
         }
-        value = static_cast<qint32>(v);
+        Value = static_cast<qint32>(v);
         return true;
     }
     bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-        negative = text[i] == QLatin1Char('-');
+    if (i < n && (Text[i] == QLatin1Char('-') || Text[i] == QLatin1Char('+'))) {
+        negative = Text[i] == QLatin1Char('-');
         ++i;
     }
     if (i >= n)
         return false;
     qint64 v = 0;
     for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = Text[i].unicode();
         if (c < '0' || c > '9')
             return false;
         v = v * 10 + (c - '0');
@@ -107,22 +107,22 @@ bool TryParseStoreInt(const QString& text, int& value)
         v = -v;
     if (v > INT32_MAX || v < INT32_MIN)
         return false;
-    value = int(v);
+    Value = int(v);
     return true;
 }
 
 // ---------------------------------------------------------------- TIniSaveProps
 
-TIniSaveProps::TIniSaveProps(QObject* owner) : TCustomSaveProps(owner) { }
+TIniSaveProps::TIniSaveProps(QObject* Owner) : TCustomSaveProps(Owner) { }
 
 TIniSaveProps::~TIniSaveProps()
 {
     FIniFile.reset();
 }
 
-QString ChooseIniFile(const QString& programFile, const QString& userFolder)
+QString ChooseIniFile(const QString& ProgramFile, const QString& UserFolder)
 {
-    const QFileInfo program(programFile);
+    const QFileInfo program(ProgramFile);
     const QString suffix = program.suffix();
     const QString base = suffix.isEmpty() ? program.fileName() : program.fileName().chopped(suffix.size() + 1);
     const QString name = base + QStringLiteral(".ini");
@@ -137,8 +137,8 @@ QString ChooseIniFile(const QString& programFile, const QString& userFolder)
         if (probe.open())
             return beside;
     }
-    QDir().mkpath(userFolder);
-    const QString own = QDir(userFolder).filePath(name);
+    QDir().mkpath(UserFolder);
+    const QString own = QDir(UserFolder).filePath(name);
     // The user's own file starts from the settings that came with the program.
     if (!QFileInfo::exists(own) && besideInfo.isFile())
         QFile::copy(beside, own);
@@ -153,10 +153,10 @@ QString TIniSaveProps::GetIniFileName() const
                          QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
-void TIniSaveProps::RequireOpen(const char* operation) const
+void TIniSaveProps::RequireOpen(const char* Operation) const
 {
     if (!FIniFile)
-        throw EComponentError(std::string("SaveProp: ") + operation
+        throw EComponentError(std::string("SaveProp: ") + Operation
                               + " needs an open store (call it inside Load or Save)");
 }
 
@@ -189,80 +189,80 @@ void TIniSaveProps::EndWrite()
 }
 
 template <class F>
-void TIniSaveProps::Writing(F&& body)
+void TIniSaveProps::Writing(F&& Body)
 {
     TWriting writing(*this);
-    body();
+    Body();
     writing.Close();
 }
 
-bool TIniSaveProps::ValueExists(const QString& section, const QString& key)
+bool TIniSaveProps::ValueExists(const QString& Section, const QString& Key)
 {
     const TReading reading(*this);
-    return FIniFile->ValueExists(Bytes(section), Bytes(key));
+    return FIniFile->ValueExists(Bytes(Section), Bytes(Key));
 }
 
-int TIniSaveProps::ReadOrd(const QString& section, const QString& key)
+int TIniSaveProps::ReadOrd(const QString& Section, const QString& Key)
 {
     const TReading reading(*this);
-    return ParseOrdText(FIniFile->ReadString(Bytes(section), Bytes(key)));
+    return ParseOrdText(FIniFile->ReadString(Bytes(Section), Bytes(Key)));
 }
 
-QString TIniSaveProps::ReadStr(const QString& section, const QString& key)
+QString TIniSaveProps::ReadStr(const QString& Section, const QString& Key)
 {
     const TReading reading(*this);
-    return Text(FIniFile->ReadString(Bytes(section), Bytes(key)));
+    return Text(FIniFile->ReadString(Bytes(Section), Bytes(Key)));
 }
 
-double TIniSaveProps::ReadFloat(const QString& section, const QString& key)
+double TIniSaveProps::ReadFloat(const QString& Section, const QString& Key)
 {
     const TReading reading(*this);
-    return ParseFloatText(FIniFile->ReadString(Bytes(section), Bytes(key)));
+    return ParseFloatText(FIniFile->ReadString(Bytes(Section), Bytes(Key)));
 }
 
-void TIniSaveProps::WriteOrd(const QString& section, const QString& key, int value)
+void TIniSaveProps::WriteOrd(const QString& Section, const QString& Key, int Value)
 {
-    CheckDuplicate(section, key);
-    Writing([&] { FIniFile->WriteString(Bytes(section), Bytes(key), QByteArray::number(value)); });
+    CheckDuplicate(Section, Key);
+    Writing([&] { FIniFile->WriteString(Bytes(Section), Bytes(Key), QByteArray::number(Value)); });
 }
 
-void TIniSaveProps::WriteStr(const QString& section, const QString& key, const QString& value)
+void TIniSaveProps::WriteStr(const QString& Section, const QString& Key, const QString& Value)
 {
-    CheckDuplicate(section, key);
-    Writing([&] { FIniFile->WriteString(Bytes(section), Bytes(key), Bytes(value)); });
+    CheckDuplicate(Section, Key);
+    Writing([&] { FIniFile->WriteString(Bytes(Section), Bytes(Key), Bytes(Value)); });
 }
 
-void TIniSaveProps::WriteFloat(const QString& section, const QString& key, double value)
+void TIniSaveProps::WriteFloat(const QString& Section, const QString& Key, double Value)
 {
-    CheckDuplicate(section, key);
-    Writing([&] { FIniFile->WriteString(Bytes(section), Bytes(key), FloatText(value)); });
+    CheckDuplicate(Section, Key);
+    Writing([&] { FIniFile->WriteString(Bytes(Section), Bytes(Key), FloatText(Value)); });
 }
 
-void TIniSaveProps::WriteObject(const QString& section, const QString& key, QObject* obj)
+void TIniSaveProps::WriteObject(const QString& Section, const QString& Key, QObject* Obj)
 {
     RequireOpen("WriteObject");
-    if (!obj)
+    if (!Obj)
         return;
-    QList<QByteArray> lines = ObjectToStream(obj).split('\n');
+    QList<QByteArray> lines = ObjectToStream(Obj).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     if (lines.size() >= 2) {
         lines.removeFirst();
         lines.removeLast();
     }
-    const QByteArray sec = Bytes(section);
-    const QByteArray base = Bytes(key);
+    const QByteArray sec = Bytes(Section);
+    const QByteArray base = Bytes(Key);
     for (qsizetype i = 0; i < lines.size(); ++i)
         FIniFile->WriteString(sec, base + QByteArray::number(i), lines[i]);
 }
 
-void TIniSaveProps::ReadObject(const QString& section, const QString& key, QObject* obj)
+void TIniSaveProps::ReadObject(const QString& Section, const QString& Key, QObject* Obj)
 {
     RequireOpen("ReadObject");
-    if (!obj)
+    if (!Obj)
         return;
-    const QByteArray sec = Bytes(section);
-    const QByteArray base = Bytes(key);
+    const QByteArray sec = Bytes(Section);
+    const QByteArray base = Bytes(Key);
     const QList<QByteArray> all = FIniFile->ReadSectionLines(sec);
     const QList<QByteArray> values = FIniFile->ReadSectionValues(sec);
     QList<QByteArray> lines;
@@ -275,15 +275,15 @@ void TIniSaveProps::ReadObject(const QString& section, const QString& key, QObje
     for (const QByteArray& line : lines)
         text += Text(line).toUtf8() + '\n';
     text += "end\n";
-    StreamToObject(obj, text);
+    StreamToObject(Obj, text);
 }
 
-void TIniSaveProps::FindValues(const QString& section)
+void TIniSaveProps::FindValues(const QString& Section)
 {
     RequireOpen("FindValues");
     // Its bytes stay as read while the handlers change the store.
-    const TMemIniFile::TSectionValues found = FIniFile->SectionValues(Bytes(section));
-    bool Continue = true;
+    const TMemIniFile::TSectionValues found = FIniFile->SectionValues(Bytes(Section));
+    bool keepGoing = true;
     for (qsizetype i = 0; i < found.Count(); ++i) {
         if (found.Name(i).isEmpty() || found.Value(i).isEmpty())
             continue;
@@ -295,14 +295,14 @@ void TIniSaveProps::FindValues(const QString& section)
                 s = QLatin1Char('$') + s.mid(2);
             int number = 0;
             if (TryParseStoreInt(s, number)) {
-                Fire(OnFindOrdValue, this, section, name, number, Continue);
-                if (!Continue)
+                Fire(OnFindOrdValue, this, Section, name, number, keepGoing);
+                if (!keepGoing)
                     break;
                 continue;
             }
         }
-        Fire(OnFindStrValue, this, section, name, value, Continue);
-        if (!Continue)
+        Fire(OnFindStrValue, this, Section, name, value, keepGoing);
+        if (!keepGoing)
             break;
     }
 }
@@ -325,18 +325,18 @@ void TIniSaveProps::Save()
 
 // ---------------------------------------------------------------- streaming
 
-QByteArray ObjectToStream(QObject* obj)
+QByteArray ObjectToStream(QObject* Obj)
 {
     TStreamingDummy dummy;
-    dummy.Obj = obj;
+    dummy.Obj = Obj;
     return ObjectToText(&dummy).join(QLatin1Char('\n')).toUtf8() + '\n';
 }
 
-void StreamToObject(QObject* obj, const QByteArray& stream)
+void StreamToObject(QObject* Obj, const QByteArray& Stream)
 {
     TStreamingDummy dummy;
-    dummy.Obj = obj;
-    QStringList lines = QString::fromUtf8(stream).split(QLatin1Char('\n'));
+    dummy.Obj = Obj;
+    QStringList lines = QString::fromUtf8(Stream).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     TextToObject(lines, &dummy);

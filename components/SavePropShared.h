@@ -12,18 +12,18 @@ namespace verandel::save_props {
 
 // Calls a copy of the event: a handler may reassign or clear its own event while it runs.
 template <class TEvent, class... TArgs>
-void Fire(const TEvent& event, TArgs&&... args)
+void Fire(const TEvent& Event, TArgs&&... Args)
 {
-    if (!event)
+    if (!Event)
         return;
-    const TEvent handler = event;
-    handler(std::forward<TArgs>(args)...);
+    const TEvent handler = Event;
+    handler(std::forward<TArgs>(Args)...);
 }
 
 // The store stays open for reading while this lives, and closes whatever happens.
 class TReading {
 public:
-    explicit TReading(TCustomSaveProps& store) : FStore(store) { FStore.BeginRead(); }
+    explicit TReading(TCustomSaveProps& Store) : FStore(Store) { FStore.BeginRead(); }
     ~TReading() { FStore.EndRead(); }
     TReading(const TReading&) = delete;
     TReading& operator=(const TReading&) = delete;
@@ -37,7 +37,7 @@ private:
 // is the one reported.
 class TWriting {
 public:
-    explicit TWriting(TCustomSaveProps& store) : FStore(store) { FStore.BeginWrite(); }
+    explicit TWriting(TCustomSaveProps& Store) : FStore(Store) { FStore.BeginWrite(); }
     ~TWriting()
     {
         if (FOpen) {
@@ -60,14 +60,14 @@ private:
     bool FOpen = true;
 };
 
-inline QByteArray Bytes(const QString& s)
+inline QByteArray Bytes(const QString& S)
 {
-    return EncodeSettingsText(s);
+    return EncodeSettingsText(S);
 }
 
-inline QString Text(const QByteArray& b)
+inline QString Text(const QByteArray& B)
 {
-    return DecodeSettingsText(b);
+    return DecodeSettingsText(B);
 }
 
 } // namespace verandel::save_props

@@ -45,30 +45,30 @@ public:
     using QWidget::destroy;
 
 protected:
-    bool event(QEvent* e) override
+    bool event(QEvent* E) override
     {
-        if (e->type() == Probe || e->type() == Swallowed)
-            FLog->append(QStringLiteral("control %1").arg(e->type()));
-        return QLineEdit::event(e);
+        if (E->type() == Probe || E->type() == Swallowed)
+            FLog->append(QStringLiteral("control %1").arg(E->type()));
+        return QLineEdit::event(E);
     }
 
 private:
     QStringList* FLog;
 };
 
-void send(QObject* receiver, QEvent::Type type)
+void Send(QObject* Receiver, QEvent::Type Type)
 {
-    QEvent e(type);
-    QCoreApplication::sendEvent(receiver, &e);
+    QEvent e(Type);
+    QCoreApplication::sendEvent(Receiver, &e);
 }
 
-QString hookLine(QEvent::Type t)
+QString HookLine(QEvent::Type T)
 {
-    return QStringLiteral("hook %1").arg(t);
+    return QStringLiteral("hook %1").arg(T);
 }
-QString controlLine(QEvent::Type t)
+QString ControlLine(QEvent::Type T)
 {
-    return QStringLiteral("control %1").arg(t);
+    return QStringLiteral("control %1").arg(T);
 }
 } // namespace
 
@@ -90,50 +90,50 @@ private slots:
         QVERIFY(edit.internalWinId() != 0); // reading the handle created it
         QCOMPARE(hook->HookHandle(), edit.internalWinId());
 
-        send(&edit, Probe);
-        send(&edit, Swallowed);
-        QCOMPARE(log, QStringList({hookLine(Probe), controlLine(Probe), hookLine(Swallowed)}));
+        Send(&edit, Probe);
+        Send(&edit, Swallowed);
+        QCOMPARE(log, QStringList({HookLine(Probe), ControlLine(Probe), HookLine(Swallowed)}));
 
         // The same control again: reinstalled once, not twice.
         log.clear();
         hook->SetControl(&edit);
-        send(&edit, Probe);
-        QCOMPARE(log, QStringList({hookLine(Probe), controlLine(Probe)}));
+        Send(&edit, Probe);
+        QCOMPARE(log, QStringList({HookLine(Probe), ControlLine(Probe)}));
 
         // Gone with the hook: the control behaves as if never hooked.
         delete hook;
         log.clear();
-        send(&edit, Probe);
-        send(&edit, Swallowed);
-        QCOMPARE(log, QStringList({controlLine(Probe), controlLine(Swallowed)}));
+        Send(&edit, Probe);
+        Send(&edit, Swallowed);
+        QCOMPARE(log, QStringList({ControlLine(Probe), ControlLine(Swallowed)}));
     }
 
     void formTargetFindsTheForm_data()
     {
-        QTest::addColumn<QString>("case_");
+        QTest::addColumn<QString>("kind");
         QTest::newRow("owned by the form") << "owner";
         QTest::newRow("owned through a plain object") << "indirect";
         QTest::newRow("control on a panel") << "panel";
     }
     void formTargetFindsTheForm()
     {
-        QFETCH(QString, case_);
+        QFETCH(QString, kind);
         QStringList log;
         QWidget form;
         auto* panel = new QFrame(&form);
         auto* edit = new TRecordingEdit(&log, panel);
         QObject* owner = &form;
-        if (case_ == "indirect")
+        if (kind == "indirect")
             owner = new QObject(&form);
-        auto* hook = new TRecordingHook(case_ == "panel" ? nullptr : owner, &log);
-        std::unique_ptr<TRecordingHook> unowned(case_ == "panel" ? hook : nullptr);
-        if (case_ == "panel")
+        auto* hook = new TRecordingHook(kind == "panel" ? nullptr : owner, &log);
+        std::unique_ptr<TRecordingHook> unowned(kind == "panel" ? hook : nullptr);
+        if (kind == "panel")
             hook->SetControl(edit);
         hook->SetTarget(htForm);
         QCOMPARE(hook->HookControl(), &form);
         QCOMPARE(hook->HookHandle(), form.internalWinId());
-        send(edit, Probe);
-        QCOMPARE(log, QStringList({controlLine(Probe)})); // the control itself is not hooked
+        Send(edit, Probe);
+        QCOMPARE(log, QStringList({ControlLine(Probe)})); // the control itself is not hooked
     }
 
     void formTargetWithoutFormRaises()
@@ -179,13 +179,13 @@ private slots:
             QCOMPARE(hook.HookHandle(), WId(0));
             form.create();
         }
-        send(&form, Probe);
+        Send(&form, Probe);
         QVERIFY(form.internalWinId() != 0);
         QCOMPARE(hook.HookHandle(), form.internalWinId());
         // The handle goes, the new id is pending at its creation and taken at the next event.
         // (destroy() reports the loss twice: surface, then id.)
         log.removeDuplicates();
-        QCOMPARE(log, QStringList({"destroyed", "id 0", "id pending", "created", hookLine(Probe), controlLine(Probe)}));
+        QCOMPARE(log, QStringList({"destroyed", "id 0", "id pending", "created", HookLine(Probe), ControlLine(Probe)}));
     }
 
     void controlFreedFirst()
@@ -219,8 +219,8 @@ private slots:
         QCOMPARE(hook->Control(), nullptr);
         hook->Loaded(); // the form of the hook's owner, not through the freed control
         QCOMPARE(hook->HookControl(), &form);
-        send(&form, Probe);
-        QCOMPARE(log.last(), hookLine(Probe));
+        Send(&form, Probe);
+        QCOMPARE(log.last(), HookLine(Probe));
     }
 
     void formOwningItsHookIsFreed()

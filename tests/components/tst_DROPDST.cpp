@@ -28,27 +28,27 @@ struct TDropCall {
 };
 
 // Mime data as a file manager offers it: the URLs and the same as text.
-std::unique_ptr<QMimeData> urlDrag(const QList<QUrl>& urls)
+std::unique_ptr<QMimeData> UrlDrag(const QList<QUrl>& Urls)
 {
     auto data = std::make_unique<QMimeData>();
-    data->setUrls(urls);
+    data->setUrls(Urls);
     QStringList text;
-    for (const QUrl& u : urls)
+    for (const QUrl& u : Urls)
         text << u.toString();
     data->setText(text.join('\n'));
     return data;
 }
 
-QUrl local(const QString& path)
+QUrl Local(const QString& Path)
 {
-    return QUrl::fromLocalFile(path);
+    return QUrl::fromLocalFile(Path);
 }
 // The names as the drop target hands them on: with the system's separators.
-QStringList native(QStringList paths)
+QStringList Native(QStringList Paths)
 {
-    for (QString& p : paths)
+    for (QString& p : Paths)
         p = QDir::toNativeSeparators(p);
-    return paths;
+    return Paths;
 }
 } // namespace
 
@@ -89,8 +89,8 @@ private slots:
 
         drop = new TDropDst(form.get());
         drop->SetTarget(htForm);
-        drop->OnFileDrop = [this](QObject* sender, const QStringList& files, int x, int y) {
-            calls.append({sender, files, QPoint(x, y)});
+        drop->OnFileDrop = [this](QObject* Sender, const QStringList& Files, int X, int Y) {
+            calls.append({Sender, Files, QPoint(X, Y)});
         };
         drop->Loaded();
         form->resize(300, 300);
@@ -106,7 +106,7 @@ private slots:
         QLineEdit alone;
         alone.show();
         QVERIFY(QTest::qWaitForWindowExposed(&alone));
-        auto data = urlDrag({local("/tmp/a.amc")});
+        auto data = UrlDrag({Local("/tmp/a.amc")});
         QVERIFY(DragAndDrop(&alone, data.get(), QPoint(2, 2)).Dropped);
         QVERIFY(!alone.text().isEmpty());
     }
@@ -116,8 +116,8 @@ private slots:
         QTest::addColumn<QString>("where");
         QTest::addColumn<QList<QUrl>>("urls");
         QTest::addColumn<QStringList>("files");
-        const QList<QUrl> three{local("/tmp/c.amc"), local("/tmp/a b/映像1.amc"), local("/tmp/b")};
-        const QStringList names = native({"/tmp/c.amc", "/tmp/a b/映像1.amc", "/tmp/b"});
+        const QList<QUrl> three{Local("/tmp/c.amc"), Local("/tmp/a b/映像1.amc"), Local("/tmp/b")};
+        const QStringList names = Native({"/tmp/c.amc", "/tmp/a b/映像1.amc", "/tmp/b"});
         QTest::newRow("form") << "form" << three << names;
         QTest::newRow("line edit") << "edit" << three << names;
         QTest::newRow("editable combo") << "combo" << three << names;
@@ -125,7 +125,7 @@ private slots:
         QTest::newRow("edit on a panel") << "panel" << three << names;
         QTest::newRow("edit added later") << "late" << three << names;
         QTest::newRow("remote ones skipped")
-            << "edit" << QList<QUrl>{QUrl("https://example.org/x.amc"), local("/tmp/d.amc")} << native({"/tmp/d.amc"});
+            << "edit" << QList<QUrl>{QUrl("https://example.org/x.amc"), Local("/tmp/d.amc")} << Native({"/tmp/d.amc"});
     }
     void filesReachTheFormWherever()
     {
@@ -146,7 +146,7 @@ private slots:
             target->move(40, 50);
             target->show();
         }
-        auto data = urlDrag(urls);
+        auto data = UrlDrag(urls);
         const TDragResult r = DragAndDrop(target, data.get(), QPoint(5, 7));
         QVERIFY(r.Entered);
         QVERIFY(r.Dropped);
@@ -168,7 +168,7 @@ private slots:
         dialog.layout()->addWidget(field);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto data = urlDrag({local("/tmp/a.amc")});
+        auto data = UrlDrag({Local("/tmp/a.amc")});
         QVERIFY(DragAndDrop(field, data.get(), QPoint(3, 3)).Dropped);
         QVERIFY(calls.isEmpty());
         QCOMPARE(field->text(), QStringLiteral("file:///tmp/a.amc"));
@@ -182,8 +182,8 @@ private slots:
         main.setCentralWidget(new QLineEdit);
         auto* target = new TDropDst(&main);
         target->SetTarget(htForm);
-        target->OnFileDrop = [this](QObject* sender, const QStringList& files, int x, int y) {
-            calls.append({sender, files, QPoint(x, y)});
+        target->OnFileDrop = [this](QObject* Sender, const QStringList& Files, int X, int Y) {
+            calls.append({Sender, Files, QPoint(X, Y)});
         };
         target->Loaded();
         main.resize(200, 150);
@@ -191,7 +191,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         const int menuHeight = main.menuBar()->height();
         QVERIFY(menuHeight > 0);
-        auto data = urlDrag({local("/tmp/a.amc")});
+        auto data = UrlDrag({Local("/tmp/a.amc")});
         QVERIFY(DragAndDrop(&main, data.get(), QPoint(10, menuHeight + 20)).Dropped);
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].At, QPoint(10, 20));
@@ -225,9 +225,9 @@ private slots:
             data = std::make_unique<QMimeData>();
             data->setText("/tmp/a.amc");
         } else if (kind == "remote") {
-            data = urlDrag({QUrl("https://example.org/a.amc")});
+            data = UrlDrag({QUrl("https://example.org/a.amc")});
         } else {
-            data = urlDrag({local("/tmp/a.amc")});
+            data = UrlDrag({Local("/tmp/a.amc")});
             drop->SetAcceptDrop(false);
             QVERIFY(!form->acceptDrops());
         }
@@ -240,7 +240,7 @@ private slots:
 
     void acceptDropBackOnAndAfterRecreation()
     {
-        auto data = urlDrag({local("/tmp/a.amc")});
+        auto data = UrlDrag({Local("/tmp/a.amc")});
         drop->SetAcceptDrop(false);
         QVERIFY(!DragAndDrop(form.get(), data.get(), QPoint(1, 1)).Dropped);
         drop->SetAcceptDrop(true);
@@ -259,14 +259,14 @@ private slots:
     void throwingHandlerIsReportedThenNextDropWorks()
     {
         bool fail = true;
-        drop->OnFileDrop = [&](QObject*, const QStringList& files, int, int) {
+        drop->OnFileDrop = [&](QObject*, const QStringList& Files, int, int) {
             if (fail) {
                 fail = false;
                 throw EComponentError("読めません");
             }
-            calls.append({nullptr, files, {}});
+            calls.append({nullptr, Files, {}});
         };
-        auto data = urlDrag({local("/tmp/a.amc")});
+        auto data = UrlDrag({Local("/tmp/a.amc")});
         QVERIFY(DragAndDrop(edit, data.get(), QPoint(1, 1)).Dropped);
         const auto records = DialogSeam::TakeRecords();
         QCOMPARE(records.size(), 1);
@@ -276,7 +276,7 @@ private slots:
 
         QVERIFY(DragAndDrop(form.get(), data.get(), QPoint(1, 1)).Dropped);
         QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls[0].Files, native({"/tmp/a.amc"}));
+        QCOMPARE(calls[0].Files, Native({"/tmp/a.amc"}));
         QVERIFY(DialogSeam::TakeRecords().isEmpty());
         QCOMPARE(edit->text(), QString());
     }
@@ -284,7 +284,7 @@ private slots:
     void childrenAreTheirOwnOnceTheTargetIsGone()
     {
         delete drop;
-        auto data = urlDrag({local("/tmp/a.amc")});
+        auto data = UrlDrag({Local("/tmp/a.amc")});
         QVERIFY(DragAndDrop(edit, data.get(), QPoint(2, 2)).Dropped);
         QVERIFY(!edit->text().isEmpty());
         QVERIFY(calls.isEmpty());

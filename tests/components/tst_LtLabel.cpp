@@ -14,12 +14,12 @@ using namespace verandel;
 
 namespace {
 
-const QStringList kSchemes{"http", "https", "mailto", "file"};
+const QStringList Schemes{"http", "https", "mailto", "file"};
 
 // Three looks that differ in background, text colour and font.
-const QColor kDefaultBg(Qt::white);
-const QColor kLightBg(Qt::yellow);
-const QColor kClickBg(Qt::cyan);
+const QColor DefaultBg(Qt::white);
+const QColor LightBg(Qt::yellow);
+const QColor ClickBg(Qt::cyan);
 
 TLookFont MakeFont(const QColor& Color, bool Underline, bool Italic)
 {
@@ -52,11 +52,11 @@ bool Shows(const QLabel& Label, const QColor& Bg, const TLookFont& Font)
 // 'D' default, 'H' light (hover), 'C' click, '?' anything else.
 char LookOf(const TLightLabel& Label)
 {
-    if (Shows(Label, kDefaultBg, DefaultLook()))
+    if (Shows(Label, DefaultBg, DefaultLook()))
         return 'D';
-    if (Shows(Label, kLightBg, LightLook()))
+    if (Shows(Label, LightBg, LightLook()))
         return 'H';
-    if (Shows(Label, kClickBg, ClickLook()))
+    if (Shows(Label, ClickBg, ClickLook()))
         return 'C';
     return '?';
 }
@@ -111,32 +111,32 @@ class tst_LtLabel : public QObject {
 
     // A label on a shown window with the three test looks, recording its events and the look
     // that shows at each of them.
-    TLightLabel* MakeLabel()
+    TLightLabel* makeLabel()
     {
         Window = std::make_unique<QWidget>();
         Window->resize(200, 60);
         auto* label = new TLightLabel(Window.get());
         label->setGeometry(10, 10, 150, 20);
         label->setText("link");
-        label->SetLightColor(kLightBg);
+        label->SetLightColor(LightBg);
         label->SetLightFont(LightLook());
-        label->SetClickColor(kClickBg);
+        label->SetClickColor(ClickBg);
         label->SetClickFont(ClickLook());
-        label->SetDefaultColor(kDefaultBg);
+        label->SetDefaultColor(DefaultBg);
         label->SetDefaultFont(DefaultLook());
         label->SetJumpType(TLightLabel::jtHome);
         label->SetJumpTo("https://example.org/home/");
         Label = label;
         Log.clear();
-        label->OnMouseEnter = [this](QObject* s) { Record(s, 'e'); };
-        label->OnMouseLeave = [this](QObject* s) { Record(s, 'l'); };
-        label->OnClick = [this](QObject* s) { Record(s, 'c'); };
-        Catcher.OnOpen = [this] { Record(Label, 'j'); };
+        label->OnMouseEnter = [this](QObject* S) { record(S, 'e'); };
+        label->OnMouseLeave = [this](QObject* S) { record(S, 'l'); };
+        label->OnClick = [this](QObject* S) { record(S, 'c'); };
+        Catcher.OnOpen = [this] { record(Label, 'j'); };
         Window->show();
         return label;
     }
 
-    void Record(QObject* Sender, char What)
+    void record(QObject* Sender, char What)
     {
         QVERIFY(Sender == Label);
         Log << QString(QChar(What)) + QChar(LookOf(*Label));
@@ -145,13 +145,13 @@ class tst_LtLabel : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const QString& s : kSchemes)
+        for (const QString& s : Schemes)
             QDesktopServices::setUrlHandler(s, &Catcher, "Open");
     }
 
     void cleanupTestCase()
     {
-        for (const QString& s : kSchemes)
+        for (const QString& s : Schemes)
             QDesktopServices::unsetUrlHandler(s);
     }
 
@@ -238,7 +238,7 @@ private slots:
         QFETCH(QString, looks);
         QFETCH(QString, log);
 
-        TLightLabel* label = MakeLabel();
+        TLightLabel* label = makeLabel();
         QCOMPARE(LookOf(*label), 'D');
         label->SetLightEnabled(off != "light");
         label->SetDefaultEnabled(off != "default");
@@ -309,7 +309,7 @@ private slots:
         QFETCH(QString, moves);
         QFETCH(QChar, look);
         QFETCH(int, opened);
-        TLightLabel* label = MakeLabel();
+        TLightLabel* label = makeLabel();
         label->SetDefaultEnabled(off != "default");
         QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
         QWindow* window = Window->windowHandle();
@@ -351,19 +351,19 @@ private slots:
     void defaultSettersShowAtOnceWhileEnabled()
     {
         QFETCH(bool, defaultEnabled);
-        TLightLabel* label = MakeLabel();
+        TLightLabel* label = makeLabel();
         label->SetDefaultEnabled(defaultEnabled);
         SendEnter(label);
         QCOMPARE(LookOf(*label), 'H');
 
         // The same colour again changes nothing even while enabled.
-        label->SetDefaultColor(kDefaultBg);
+        label->SetDefaultColor(DefaultBg);
         QCOMPARE(LookOf(*label), 'H');
 
         const QColor newBg(Qt::green);
         label->SetDefaultColor(newBg);
         QCOMPARE(label->DefaultColor(), newBg);
-        QVERIFY(Shows(*label, defaultEnabled ? newBg : kLightBg, LightLook()));
+        QVERIFY(Shows(*label, defaultEnabled ? newBg : LightBg, LightLook()));
 
         const TLookFont newFont = MakeFont(Qt::magenta, false, true);
         label->SetDefaultFont(newFont);
@@ -380,7 +380,7 @@ private slots:
 
     void otherSettersWaitForTheNextLook()
     {
-        TLightLabel* label = MakeLabel();
+        TLightLabel* label = makeLabel();
         SendEnter(label);
         QCOMPARE(LookOf(*label), 'H');
 
@@ -407,7 +407,7 @@ private slots:
 
     void lookFontsAreTheLabelsOwn()
     {
-        TLightLabel* label = MakeLabel();
+        TLightLabel* label = makeLabel();
         QFont other("Serif");
         other.setPixelSize(30);
         label->setFont(other);
@@ -460,7 +460,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QStringList, opened);
 
-        TLightLabel* label = MakeLabel();
+        TLightLabel* label = makeLabel();
         label->SetJumpType(type);
         label->SetJumpTo(jumpTo);
         label->setText(caption);
@@ -478,7 +478,7 @@ private slots:
 
     void fileLinksNameTheFile()
     {
-        TLightLabel* label = MakeLabel();
+        TLightLabel* label = makeLabel();
         label->SetJumpType(TLightLabel::jtFile);
         label->SetJumpTo("/tmp/dir/a b.amc");
         label->Jump();
@@ -493,8 +493,8 @@ private slots:
 
     void clickHandlerMayDeleteTheLabel()
     {
-        TLightLabel* label = MakeLabel();
-        label->OnClick = [](QObject* s) { delete s; };
+        TLightLabel* label = makeLabel();
+        label->OnClick = [](QObject* S) { delete S; };
         QTest::mouseClick(label, Qt::LeftButton, {}, Inside(label));
         QVERIFY(Label.isNull());
         QCOMPARE(Catcher.Urls.size(), 1);
@@ -510,7 +510,7 @@ private slots:
                  (QStringList{"LightColor", "LightFont", "LightEnabled", "DefaultColor", "DefaultFont",
                               "DefaultEnabled", "ClickColor", "ClickFont", "ClickEnabled", "JumpType", "JumpTo"}));
 
-        TLightLabel* label = MakeLabel();
+        TLightLabel* label = makeLabel();
         QVERIFY(label->setProperty("JumpType", "jtMail"));
         QCOMPARE(label->JumpType(), TLightLabel::jtMail);
         QVERIFY(label->setProperty("JumpType", int(TLightLabel::jtFile)));
@@ -523,7 +523,7 @@ private slots:
         // Writing through the property goes through the setter and shows at once.
         const TLookFont f = MakeFont(Qt::darkCyan, true, true);
         QVERIFY(label->setProperty("DefaultFont", QVariant::fromValue(f)));
-        QVERIFY(Shows(*label, kDefaultBg, f));
+        QVERIFY(Shows(*label, DefaultBg, f));
         QCOMPARE(label->property("DefaultFont").value<TLookFont>(), f);
         QVERIFY(label->setProperty("DefaultColor", QColor(Qt::black)));
         QVERIFY(Shows(*label, Qt::black, f));

@@ -66,9 +66,9 @@ private:
     Q_PROPERTY(QRect Area MEMBER Area)
     Q_PROPERTY(QStringList List MEMBER List)
 public:
-    explicit TTarget(const QString& name = {}, QObject* parent = nullptr) : QObject(parent) { setObjectName(name); }
+    explicit TTarget(const QString& Name = {}, QObject* Parent = nullptr) : QObject(Parent) { setObjectName(Name); }
     TOpts GetOpts() const { return Opts; }
-    void SetOpts(TOpts v) { Opts = v; }
+    void SetOpts(TOpts V) { Opts = V; }
     bool checked = false;
     int Tag = 0;
     uint Mask = 0;
@@ -96,29 +96,29 @@ public:
     QStringList Strings;
 };
 
-QByteArray ReadAll(const QString& path)
+QByteArray ReadAll(const QString& Path)
 {
-    QFile f(path);
+    QFile f(Path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-bool WriteAll(const QString& path, const QByteArray& bytes)
+bool WriteAll(const QString& Path, const QByteArray& Bytes)
 {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    QFile f(Path);
+    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
 }
 
-QList<QByteArray> SectionLines(const QString& path, const QByteArray& section)
+QList<QByteArray> SectionLines(const QString& Path, const QByteArray& Section)
 {
-    return TMemIniFile(path).ReadSectionLines(section);
+    return TMemIniFile(Path).ReadSectionLines(Section);
 }
 
-QString Message(const std::exception& e)
+QString Message(const std::exception& E)
 {
-    return QString::fromUtf8(e.what());
+    return QString::fromUtf8(E.what());
 }
 
-const TRestorePlacement kAll{TRestoreKind::Enabled, TRestoreKind::AllowMinimize, TRestoreKind::AllowMaximize};
+const TRestorePlacement All{TRestoreKind::Enabled, TRestoreKind::AllowMinimize, TRestoreKind::AllowMaximize};
 
 } // namespace
 
@@ -346,11 +346,11 @@ void tst_SaveProp::duplicateGuard()
 
     // From the after-save handler the guard holds too; the bindings still reach the file.
     t.Tag = 20;
-    sp->OnAfterSave = [](QObject* sender) { static_cast<TCustomSaveProps*>(sender)->WriteOrd("History", "Count", 1); };
+    sp->OnAfterSave = [](QObject* Sender) { static_cast<TCustomSaveProps*>(Sender)->WriteOrd("History", "Count", 1); };
     QVERIFY_THROWS_EXCEPTION(EComponentError, sp->Save());
     QCOMPARE(SectionLines(sp->FileName, "History"), QList<QByteArray>{"Count=20"});
     QVERIFY(!sp->Saving());
-    sp->OnAfterSave = [](QObject* sender) { static_cast<TCustomSaveProps*>(sender)->WriteOrd("History", "Limit", 1); };
+    sp->OnAfterSave = [](QObject* Sender) { static_cast<TCustomSaveProps*>(Sender)->WriteOrd("History", "Limit", 1); };
     sp->Save();
     QCOMPARE(SectionLines(sp->FileName, "History"), (QList<QByteArray>{"Count=20", "Limit=1"}));
 }
@@ -381,8 +381,8 @@ void tst_SaveProp::nestedOpenings()
     QCOMPARE(sp->ReadStr("a", "one"), QString("1"));
 
     // A write from the after-load handler is lost, one from the after-save handler kept.
-    sp->OnAfterLoad = [](QObject* s) { static_cast<TCustomSaveProps*>(s)->WriteStr("a", "load", "x"); };
-    sp->OnAfterSave = [](QObject* s) { static_cast<TCustomSaveProps*>(s)->WriteStr("a", "save", "y"); };
+    sp->OnAfterLoad = [](QObject* S) { static_cast<TCustomSaveProps*>(S)->WriteStr("a", "load", "x"); };
+    sp->OnAfterSave = [](QObject* S) { static_cast<TCustomSaveProps*>(S)->WriteStr("a", "save", "y"); };
     sp->Load();
     QVERIFY(!TMemIniFile(path).ValueExists("a", "load"));
     sp->Save();
@@ -398,11 +398,11 @@ void tst_SaveProp::findEvents()
     sp->SetFindKeys({"LIST", "missing", "other"});
     QStringList seen;
     bool stopAtB = false;
-    sp->OnFindStrValue = [&](QObject* s, const QString& sec, const QString& key, const QString& value, bool& Continue) {
-        QCOMPARE(s, sp);
+    sp->OnFindStrValue = [&](QObject* S, const QString& Sec, const QString& Key, const QString& Value, bool& Continue) {
+        QCOMPARE(S, sp);
         QVERIFY(Continue);
-        seen << sec + "|" + key + "|" + value;
-        if (stopAtB && key == "b")
+        seen << Sec + "|" + Key + "|" + Value;
+        if (stopAtB && Key == "b")
             Continue = false;
     };
     sp->Load();
@@ -415,8 +415,8 @@ void tst_SaveProp::findEvents()
 
     seen.clear();
     stopAtB = false;
-    sp->OnFindOrdValue = [&](QObject*, const QString& sec, const QString& key, int value, bool&) {
-        seen << sec + "|" + key + "|#" + QString::number(value);
+    sp->OnFindOrdValue = [&](QObject*, const QString& Sec, const QString& Key, int Value, bool&) {
+        seen << Sec + "|" + Key + "|#" + QString::number(Value);
     };
     sp->Load();
     QCOMPARE(seen, (QStringList{"LIST|a|#1", "LIST|b|text", "LIST|d|#31", "LIST|B|text", "LIST|e|#12", "other|z|zz"}));
@@ -612,7 +612,7 @@ void tst_SaveProp::loadOnEmptyStoreThenSave()
     form.setGeometry(30, 40, 200, 100);
     auto* sp = new TIniSaveProps(&form);
     sp->FileName = dir.filePath("s.ini");
-    sp->SetRestorePlacement(kAll);
+    sp->SetRestorePlacement(All);
     TTarget t("t");
     t.Tag = 3;
     sp->Props().Add(&t, "Tag", "History", "Count");
@@ -627,7 +627,7 @@ void tst_SaveProp::loadOnEmptyStoreThenSave()
     QCOMPARE(t.Tag, 3);
     QCOMPARE(form.geometry(), QRect(30, 40, 200, 100));
     QVERIFY(!QFile::exists(sp->FileName));
-    sp->OnAfterSave = [](QObject* s) { static_cast<TCustomSaveProps*>(s)->WriteStr("list", "Items0", "x"); };
+    sp->OnAfterSave = [](QObject* S) { static_cast<TCustomSaveProps*>(S)->WriteStr("list", "Items0", "x"); };
     sp->Save();
     QCOMPARE(TMemIniFile(sp->FileName).SectionNames(), (QList<QByteArray>{"History", "WindowPlacement", "list"}));
 }
@@ -640,7 +640,7 @@ void tst_SaveProp::placementSaved()
     form.setGeometry(100, 120, 300, 200);
     auto* sp = new TIniSaveProps(&form);
     sp->FileName = dir.filePath("s.ini");
-    sp->SetRestorePlacement(kAll);
+    sp->SetRestorePlacement(All);
     sp->Save();
     QCOMPARE(SectionLines(sp->FileName, "WindowPlacement"),
              (QList<QByteArray>{"MainFormLeft=100", "MainFormTop=120", "MainFormRight=400", "MainFormBottom=320",
@@ -718,7 +718,7 @@ void tst_SaveProp::placementLoaded()
     if (restore == 5)
         set = TRestorePlacement{TRestoreKind::Enabled, TRestoreKind::AllowMaximize};
     if (restore == 7)
-        set = kAll;
+        set = All;
     QCOMPARE(int(set.Bits()), restore);
     sp->SetRestorePlacement(set);
     sp->Load();
@@ -751,7 +751,7 @@ void tst_SaveProp::placementShown()
     QVERIFY(WriteAll(sp->FileName,
                      "[WindowPlacement]\nMainFormLeft=50\nMainFormTop=60\nMainFormRight=250\n"
                      "MainFormBottom=160\nMainFormState=0\n"));
-    sp->SetRestorePlacement(kAll);
+    sp->SetRestorePlacement(All);
     sp->Load();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -773,7 +773,7 @@ void tst_SaveProp::restorePlacementNeedsForm()
     for (QObject* owner : {static_cast<QObject*>(&plainOwner), static_cast<QObject*>(child)}) {
         auto* sp = new TIniSaveProps(owner);
         try {
-            sp->SetRestorePlacement(kAll);
+            sp->SetRestorePlacement(All);
             QFAIL("no exception");
         } catch (const EComponentError& e) {
             QCOMPARE(Message(e), QString::fromUtf8("Owner が TForm でないと設定できません"));
@@ -782,7 +782,7 @@ void tst_SaveProp::restorePlacementNeedsForm()
         sp->SetRestorePlacement({TRestoreKind::AllowMinimize});
         QCOMPARE(int(sp->RestorePlacement().Bits()), 2);
     }
-    QVERIFY_THROWS_EXCEPTION(EComponentError, TIniSaveProps(nullptr).SetRestorePlacement(kAll));
+    QVERIFY_THROWS_EXCEPTION(EComponentError, TIniSaveProps(nullptr).SetRestorePlacement(All));
 }
 
 void tst_SaveProp::failedSaveKeepsOldFile()
@@ -856,9 +856,9 @@ void tst_SaveProp::autoSave()
     QTemporaryDir dir;
     TTarget t("t");
     t.Tag = 8;
-    auto make = [&](QObject* owner, const QString& name) {
-        auto* sp = new TIniSaveProps(owner);
-        sp->FileName = dir.filePath(name);
+    auto make = [&](QObject* Owner, const QString& Name) {
+        auto* sp = new TIniSaveProps(Owner);
+        sp->FileName = dir.filePath(Name);
         sp->Props().Add(&t, "Tag");
         return sp;
     };
@@ -956,21 +956,21 @@ void tst_SaveProp::iniFileName()
 
 namespace {
 // Sets or clears the immutable flag, which holds against root too.
-bool SetImmutable(const QString& folder, bool on)
+bool SetImmutable(const QString& Folder, bool On)
 {
 #ifdef __linux__
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return false;
     int flags = 0;
     bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    flags = On ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
     done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     ::close(fd);
     return done;
 #else
-    Q_UNUSED(folder);
-    Q_UNUSED(on);
+    Q_UNUSED(Folder);
+    Q_UNUSED(On);
     return false;
 #endif
 }
