@@ -31,7 +31,7 @@ TBatchForm::TBatchForm(QList<TBatchRow> Rows, const TMakeInputs& Window, TProbeT
     : QDialog(Owner), FWindow(Window), FModel(new TBatchModel(std::move(Rows), this)), FProbes(Probes)
 {
     connect(&FProbes, &TProbeThread::Inspected, FModel,
-            [this](quint64 ticket, const QString&, const TMovieInfo& info) { FModel->SetMovie(ticket, info); });
+            [this](quint64 Ticket, const QString&, const TMovieInfo& Info) { FModel->SetMovie(Ticket, Info); });
     for (int r = 0; r < FModel->rowCount(); ++r)
         FModel->SetInspection(r, FProbes.Inspect(FModel->Rows()[r].File));
     setObjectName(QStringLiteral("BatchForm"));
@@ -94,9 +94,9 @@ void TBatchForm::MakeTable()
 
 void TBatchForm::MakeButtons()
 {
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
+    auto button = [this](const char* Name, const QString& Caption) {
+        auto* b = new QPushButton(Caption, this);
+        b->setObjectName(QString::fromLatin1(Name));
         b->setAutoDefault(false);
         return b;
     };
@@ -192,7 +192,7 @@ void TBatchForm::SpreadColumns()
             texts << c;
     }
     const int share = qMax(0, room - fixed);
-    std::sort(texts.begin(), texts.end(), [this](int a, int b) { return FContentWidths[a] < FContentWidths[b]; });
+    std::sort(texts.begin(), texts.end(), [this](int A, int B) { return FContentWidths[A] < FContentWidths[B]; });
     int left = share;
     QMap<int, int> widths;
     for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -310,20 +310,20 @@ void TBatchForm::MakeAll()
     FCopiedCount = 0;
     SetRunning(true);
     const int total = int(jobs.size());
-    FCopier = std::make_unique<TBatchCopier>(std::move(jobs), [this](const QString& target) {
+    FCopier = std::make_unique<TBatchCopier>(std::move(jobs), [this](const QString& Target) {
         bool answer = false;
         QMetaObject::invokeMethod(
-            this, [&] { answer = AskReplace(target); }, Qt::BlockingQueuedConnection);
+            this, [&] { answer = AskReplace(Target); }, Qt::BlockingQueuedConnection);
         return answer;
     });
-    connect(FCopier.get(), &TBatchCopier::Started, this, [this, total](int row) {
+    connect(FCopier.get(), &TBatchCopier::Started, this, [this, total](int Row) {
         FCurrent->setText(
-            QStringLiteral("%1/%2: %3").arg(FCopiedCount + 1).arg(total).arg(ShownName(FModel->Rows()[row].File)));
+            QStringLiteral("%1/%2: %3").arg(FCopiedCount + 1).arg(total).arg(ShownName(FModel->Rows()[Row].File)));
     });
-    connect(FCopier.get(), &TBatchCopier::Progress, this, [this](int, qint64 done) { ShowBytes(done); });
+    connect(FCopier.get(), &TBatchCopier::Progress, this, [this](int, qint64 Done) { ShowBytes(Done); });
     connect(FCopier.get(), &TBatchCopier::Copied, this, &TBatchForm::Copied);
-    connect(FCopier.get(), &TBatchCopier::Cancelled, this, [this](const QList<int>& rows) {
-        FRun.Cancelled(rows);
+    connect(FCopier.get(), &TBatchCopier::Cancelled, this, [this](const QList<int>& Rows) {
+        FRun.Cancelled(Rows);
         ShowResultsSoon();
     });
     connect(FCopier.get(), &QThread::finished, this, &TBatchForm::Finish);
@@ -412,13 +412,13 @@ bool TBatchForm::MayClose()
     return close;
 }
 
-void TBatchForm::closeEvent(QCloseEvent* event)
+void TBatchForm::closeEvent(QCloseEvent* Event)
 {
     if (!MayClose()) {
-        event->ignore();
+        Event->ignore();
         return;
     }
-    QDialog::closeEvent(event);
+    QDialog::closeEvent(Event);
 }
 
 void TBatchForm::reject()

@@ -43,7 +43,7 @@ public:
     bool Running() const { return FCopier != nullptr; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void closeEvent(QCloseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void reject() override;
 

@@ -335,10 +335,10 @@ void TCheckForm::StopRunning()
     FRunner.reset();
 }
 
-void TCheckForm::closeEvent(QCloseEvent* event)
+void TCheckForm::closeEvent(QCloseEvent* Event)
 {
     StopRunning();
-    QDialog::closeEvent(event);
+    QDialog::closeEvent(Event);
 }
 
 void TCheckForm::reject()

@@ -35,7 +35,7 @@ public:
     bool Running() const;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void closeEvent(QCloseEvent* Event) override;
     void reject() override;
 
 private:

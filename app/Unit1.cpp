@@ -77,8 +77,8 @@ bool BrowseFolder(QString& Path)
     return true;
 }
 
-TMainForm::TMainForm(QWidget* parent, const QString& SettingsFile, const std::optional<QStringList>& ReaderFolders)
-    : QMainWindow(parent), ui(std::make_unique<Ui::MainForm>()), FProbes(std::make_unique<TProbeThread>(ReaderFolders))
+TMainForm::TMainForm(QWidget* Parent, const QString& SettingsFile, const std::optional<QStringList>& ReaderFolders)
+    : QMainWindow(Parent), ui(std::make_unique<Ui::MainForm>()), FProbes(std::make_unique<TProbeThread>(ReaderFolders))
 {
     ui->setupUi(this);
     connect(FProbes.get(), &TProbeThread::Inspected, this, &TMainForm::MovieInspected);
@@ -286,9 +286,9 @@ QList<QLineEdit*> TMainForm::FileFields() const
 void TMainForm::BuildMenu()
 {
     // The captions carry the mnemonics a Japanese Windows program shows: Alt+F opens ファイル(F).
-    auto item = [this](const char* name, const QString& caption) {
-        auto* a = new TMenuItem(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
+    auto item = [this](const char* Name, const QString& Caption) {
+        auto* a = new TMenuItem(Caption, this);
+        a->setObjectName(QString::fromLatin1(Name));
         return a;
     };
     File1 = item("File1", QStringLiteral("ファイル(&F)"));
@@ -367,12 +367,12 @@ void TMainForm::BuildMenu()
     // The handlers invert the tick themselves, so Qt's own toggle is undone first.
     connect(MI_SiteCheck, &QAction::triggered, this, [this] { MI_SiteCheckClick(); });
     connect(Close1, &QAction::triggered, this, [this] { Close1Click(); });
-    connect(MI_AlwaysTop, &QAction::triggered, this, [this](bool checked) {
-        MI_AlwaysTop->setChecked(!checked);
+    connect(MI_AlwaysTop, &QAction::triggered, this, [this](bool Checked) {
+        MI_AlwaysTop->setChecked(!Checked);
         MI_AlwaysTopClick();
     });
-    connect(MI_LowerCase, &QAction::triggered, this, [this](bool checked) {
-        MI_LowerCase->setChecked(!checked);
+    connect(MI_LowerCase, &QAction::triggered, this, [this](bool Checked) {
+        MI_LowerCase->setChecked(!Checked);
         MI_LowerCaseClick();
     });
     connect(MI_About, &QAction::triggered, this, [this] { MI_AboutClick(); });
@@ -412,11 +412,11 @@ void TMainForm::FormShow()
     ui->pgc_page->setCurrentWidget(ui->TS_copy);
 }
 
-void TMainForm::showEvent(QShowEvent* event)
+void TMainForm::showEvent(QShowEvent* Event)
 {
-    QMainWindow::showEvent(event);
+    QMainWindow::showEvent(Event);
     // Re-creating the window for the top-most state shows it again; that is no new start.
-    if (!event->spontaneous() && !FShown) {
+    if (!Event->spontaneous() && !FShown) {
         FShown = true;
         FormShow();
     }
@@ -508,40 +508,40 @@ void TMainForm::sb_dlClick(QObject* Sender)
     ui->rg_type->SetItemIndex(Sender == ui->sb_dl ? 0 : 1);
 }
 
-bool TMainForm::FormKeyPress(QWidget* target)
+bool TMainForm::FormKeyPress(QWidget* Target)
 {
-    Q_UNUSED(target);
+    Q_UNUSED(Target);
     focusNextPrevChild(true);
     return true;
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(watched);
+    if (Event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(Event);
+        auto* widget = qobject_cast<QWidget*>(Watched);
         // The box passes its keys straight to its line edit, past this filter: either may be the receiver.
-        if (QComboBox* box = HistoryBox(watched))
+        if (QComboBox* box = HistoryBox(Watched))
             filename_historyKeyDown(box, key->key());
         if (widget && widget->window() == this && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return FormKeyPress(widget);
-    } else if (event->type() == QEvent::FocusOut) {
+    } else if (Event->type() == QEvent::FocusOut) {
         // Leaving is a move to another control of the window (the focus has moved when this
         // comes): not its list opening, the menu bar taking the keys, or another window.
-        QComboBox* box = HistoryBox(watched);
+        QComboBox* box = HistoryBox(Watched);
         const QWidget* next = QApplication::focusWidget();
-        if (box && watched == box && next && next->window() == this && next != box && !box->isAncestorOf(next)
+        if (box && Watched == box && next && next->window() == this && next != box && !box->isAncestorOf(next)
             && next != menuBar() && !menuBar()->isAncestorOf(next))
             filename_historyExit(box);
     }
-    return QMainWindow::eventFilter(watched, event);
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
-QComboBox* TMainForm::HistoryBox(QObject* sender) const
+QComboBox* TMainForm::HistoryBox(QObject* Sender) const
 {
     for (QComboBox* box : HistoryBoxes())
-        if (sender == box || sender == box->lineEdit())
+        if (Sender == box || Sender == box->lineEdit())
             return box;
     return nullptr;
 }
@@ -570,9 +570,9 @@ TMakeInputs TMainForm::ReadInputs() const
     return in;
 }
 
-QWidget* TMainForm::ControlOf(TInputControl control) const
+QWidget* TMainForm::ControlOf(TInputControl Control) const
 {
-    switch (control) {
+    switch (Control) {
     case TInputControl::None:
         return nullptr;
     case TInputControl::SourceButton:
@@ -597,14 +597,14 @@ QWidget* TMainForm::ControlOf(TInputControl control) const
     return nullptr;
 }
 
-void TMainForm::Report(const TRuleFailure& failure)
+void TMainForm::Report(const TRuleFailure& Failure)
 {
-    if (failure.Kind == TMessageKind::Error)
-        ShowMessage(this, mtError, QString::fromUtf16(ErrorCaption), failure.Message);
+    if (Failure.Kind == TMessageKind::Error)
+        ShowMessage(this, mtError, QString::fromUtf16(ErrorCaption), Failure.Message);
     else
-        ShowMessage(this, mtInformation, QString::fromUtf16(InfoCaption), failure.Message);
+        ShowMessage(this, mtInformation, QString::fromUtf16(InfoCaption), Failure.Message);
     // The focus moves once the box has closed.
-    if (QWidget* focus = ControlOf(failure.Focus))
+    if (QWidget* focus = ControlOf(Failure.Focus))
         focus->setFocus(Qt::OtherFocusReason);
 }
 
@@ -685,20 +685,20 @@ void TMainForm::WatchChanges()
     connect(ui->cbx_nopic, &QCheckBox::toggled, this, clear);
 }
 
-void TMainForm::TakeInProposals(const QString& path, bool proposeCopyName)
+void TMainForm::TakeInProposals(const QString& Path, bool ProposeCopyName)
 {
-    const QString title = ProposedTitle(path);
+    const QString title = ProposedTitle(Path);
     AddHistory(ui->dltitle_history, title);
     AddHistory(ui->standby_history, title);
-    if (proposeCopyName)
+    if (ProposeCopyName)
         AddHistory(ui->filename_history, ProposedCopyName(title, QDateTime::currentDateTime()));
 }
 
-void TMainForm::MeasureSize(TMakeMode page, const QString& path)
+void TMainForm::MeasureSize(TMakeMode Page, const QString& Path)
 {
-    FFileSize[page] = MeasurePageSize(path);
-    if (!FFileSize[page].Known)
-        ShowMessage(this, mtError, QString::fromUtf16(ErrorCaption), SizeFailureText(path, FFileSize[page]));
+    FFileSize[Page] = MeasurePageSize(Path);
+    if (!FFileSize[Page].Known)
+        ShowMessage(this, mtError, QString::fromUtf16(ErrorCaption), SizeFailureText(Path, FFileSize[Page]));
 }
 
 TMovieChoices TMainForm::Choices() const
@@ -706,18 +706,18 @@ TMovieChoices TMainForm::Choices() const
     return {ui->cbx_nopic->isChecked(), VoiceAt(ui->rg_voice->ItemIndex())};
 }
 
-TCopyResult TMainForm::CopyAside(const TMakePlan& plan)
+TCopyResult TMainForm::CopyAside(const TMakePlan& Plan)
 {
     TCopyResult result;
-    TBatchCopier copier({{0, plan.Source, plan.Destination, plan.Size}}, [this](const QString& target) {
+    TBatchCopier copier({{0, Plan.Source, Plan.Destination, Plan.Size}}, [this](const QString& Target) {
         bool replace = false;
         QMetaObject::invokeMethod(
-            this, [&] { replace = AskYesNo(this, QString::fromUtf16(ReplaceCaption), ReplaceQuestion(target)); },
+            this, [&] { replace = AskYesNo(this, QString::fromUtf16(ReplaceCaption), ReplaceQuestion(Target)); },
             Qt::BlockingQueuedConnection);
         return replace;
     });
     QEventLoop loop;
-    connect(&copier, &TBatchCopier::Copied, &loop, [&result](int, const TCopyResult& copied) { result = copied; });
+    connect(&copier, &TBatchCopier::Copied, &loop, [&result](int, const TCopyResult& Copied) { result = Copied; });
     connect(&copier, &QThread::finished, &loop, &QEventLoop::quit);
     // A copy that lasts shows a bar of its bytes in place of the line under the source's field;
     // timed from the copy's start, after any question.
@@ -729,11 +729,11 @@ TCopyResult TMainForm::CopyAside(const TMakePlan& plan)
         FCopyProgress->show();
     });
     FCopyProgress->setValue(0);
-    const qint64 size = qMax<qint64>(plan.Size, 1);
-    connect(&copier, &TBatchCopier::Progress, this, [this, &slow, size](int, qint64 done) {
-        if (done == 0)
+    const qint64 size = qMax<qint64>(Plan.Size, 1);
+    connect(&copier, &TBatchCopier::Progress, this, [this, &slow, size](int, qint64 Done) {
+        if (Done == 0)
             slow.start(500);
-        FCopyProgress->setValue(int(qMin<qint64>(done, size) * 1000 / size));
+        FCopyProgress->setValue(int(qMin<qint64>(Done, size) * 1000 / size));
     });
     copier.start();
     // The window goes on drawing and answering; what the user does waits for the copy.
@@ -742,73 +742,73 @@ TCopyResult TMainForm::CopyAside(const TMakePlan& plan)
     return result;
 }
 
-void TMainForm::ShowSummary(TMakeMode page, const QString& text)
+void TMainForm::ShowSummary(TMakeMode Page, const QString& Text)
 {
-    QLabel* summary = page == mmCopy ? ui->lbl_orgfile_info : ui->lbl_ezmovie_direct_info;
-    const QString shown = summary->fontMetrics().elidedText(text, Qt::ElideRight, summary->width());
+    QLabel* summary = Page == mmCopy ? ui->lbl_orgfile_info : ui->lbl_ezmovie_direct_info;
+    const QString shown = summary->fontMetrics().elidedText(Text, Qt::ElideRight, summary->width());
     summary->setText(shown);
-    summary->setToolTip(shown == text ? QString() : text);
+    summary->setToolTip(shown == Text ? QString() : Text);
 }
 
-void TMainForm::InspectMovie(TMakeMode page, const QString& path)
+void TMainForm::InspectMovie(TMakeMode Page, const QString& Path)
 {
-    FMovie[page] = TMovieInfo{};
-    FInspection[page] = FProbes->Inspect(path);
-    ShowSummary(page, QString::fromUtf16(ReadingMovieText));
+    FMovie[Page] = TMovieInfo{};
+    FInspection[Page] = FProbes->Inspect(Path);
+    ShowSummary(Page, QString::fromUtf16(ReadingMovieText));
 }
 
-void TMainForm::MovieInspected(quint64 ticket, const QString&, const TMovieInfo& info)
+void TMainForm::MovieInspected(quint64 Ticket, const QString&, const TMovieInfo& Info)
 {
     for (const TMakeMode page : {mmCopy, mmDirect}) {
-        if (FInspection[page] != ticket)
+        if (FInspection[page] != Ticket)
             continue;
         FInspection[page] = 0;
-        FMovie[page] = info;
-        const TMovieChoices preset = PresetChoices(info, Choices());
+        FMovie[page] = Info;
+        const TMovieChoices preset = PresetChoices(Info, Choices());
         ui->cbx_nopic->setChecked(preset.NoPicture);
         ui->rg_voice->SetItemIndex(int(preset.Voice));
-        ShowSummary(page, MovieSummary(info));
+        ShowSummary(page, MovieSummary(Info));
     }
 }
 
-void TMainForm::TakeInBatch(const QStringList& files)
+void TMainForm::TakeInBatch(const QStringList& Files)
 {
     const TMakeMode page = ActivePage();
-    TBatchForm batch(BatchRows(files, page, MI_LowerCase->isChecked(), Choices(), QDateTime::currentDateTime()),
+    TBatchForm batch(BatchRows(Files, page, MI_LowerCase->isChecked(), Choices(), QDateTime::currentDateTime()),
                      ReadInputs(), *FProbes, this);
-    batch.OnMade = [this](const QList<std::string>& tags, const QList<TBatchRow>& rows) {
+    batch.OnMade = [this](const QList<std::string>& Tags, const QList<TBatchRow>& Rows) {
         std::string all;
-        for (const std::string& tag : tags)
+        for (const std::string& tag : Tags)
             all += tag;
         const QString text = FromSjis(all);
         ui->mem_tag->setPlainText(text);
         QGuiApplication::clipboard()->setText(text);
         // As if each had been typed: the titles and standby texts used, in row order.
-        for (const TBatchRow& row : rows) {
+        for (const TBatchRow& row : Rows) {
             AddHistory(ui->dltitle_history, row.Title);
             AddHistory(ui->standby_history, row.Standby);
         }
         // Said once the boxes hold what they take from the list.
-        ui->lbl_made->Say(QStringLiteral("タグ %1 件をクリップボードにコピーしました").arg(tags.size()));
+        ui->lbl_made->Say(QStringLiteral("タグ %1 件をクリップボードにコピーしました").arg(Tags.size()));
     };
     batch.exec();
 }
 
-void TMainForm::TakeInSource(const QString& path)
+void TMainForm::TakeInSource(const QString& Path)
 {
-    FSourcePath = path;
-    ui->edt_orgfile->setText(MI_LowerCase->isChecked() ? LowerCaseRule(path) : path);
+    FSourcePath = Path;
+    ui->edt_orgfile->setText(MI_LowerCase->isChecked() ? LowerCaseRule(Path) : Path);
     TakeInProposals(ui->edt_orgfile->text(), true);
-    MeasureSize(mmCopy, path);
-    InspectMovie(mmCopy, path);
+    MeasureSize(mmCopy, Path);
+    InspectMovie(mmCopy, Path);
 }
 
-void TMainForm::TakeInDirectMovie(const QString& path)
+void TMainForm::TakeInDirectMovie(const QString& Path)
 {
-    ui->edt_ezmovie_direct->setText(path);
-    TakeInProposals(path, false);
-    MeasureSize(mmDirect, path);
-    InspectMovie(mmDirect, path);
+    ui->edt_ezmovie_direct->setText(Path);
+    TakeInProposals(Path, false);
+    MeasureSize(mmDirect, Path);
+    InspectMovie(mmDirect, Path);
 }
 
 void TMainForm::bbtn_fileopenClick()
@@ -847,8 +847,8 @@ void TMainForm::DropDst1FileDrop(QObject* Sender, const QStringList& Files, int 
     Q_UNUSED(Sender);
     Q_UNUSED(X);
     Q_UNUSED(Y);
-    const auto isMovie = [](const QString& path) {
-        const QString name = NamePart(path);
+    const auto isMovie = [](const QString& Path) {
+        const QString name = NamePart(Path);
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         return dot >= 0 && name.mid(dot).toLower() == QLatin1String(".amc");
     };
@@ -907,9 +907,9 @@ void TMainForm::TakeInHeldFiles()
 }
 
 // The chosen folder with its final separator, as the link and the copy expect; empty on cancel.
-static QString ChooseFolderFrom(const QString& start)
+static QString ChooseFolderFrom(const QString& Start)
 {
-    QString path = start;
+    QString path = Start;
     if (!BrowseFolder(path))
         return QString();
     if (!path.endsWith(NativeSeparator()))
@@ -1036,14 +1036,14 @@ void TMainForm::IniSaveProps1AfterLoad(QObject* Sender)
     ApplyAlwaysTop();
 }
 
-QStringList TMainForm::StoredHistory(const QString& section)
+QStringList TMainForm::StoredHistory(const QString& Section)
 {
     QStringList values;
     TFindStrValueEvent own = std::exchange(
         IniSaveProps1->OnFindStrValue,
         [&values](QObject*, const QString&, const QString&, const QString& Value, bool&) { values << Value; });
     const auto restore = qScopeGuard([&] { IniSaveProps1->OnFindStrValue = std::move(own); });
-    IniSaveProps1->FindValues(section);
+    IniSaveProps1->FindValues(Section);
     return values;
 }
 

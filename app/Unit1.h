@@ -46,7 +46,7 @@ public:
     // SettingsFile overrides where the settings live (tests); empty means the program's own file.
     // ReaderFolders: where the movie reader is looked for, the program's own places when not
     // given (tests give none to run without inspection).
-    explicit TMainForm(QWidget* parent = nullptr, const QString& SettingsFile = QString(),
+    explicit TMainForm(QWidget* Parent = nullptr, const QString& SettingsFile = QString(),
                        const std::optional<QStringList>& ReaderFolders = std::nullopt);
     ~TMainForm() override;
 
@@ -58,8 +58,8 @@ public:
     void TakeInFiles(const QStringList& Files);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
 
 private slots:
     // Handlers, named after their controls and events.
@@ -106,41 +106,41 @@ private:
     void ApplyAlwaysTop();
     // The sites written into the settings file at once, the rest of it kept as it is.
     void SaveSites();
-    bool FormKeyPress(QWidget* target);
+    bool FormKeyPress(QWidget* Target);
     TMakeMode ActivePage() const;
     // The inputs of the make command as the controls hold them.
     TMakeInputs ReadInputs() const;
     // Shows a failed rule and moves the focus.
-    void Report(const TRuleFailure& failure);
-    QWidget* ControlOf(TInputControl control) const;
-    void TakeInSource(const QString& path);
+    void Report(const TRuleFailure& Failure);
+    QWidget* ControlOf(TInputControl Control) const;
+    void TakeInSource(const QString& Path);
     // Several movies at once: the batch list, on the page shown.
-    void TakeInBatch(const QStringList& files);
+    void TakeInBatch(const QStringList& Files);
     // The open dialog at the page's file Current, several files allowed: one goes to TakeIn, more
     // to the batch list. Folder: where it starts when Current names none.
     void OpenMovies(const QString& Current, const QString& Folder, void (TMainForm::*TakeIn)(const QString&));
-    void TakeInDirectMovie(const QString& path);
-    void TakeInProposals(const QString& path, bool proposeCopyName);
-    void MeasureSize(TMakeMode page, const QString& path);
+    void TakeInDirectMovie(const QString& Path);
+    void TakeInProposals(const QString& Path, bool ProposeCopyName);
+    void MeasureSize(TMakeMode Page, const QString& Path);
     // Reads what the movie holds: 映像なし and 音声 set from it, its summary under the page's field.
-    void InspectMovie(TMakeMode page, const QString& path);
-    void MovieInspected(quint64 ticket, const QString& path, const TMovieInfo& info);
-    void ShowSummary(TMakeMode page, const QString& text);
+    void InspectMovie(TMakeMode Page, const QString& Path);
+    void MovieInspected(quint64 Ticket, const QString& Path, const TMovieInfo& Info);
+    void ShowSummary(TMakeMode Page, const QString& Text);
     // The line that says what the make did: the copy (Copied, when the page copies) and the tag on
     // the clipboard; where the site has an address, the movie's (Address) names it.
     void SayMade(std::optional<TCopyResult::TOutcome> Copied, const QString& CopyName, const QString& Address);
     // Any change of an input clears that line.
     void WatchChanges();
-    TCopyResult CopyAside(const TMakePlan& plan);
+    TCopyResult CopyAside(const TMakePlan& Plan);
     TMovieChoices Choices() const;
-    QComboBox* HistoryBox(QObject* sender) const;
+    QComboBox* HistoryBox(QObject* Sender) const;
     // The history boxes with the settings sections that hold their lists.
     QList<std::pair<QComboBox*, QString>> HistorySections() const;
     QList<QComboBox*> HistoryBoxes() const;
     // The read-only fields of the files and folders of both pages.
     QList<QLineEdit*> FileFields() const;
     // The values of a history section as the settings file holds them now, read as loading reads them.
-    QStringList StoredHistory(const QString& section);
+    QStringList StoredHistory(const QString& Section);
 
     std::unique_ptr<Ui::MainForm> ui;
     TMenuItem* File1;

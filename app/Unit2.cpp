@@ -14,9 +14,9 @@ namespace verandel {
 
 namespace {
 
-const QString kAuthor = QStringLiteral(VERANDEL_AUTHOR);
-const QString kHomePage = QStringLiteral(VERANDEL_HOMEPAGE);
-const QString kMail = QStringLiteral(VERANDEL_MAIL);
+const QString Author = QStringLiteral(VERANDEL_AUTHOR);
+const QString HomePage = QStringLiteral(VERANDEL_HOMEPAGE);
+const QString Mail = QStringLiteral(VERANDEL_MAIL);
 
 QFont FormFont()
 {
@@ -53,17 +53,17 @@ TForm2::TForm2(QWidget* Owner)
     setPalette(pal);
     setFont(FormFont());
 
-    ui->LightLabel1->setText(QStringLiteral("url: ") + kHomePage);
+    ui->LightLabel1->setText(QStringLiteral("url: ") + HomePage);
     ui->LightLabel1->SetJumpType(TLightLabel::jtHome);
-    ui->LightLabel1->SetJumpTo(kHomePage);
+    ui->LightLabel1->SetJumpTo(HomePage);
     SetLinkLooks(ui->LightLabel1, btnFace);
 
-    ui->LightLabel2->setText(QStringLiteral("mailto: ") + kMail);
+    ui->LightLabel2->setText(QStringLiteral("mailto: ") + Mail);
     ui->LightLabel2->SetJumpType(TLightLabel::jtMail);
-    ui->LightLabel2->SetJumpTo(kMail);
+    ui->LightLabel2->SetJumpTo(Mail);
     SetLinkLooks(ui->LightLabel2, btnFace);
 
-    ui->Label2->setText(QStringLiteral("作者：") + kAuthor);
+    ui->Label2->setText(QStringLiteral("作者：") + Author);
 
     // The supplied texts and the installed font may need more room than the places drawn.
     FitToFont(this);
@@ -76,14 +76,14 @@ TForm2::TForm2(QWidget* Owner)
 
 TForm2::~TForm2() = default;
 
-void TForm2::keyPressEvent(QKeyEvent* event)
+void TForm2::keyPressEvent(QKeyEvent* Event)
 {
     // No cancel: only the OK button closes the dialog.
-    if (event->matches(QKeySequence::Cancel)) {
-        event->accept();
+    if (Event->matches(QKeySequence::Cancel)) {
+        Event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    QDialog::keyPressEvent(Event);
 }
 
 } // namespace verandel

@@ -19,7 +19,7 @@ public:
     ~TForm2() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     std::unique_ptr<Ui::Form2> ui;

@@ -47,13 +47,13 @@ void TBatchCopier::run()
             emit Started(job.Row);
             const TCopyResult result = ShellCopyFile(
                 job.Source, job.Destination, job.Size,
-                [this, &stopped](const QString& target) {
+                [this, &stopped](const QString& Target) {
                     // A question waits as a new copy does, and a cancel meanwhile keeps the entry.
                     stopped = !MayGoOn();
-                    return !stopped && FAskReplace(target);
+                    return !stopped && FAskReplace(Target);
                 },
-                [this, &job](qint64 done, qint64) {
-                    emit Progress(job.Row, done);
+                [this, &job](qint64 Done, qint64) {
+                    emit Progress(job.Row, Done);
                     return !FCancelled;
                 });
             stopped = stopped || result.Outcome == TCopyResult::Stopped;

@@ -17,24 +17,24 @@ const char16_t HtmlDirMissing[] = u"htmlディレクトリを選択してくだ�
 
 QString SizeFailureEnglish(const TPageSize& Size)
 {
-    const QString Failed = QStringLiteral("could not get the file's size");
+    const QString failed = QStringLiteral("could not get the file's size");
     switch (Size.Failure) {
     case TSizeFailure::sfNone:
         break;
     case TSizeFailure::sfMissing:
-        return Failed + QStringLiteral(": no such file");
+        return failed + QStringLiteral(": no such file");
     case TSizeFailure::sfFolder:
-        return Failed + QStringLiteral(": a folder");
+        return failed + QStringLiteral(": a folder");
     case TSizeFailure::sfNotRegular:
-        return Failed + QStringLiteral(": not a regular file");
+        return failed + QStringLiteral(": not a regular file");
     case TSizeFailure::sfNoPermission:
-        return Failed + QStringLiteral(": no permission to read it");
+        return failed + QStringLiteral(": no permission to read it");
     case TSizeFailure::sfTooLarge:
-        return Failed + QStringLiteral(": too large");
+        return failed + QStringLiteral(": too large");
     case TSizeFailure::sfUnreadable:
-        return Failed + QStringLiteral(": ") + Size.Detail;
+        return failed + QStringLiteral(": ") + Size.Detail;
     }
-    return Failed;
+    return failed;
 }
 
 TRuleFailure Inform(const char16_t* Message, const char* English, TInputControl Focus)

@@ -79,23 +79,23 @@ QString ProposedCopyName(const QString& Title, const QDateTime& Now)
 
 TPageSize MeasurePageSize(const QString& Path)
 {
-    const QFileInfo Info(Path);
-    if (!Info.exists())
+    const QFileInfo info(Path);
+    if (!info.exists())
         return TPageSize(TSizeFailure::sfMissing);
-    if (Info.isDir())
+    if (info.isDir())
         return TPageSize(TSizeFailure::sfFolder);
-    if (!Info.isFile())
+    if (!info.isFile())
         return TPageSize(TSizeFailure::sfNotRegular);
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return Info.isReadable() ? TPageSize(TSizeFailure::sfUnreadable, File.errorString())
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return info.isReadable() ? TPageSize(TSizeFailure::sfUnreadable, file.errorString())
                                  : TPageSize(TSizeFailure::sfNoPermission);
-    const qint64 Size = File.size();
-    if (Size < 0)
-        return TPageSize(TSizeFailure::sfUnreadable, File.errorString());
-    if (Size > MaxTagSize)
+    const qint64 size = file.size();
+    if (size < 0)
+        return TPageSize(TSizeFailure::sfUnreadable, file.errorString());
+    if (size > MaxTagSize)
         return TPageSize(TSizeFailure::sfTooLarge);
-    return {static_cast<std::int32_t>(Size), true};
+    return {static_cast<std::int32_t>(size), true};
 }
 
 QString SizeFailureReason(const QString& File, const TPageSize& Size)
@@ -122,13 +122,13 @@ QString SizeFailureReason(const QString& File, const TPageSize& Size)
 
 QString SizeFailureText(const QString& Path, const TPageSize& Size)
 {
-    const QString Reason = SizeFailureReason(Path, Size);
-    return QString::fromUtf16(SizeUnknownText) + (Reason.isEmpty() ? QString() : QLatin1Char('\n') + Reason);
+    const QString reason = SizeFailureReason(Path, Size);
+    return QString::fromUtf16(SizeUnknownText) + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
 }
 
 QString UniqueCopyName(const QString& Proposal, const QSet<QString>& Used)
 {
-    const auto taken = [&Used](const QString& name) { return Used.contains(name.toLower()); };
+    const auto taken = [&Used](const QString& Name) { return Used.contains(Name.toLower()); };
     if (!taken(Proposal))
         return Proposal;
     const QString base = BaseName(Proposal);

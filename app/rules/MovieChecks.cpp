@@ -42,24 +42,24 @@ constexpr TStateWords StateWords[] = {
 
 QString StateWordsOf(const TMovieInfo& Info, bool English)
 {
-    for (const TStateWords& Words : StateWords) {
-        if (Words.State != Info.State)
+    for (const TStateWords& words : StateWords) {
+        if (words.State != Info.State)
             continue;
-        QString Text = English ? QString::fromLatin1(Words.English) : QString::fromUtf16(Words.Japanese);
+        QString text = English ? QString::fromLatin1(words.English) : QString::fromUtf16(words.Japanese);
         if (Info.State == msNotMpeg4)
-            return Text + Info.Format;
+            return text + Info.Format;
         if (Info.State == msUnavailable && !Info.Reason.isEmpty()) {
-            QString Reason = Info.Reason;
+            QString reason = Info.Reason;
             if (English) {
-                Reason.clear();
-                for (const TReasonWords& Words : ReasonWords)
-                    if (Info.Reason == QString::fromUtf16(Words.Japanese))
-                        Reason = QString::fromLatin1(Words.English);
+                reason.clear();
+                for (const TReasonWords& words : ReasonWords)
+                    if (Info.Reason == QString::fromUtf16(words.Japanese))
+                        reason = QString::fromLatin1(words.English);
             }
-            if (!Reason.isEmpty())
-                Text += QStringLiteral(" (%1)").arg(Reason);
+            if (!reason.isEmpty())
+                text += QStringLiteral(" (%1)").arg(reason);
         }
-        return Text;
+        return text;
     }
     return QString();
 }
@@ -90,9 +90,9 @@ TVoice VoiceAt(int Index)
 
 QString ByteCount(qint64 Size)
 {
-    QLocale C(QLocale::C);
-    C.setNumberOptions(QLocale::DefaultNumberOptions); // "12,345"
-    return C.toString(Size) + QStringLiteral(" byte");
+    QLocale c(QLocale::C);
+    c.setNumberOptions(QLocale::DefaultNumberOptions); // "12,345"
+    return c.toString(Size) + QStringLiteral(" byte");
 }
 
 TMovieChoices PresetChoices(const TMovieInfo& Info, TMovieChoices Current)
@@ -100,8 +100,8 @@ TMovieChoices PresetChoices(const TMovieInfo& Info, TMovieChoices Current)
     if (Info.State != msOk)
         return Current;
     Current.NoPicture = !Info.HasVideo;
-    if (const auto Voice = VoiceFor(Info.Audio))
-        Current.Voice = *Voice;
+    if (const auto voice = VoiceFor(Info.Audio))
+        Current.Voice = *voice;
     return Current;
 }
 
@@ -109,22 +109,22 @@ QString MovieSummary(const TMovieInfo& Info)
 {
     if (Info.State != msOk)
         return StateWordsOf(Info, false);
-    QStringList Parts;
+    QStringList parts;
     if (Info.HasVideo) {
-        QString Video = Info.VideoFormat;
+        QString video = Info.VideoFormat;
         if (Info.Width > 0 && Info.Height > 0)
-            Video += QStringLiteral(" %1×%2").arg(Info.Width).arg(Info.Height);
+            video += QStringLiteral(" %1×%2").arg(Info.Width).arg(Info.Height);
         if (Info.FrameRate > 0)
-            Video += QLatin1Char(' ') + QString::number(Info.FrameRate, 'g', 6) + QStringLiteral("fps");
-        Parts << Video.trimmed();
+            video += QLatin1Char(' ') + QString::number(Info.FrameRate, 'g', 6) + QStringLiteral("fps");
+        parts << video.trimmed();
     } else {
-        Parts << QStringLiteral("映像なし");
+        parts << QStringLiteral("映像なし");
     }
-    Parts << (Info.Audio == akNone ? QStringLiteral("音声なし") : Info.AudioName);
+    parts << (Info.Audio == akNone ? QStringLiteral("音声なし") : Info.AudioName);
     if (Info.DurationMs > 0)
-        Parts << QString::number(Info.DurationMs / 1000.0, 'f', 1) + QStringLiteral("秒");
-    Parts << ByteCount(Info.SizeBytes);
-    return Parts.join(Separator);
+        parts << QString::number(Info.DurationMs / 1000.0, 'f', 1) + QStringLiteral("秒");
+    parts << ByteCount(Info.SizeBytes);
+    return parts.join(Separator);
 }
 
 QString MovieStateEnglish(const TMovieInfo& Info)
@@ -140,25 +140,25 @@ QString MovieSoundText(const TMovieInfo& Info)
 
 QString MakeQuestion(const TMovieInfo& Info, TMovieChoices Chosen)
 {
-    const QString Ask = QStringLiteral("このままタグを作成しますか？");
-    if (const QString Why = Refusal(Info); !Why.isEmpty())
-        return Why + QStringLiteral("。\n") + Ask;
+    const QString ask = QStringLiteral("このままタグを作成しますか？");
+    if (const QString why = Refusal(Info); !why.isEmpty())
+        return why + QStringLiteral("。\n") + ask;
     if (Info.State != msOk)
         return QString();
 
-    QStringList Differences;
+    QStringList differences;
     if (Chosen.NoPicture && Info.HasVideo)
-        Differences << QStringLiteral("「映像なし」が選ばれていますが、動画には映像があります。");
+        differences << QStringLiteral("「映像なし」が選ばれていますが、動画には映像があります。");
     else if (!Chosen.NoPicture && !Info.HasVideo)
-        Differences << QStringLiteral("「映像なし」が選ばれていませんが、動画に映像がありません。");
+        differences << QStringLiteral("「映像なし」が選ばれていませんが、動画に映像がありません。");
     if (Chosen.Voice != VoiceFor(Info.Audio)) {
-        const QString Chose = QStringLiteral("「音声」は%1ですが、").arg(VoiceLabel(Chosen.Voice));
-        Differences << Chose + MovieSoundText(Info);
+        const QString chose = QStringLiteral("「音声」は%1ですが、").arg(VoiceLabel(Chosen.Voice));
+        differences << chose + MovieSoundText(Info);
     }
-    if (Differences.isEmpty())
+    if (differences.isEmpty())
         return QString();
-    return QStringLiteral("選択が動画の内容と違います:\n") + Differences.join(QLatin1Char('\n')) + QLatin1Char('\n')
-        + Ask;
+    return QStringLiteral("選択が動画の内容と違います:\n") + differences.join(QLatin1Char('\n')) + QLatin1Char('\n')
+        + ask;
 }
 
 } // namespace verandel

@@ -3,12 +3,12 @@
 
 namespace verandel {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { }
+TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) { }
 
-bool TApplication::notify(QObject* receiver, QEvent* event)
+bool TApplication::notify(QObject* Receiver, QEvent* Event)
 {
     try {
-        return QApplication::notify(receiver, event);
+        return QApplication::notify(Receiver, Event);
     } catch (const std::exception& e) {
         ReportException(e);
     } catch (...) {

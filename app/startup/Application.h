@@ -6,8 +6,8 @@ namespace verandel {
 // Reports an exception that reaches the event loop in the application's error box and goes on.
 class TApplication : public QApplication {
 public:
-    TApplication(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
+    TApplication(int& Argc, char** Argv);
+    bool notify(QObject* Receiver, QEvent* Event) override;
 };
 
 } // namespace verandel

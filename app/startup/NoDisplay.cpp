@@ -42,12 +42,12 @@ TNoDisplayExit::TNoDisplayExit(const QString& Message)
 TNoDisplayExit::~TNoDisplayExit()
 {
     qInstallMessageHandler(Previous);
-    for (const THeld& M : std::as_const(Held)) {
-        const QMessageLogContext Context(M.File.constData(), M.Line, M.Function.constData(), M.Category.constData());
+    for (const THeld& m : std::as_const(Held)) {
+        const QMessageLogContext context(m.File.constData(), m.Line, m.Function.constData(), m.Category.constData());
         if (Previous)
-            Previous(M.Type, Context, M.Text);
+            Previous(m.Type, context, m.Text);
         else
-            qt_message_output(M.Type, Context, M.Text);
+            qt_message_output(m.Type, context, m.Text);
     }
     Held.clear();
 }

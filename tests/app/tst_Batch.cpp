@@ -29,12 +29,12 @@ namespace {
 
 // The batch list's controls, found by their object names.
 struct TBatch {
-    explicit TBatch(QWidget* dialog) : Form(qobject_cast<TBatchForm*>(dialog)) { }
+    explicit TBatch(QWidget* Dialog) : Form(qobject_cast<TBatchForm*>(Dialog)) { }
 
     template <class T>
-    T* Get(const char* name) const
+    T* Get(const char* Name) const
     {
-        return Child<T>(Form, "the batch list", name);
+        return Child<T>(Form, "the batch list", Name);
     }
 
     TBatchForm* Form;
@@ -46,57 +46,57 @@ struct TBatch {
     QPushButton* Close = Get<QPushButton>("bbtn_closebatch");
     QLabel* Current = Get<QLabel>("lbl_current");
 
-    int Column(const QString& header) const
+    int Column(const QString& Header) const
     {
         for (int c = 0; c < Table->model()->columnCount(); ++c)
-            if (Table->model()->headerData(c, Qt::Horizontal).toString() == header)
+            if (Table->model()->headerData(c, Qt::Horizontal).toString() == Header)
                 return c;
-        qFatal("no column %s", qPrintable(header));
+        qFatal("no column %s", qPrintable(Header));
     }
-    QVariant Data(int row, const QString& header, int role = Qt::DisplayRole) const
+    QVariant Data(int Row, const QString& Header, int Role = Qt::DisplayRole) const
     {
-        return Table->model()->index(row, Column(header)).data(role);
+        return Table->model()->index(Row, Column(Header)).data(Role);
     }
-    QString Cell(int row, const QString& header) const { return Data(row, header).toString(); }
+    QString Cell(int Row, const QString& Header) const { return Data(Row, Header).toString(); }
     // Until every row's movie has been read, as the 内容 column shows.
     bool ContentsRead() const
     {
         return !ColumnTexts(QStringLiteral("内容")).contains(QString::fromUtf16(ReadingMovieText));
     }
-    QStringList ColumnTexts(const QString& header) const
+    QStringList ColumnTexts(const QString& Header) const
     {
         QStringList texts;
         for (int r = 0; r < Table->model()->rowCount(); ++r)
-            texts << Cell(r, header);
+            texts << Cell(r, Header);
         return texts;
     }
     // Where a cell shows, scrolled to as a user scrolls to it.
-    QPoint CellCentre(int row, const QString& header) const
+    QPoint CellCentre(int Row, const QString& Header) const
     {
-        Table->scrollTo(Table->model()->index(row, Column(header)));
-        return Table->visualRect(Table->model()->index(row, Column(header))).center();
+        Table->scrollTo(Table->model()->index(Row, Column(Header)));
+        return Table->visualRect(Table->model()->index(Row, Column(Header))).center();
     }
-    void ClickRow(int row) const
+    void ClickRow(int Row) const
     {
-        ClickOn(Table->viewport(), Qt::LeftButton, CellCentre(row, QStringLiteral("ファイル")));
+        ClickOn(Table->viewport(), Qt::LeftButton, CellCentre(Row, QStringLiteral("ファイル")));
     }
     // Replaces a cell's text as a user does: click, F2, select all, type, Enter.
-    void EditCell(int row, const QString& header, const QString& text) const
+    void EditCell(int Row, const QString& Header, const QString& Text) const
     {
-        ClickOn(Table->viewport(), Qt::LeftButton, CellCentre(row, header));
+        ClickOn(Table->viewport(), Qt::LeftButton, CellCentre(Row, Header));
         PressKey(Form, Qt::Key_F2);
         PressKey(Form, Qt::Key_A, Qt::ControlModifier);
         PressKey(Form, Qt::Key_Backspace);
-        TypeKeys(Form, text);
+        TypeKeys(Form, Text);
         PressKey(Form, Qt::Key_Return);
     }
     // A click on a row's 音声 box, which opens a real one there: that box.
-    QComboBox* OpenVoice(int row) const
+    QComboBox* OpenVoice(int Row) const
     {
-        ClickOn(Table->viewport(), Qt::LeftButton, CellCentre(row, QStringLiteral("音声")));
+        ClickOn(Table->viewport(), Qt::LeftButton, CellCentre(Row, QStringLiteral("音声")));
         auto* box = Table->viewport()->findChild<QComboBox*>();
         if (!box || !box->isVisible())
-            qFatal("no 音声 box opened in row %d", row);
+            qFatal("no 音声 box opened in row %d", Row);
         return box;
     }
     void MakeAllAndWait() const
@@ -108,32 +108,32 @@ struct TBatch {
 
 // Hands the next message box whose text holds Saying to check once it shows (the list itself
 // is modal too).
-void OnNextBox(QObject* context, const std::function<void(QMessageBox*)>& check, const QString& saying = QString())
+void OnNextBox(QObject* Context, const std::function<void(QMessageBox*)>& Check, const QString& Saying = QString())
 {
     OnNextModalOf(
-        context,
-        [saying](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            return box && box->text().contains(saying);
+        Context,
+        [Saying](QWidget* Modal) {
+            auto* box = qobject_cast<QMessageBox*>(Modal);
+            return box && box->text().contains(Saying);
         },
-        [check](QWidget* modal) { check(static_cast<QMessageBox*>(modal)); });
+        [Check](QWidget* Modal) { Check(static_cast<QMessageBox*>(Modal)); });
 }
 
-QString Tag(const QString& text, int index)
+QString Tag(const QString& Text, int Index)
 {
-    const QStringList tags = text.split(QStringLiteral("</object>\r\n\r\n"), Qt::SkipEmptyParts);
-    return tags.value(index);
+    const QStringList tags = Text.split(QStringLiteral("</object>\r\n\r\n"), Qt::SkipEmptyParts);
+    return tags.value(Index);
 }
 
-int TagCount(const QString& text)
+int TagCount(const QString& Text)
 {
-    return int(text.count(QStringLiteral("</object>")));
+    return int(Text.count(QStringLiteral("</object>")));
 }
 
 // The names in a folder, sorted.
-QStringList Entries(const QString& folder)
+QStringList Entries(const QString& Folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList names = QDir(Folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     names.sort();
     return names;
 }
@@ -147,7 +147,7 @@ class TestBatch : public QObject, TFormFixture {
     int run = 0;
 
     // The site's folders set in the window, as the folder dialogs set them.
-    void SetFolders()
+    void setFolders()
     {
         ++run;
         site = dir.filePath(QStringLiteral("site%1").arg(run));
@@ -161,60 +161,60 @@ class TestBatch : public QObject, TFormFixture {
         ui->edt_html_direct->setText(Native(pages));
     }
 
-    QStringList WriteMovies(const QStringList& names, int size = 0)
+    QStringList writeMovies(const QStringList& Names, int Size = 0)
     {
         QStringList paths;
-        for (const QString& name : names) {
+        for (const QString& name : Names) {
             const QString path = camera + name;
             QDir().mkpath(QFileInfo(path).path());
             paths << WriteFile(path,
-                               size ? QByteArray(size, name.at(0).toLatin1())
+                               Size ? QByteArray(Size, name.at(0).toLatin1())
                                     : name.toUtf8().repeated(int(100 + paths.size() * 37)));
         }
         return paths;
     }
 
     // Opens the batch list with a drop of Files and hands it to Body; the list is closed after.
-    void WithBatch(const QStringList& files, const std::function<void(const TBatch&)>& body)
+    void withBatch(const QStringList& Files, const std::function<void(const TBatch&)>& Body)
     {
         QMimeData data;
         QList<QUrl> urls;
-        for (const QString& file : files)
+        for (const QString& file : Files)
             urls << QUrl::fromLocalFile(file);
         data.setUrls(urls);
-        Open([&] { QVERIFY(DragAndDrop(ui->centralwidget, &data, QPoint(5, 5)).Dropped); }, body);
+        open([&] { QVERIFY(DragAndDrop(ui->centralwidget, &data, QPoint(5, 5)).Dropped); }, Body);
     }
 
-    void Open(const std::function<void()>& trigger, const std::function<void(const TBatch&)>& body)
+    void open(const std::function<void()>& Trigger, const std::function<void(const TBatch&)>& Body)
     {
         bool shown = false;
         bool closed = false;
-        OnNextModal(form.get(), [&](QWidget* modal) {
+        OnNextModal(form.get(), [&](QWidget* Modal) {
             shown = true;
             const auto close = qScopeGuard([&] {
                 // A failed check leaves the list open; it must not keep the test waiting.
-                if (modal->isVisible())
-                    static_cast<QDialog*>(modal)->done(QDialog::Rejected);
+                if (Modal->isVisible())
+                    static_cast<QDialog*>(Modal)->done(QDialog::Rejected);
                 closed = true;
             });
-            QVERIFY(qobject_cast<TBatchForm*>(modal));
-            body(TBatch(modal));
+            QVERIFY(qobject_cast<TBatchForm*>(Modal));
+            Body(TBatch(Modal));
         });
-        trigger();
+        Trigger();
         QTRY_VERIFY_WITH_TIMEOUT(shown, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(closed, 120000);
     }
 
     // Each file made alone in the window, as before, under the given copy names; the tags in order.
-    QStringList OneByOne(const QStringList& files, QWidget* page, const QStringList& copyNames)
+    QStringList oneByOne(const QStringList& Files, QWidget* Page, const QStringList& CopyNames)
     {
         QStringList tags;
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            Choose(page == ui->TS_copy ? ui->bbtn_fileopen : ui->bbtn_OpenMVFile, files[i]);
-            if (page == ui->TS_copy) {
+        for (qsizetype i = 0; i < Files.size(); ++i) {
+            Choose(Page == ui->TS_copy ? ui->bbtn_fileopen : ui->bbtn_OpenMVFile, Files[i]);
+            if (Page == ui->TS_copy) {
                 ClickOn(ui->filename_history);
                 PressKey(form.get(), Qt::Key_A, Qt::ControlModifier);
-                TypeKeys(form.get(), copyNames[i]);
+                TypeKeys(form.get(), CopyNames[i]);
                 DialogSeam::QueueAnswer(true); // replace the copy the batch made
             }
             QGuiApplication::clipboard()->clear();
@@ -226,42 +226,42 @@ class TestBatch : public QObject, TFormFixture {
 
     // Eight large movies whose third has a copy already: the real overwrite question holds the
     // copying there, so what the user does while it shows lands in the middle of the batch.
-    QStringList HeldBatch(const std::function<void(const TBatch&, QMessageBox*)>& whileAsked)
+    QStringList heldBatch(const std::function<void(const TBatch&, QMessageBox*)>& WhileAsked)
     {
         QStringList names;
         for (int i = 1; i <= 8; ++i)
             names << QStringLiteral("big%1.amc").arg(i);
-        const QStringList files = WriteMovies(names, 32 << 20);
+        const QStringList files = writeMovies(names, 32 << 20);
         WriteFile(movies + names[2], "old");
-        WithBatch(files, [&](const TBatch& b) {
+        withBatch(files, [&](const TBatch& B) {
             DialogSeam::SetEnabled(false);
-            auto* timer = new QTimer(b.Form);
+            auto* timer = new QTimer(B.Form);
             timer->setInterval(10);
-            connect(timer, &QTimer::timeout, b.Form, [&b, timer, &whileAsked] {
+            connect(timer, &QTimer::timeout, B.Form, [&B, timer, &WhileAsked] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 if (!box || !box->isVisible())
                     return;
                 timer->stop();
                 DialogSeam::SetEnabled(true);
-                whileAsked(b, box);
+                WhileAsked(B, box);
             });
             timer->start();
-            ClickOn(b.MakeAll);
+            ClickOn(B.MakeAll);
             QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 60000);
-            QTRY_VERIFY_WITH_TIMEOUT(!b.Form->isVisible() || (b.MakeAll->isEnabled() && !b.Form->Running()), 60000);
-            if (b.Form->isVisible())
-                ClickOn(b.Close);
+            QTRY_VERIFY_WITH_TIMEOUT(!B.Form->isVisible() || (B.MakeAll->isEnabled() && !B.Form->Running()), 60000);
+            if (B.Form->isVisible())
+                ClickOn(B.Close);
         });
         DialogSeam::SetEnabled(true);
         return names;
     }
 
-    static QPushButton* Button(QWidget* box, const QString& caption)
+    static QPushButton* button(QWidget* Box, const QString& Caption)
     {
-        for (auto* button : box->findChildren<QPushButton*>())
-            if (button->text() == caption)
+        for (auto* button : Box->findChildren<QPushButton*>())
+            if (button->text() == Caption)
                 return button;
-        qFatal("no button %s", qPrintable(caption));
+        qFatal("no button %s", qPrintable(Caption));
     }
 
 private slots:
@@ -274,7 +274,7 @@ private slots:
                                    "cancelStopsWithinOneFile", "keysAndNames", "sitesAndKindOfLink");
         const QByteArray test = QTest::currentTestFunction();
         OpenForm(test == "movieQuestionsAskedOnce" || test == "hostileMovieInTheList" || test == "aThousandMovies");
-        SetFolders();
+        setFolders();
     }
     void cleanup() { CloseForm(); }
 
@@ -284,13 +284,13 @@ private slots:
     void keysAndNames()
     {
         const QStringList files =
-            WriteMovies({QStringLiteral("a.amc"), QStringLiteral("b.amc"), QStringLiteral("c.amc")});
-        WithBatch(files, [&](const TBatch& b) {
-            auto* progress = b.Get<QProgressBar>("pb_copies");
+            writeMovies({QStringLiteral("a.amc"), QStringLiteral("b.amc"), QStringLiteral("c.amc")});
+        withBatch(files, [&](const TBatch& B) {
+            auto* progress = B.Get<QProgressBar>("pb_copies");
             QVERIFY(progress->isHidden());
             QCOMPARE(QAccessible::queryAccessibleInterface(progress)->text(QAccessible::Name),
                      QStringLiteral("コピーの進み具合"));
-            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(b.Table);
+            QAccessibleInterface* table = QAccessible::queryAccessibleInterface(B.Table);
             QVERIFY(table && table->tableInterface());
             QCOMPARE(table->text(QAccessible::Name), QStringLiteral("ムービーの一覧"));
             // The cells as a screen reader finds them, by their columns' captions.
@@ -309,50 +309,50 @@ private slots:
             QVERIFY(cells[QStringLiteral("映像なし")]->state().checkable);
             // Space on the current cell ticks it; the name says so.
             const int noPicture = cells[QStringLiteral("映像なし")]->tableCellInterface()->columnIndex();
-            ClickOn(b.Table->viewport(), Qt::LeftButton, b.CellCentre(0, QStringLiteral("映像なし")));
-            PressKey(b.Form, Qt::Key_Space);
-            QCOMPARE(b.Data(0, QStringLiteral("映像なし"), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+            ClickOn(B.Table->viewport(), Qt::LeftButton, B.CellCentre(0, QStringLiteral("映像なし")));
+            PressKey(B.Form, Qt::Key_Space);
+            QCOMPARE(B.Data(0, QStringLiteral("映像なし"), Qt::CheckStateRole).toInt(), int(Qt::Checked));
             QCOMPARE(grid->cellAt(0, noPicture)->text(QAccessible::Name), QStringLiteral("映像なし: はい"));
             QVERIFY(grid->cellAt(0, noPicture)->state().checked);
 
             // Delete removes the current row; in a cell being edited it deletes a character.
-            b.ClickRow(1);
-            auto* details = b.Get<QLabel>("lbl_details");
+            B.ClickRow(1);
+            auto* details = B.Get<QLabel>("lbl_details");
             QVERIFY(details->text().startsWith(files[1] + QLatin1Char('\n')));
-            PressKey(b.Form, Qt::Key_Delete);
-            QCOMPARE(b.ColumnTexts(QStringLiteral("ファイル")), QStringList({"a.amc", "c.amc"}));
-            QCOMPARE(b.Table->currentIndex().row(), 1);
+            PressKey(B.Form, Qt::Key_Delete);
+            QCOMPARE(B.ColumnTexts(QStringLiteral("ファイル")), QStringList({"a.amc", "c.amc"}));
+            QCOMPARE(B.Table->currentIndex().row(), 1);
             QVERIFY(details->text().startsWith(files[2] + QLatin1Char('\n')));
-            ClickOn(b.Table->viewport(), Qt::LeftButton, b.CellCentre(0, QStringLiteral("保存されるファイル名")));
-            PressKey(b.Form, Qt::Key_F2);
-            PressKey(b.Form, Qt::Key_Home);
-            PressKey(b.Form, Qt::Key_Delete);
-            PressKey(b.Form, Qt::Key_Return);
-            QCOMPARE(b.ColumnTexts(QStringLiteral("保存されるファイル名")), QStringList({"", "c"}));
-            QCOMPARE(b.Table->model()->rowCount(), 2);
-            ClickOn(b.Close);
+            ClickOn(B.Table->viewport(), Qt::LeftButton, B.CellCentre(0, QStringLiteral("保存されるファイル名")));
+            PressKey(B.Form, Qt::Key_F2);
+            PressKey(B.Form, Qt::Key_Home);
+            PressKey(B.Form, Qt::Key_Delete);
+            PressKey(B.Form, Qt::Key_Return);
+            QCOMPARE(B.ColumnTexts(QStringLiteral("保存されるファイル名")), QStringList({"", "c"}));
+            QCOMPARE(B.Table->model()->rowCount(), 2);
+            ClickOn(B.Close);
         });
     }
 
     void makeAllWithAFailingRow()
     {
         const QStringList files =
-            WriteMovies({QStringLiteral("One.amc"), QStringLiteral("two.amc"), QStringLiteral("three.amc")});
-        WithBatch(files, [&](const TBatch& b) {
-            QCOMPARE(b.ColumnTexts(QStringLiteral("ファイル")), QStringList({"One.amc", "two.amc", "three.amc"}));
+            writeMovies({QStringLiteral("One.amc"), QStringLiteral("two.amc"), QStringLiteral("three.amc")});
+        withBatch(files, [&](const TBatch& B) {
+            QCOMPARE(B.ColumnTexts(QStringLiteral("ファイル")), QStringList({"One.amc", "two.amc", "three.amc"}));
             // The whole path first in the file's tooltip, then its size and what it holds.
-            QCOMPARE(b.Data(0, QStringLiteral("ファイル"), Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 0, 0),
+            QCOMPARE(B.Data(0, QStringLiteral("ファイル"), Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 0, 0),
                      files[0]);
-            QCOMPARE(b.ColumnTexts(QStringLiteral("コピー後ファイル名")),
+            QCOMPARE(B.ColumnTexts(QStringLiteral("コピー後ファイル名")),
                      QStringList({"one.amc", "two.amc", "three.amc"}));
-            QCOMPARE(b.ColumnTexts(QStringLiteral("保存されるファイル名")), QStringList({"one", "two", "three"}));
-            b.EditCell(0, QStringLiteral("リンクのメッセージ"), QStringLiteral("first clip"));
-            b.EditCell(1, QStringLiteral("保存されるファイル名"), QString());
-            b.MakeAllAndWait();
-            QCOMPARE(b.ColumnTexts(QStringLiteral("結果")),
+            QCOMPARE(B.ColumnTexts(QStringLiteral("保存されるファイル名")), QStringList({"one", "two", "three"}));
+            B.EditCell(0, QStringLiteral("リンクのメッセージ"), QStringLiteral("first clip"));
+            B.EditCell(1, QStringLiteral("保存されるファイル名"), QString());
+            B.MakeAllAndWait();
+            QCOMPARE(B.ColumnTexts(QStringLiteral("結果")),
                      QStringList({"作成しました", "データフォルダに保存されるファイル名を入力・選択してください",
                                   "作成しました"}));
-            ClickOn(b.Close);
+            ClickOn(B.Close);
         });
         QCOMPARE(Entries(movies), QStringList({"one.amc", "three.amc"}));
         QCOMPARE(ReadFile(movies + QStringLiteral("one.amc")), ReadFile(files[0]));
@@ -373,22 +373,22 @@ private slots:
 
     void reorderRemoveAndOpenDialog()
     {
-        const QStringList files = WriteMovies({"a.amc", "b.amc", "c.amc"});
-        Open(
+        const QStringList files = writeMovies({"a.amc", "b.amc", "c.amc"});
+        open(
             [&] {
                 DialogSeam::QueueAnswer(files);
                 ClickOn(ui->bbtn_fileopen);
             },
-            [&](const TBatch& b) {
-                b.ClickRow(2);
-                ClickOn(b.Up);
-                ClickOn(b.Up);
-                QCOMPARE(b.ColumnTexts(QStringLiteral("コピー後ファイル名")), QStringList({"c.amc", "a.amc", "b.amc"}));
-                b.ClickRow(2);
-                ClickOn(b.Remove);
-                QCOMPARE(b.ColumnTexts(QStringLiteral("コピー後ファイル名")), QStringList({"c.amc", "a.amc"}));
-                b.MakeAllAndWait();
-                ClickOn(b.Close);
+            [&](const TBatch& B) {
+                B.ClickRow(2);
+                ClickOn(B.Up);
+                ClickOn(B.Up);
+                QCOMPARE(B.ColumnTexts(QStringLiteral("コピー後ファイル名")), QStringList({"c.amc", "a.amc", "b.amc"}));
+                B.ClickRow(2);
+                ClickOn(B.Remove);
+                QCOMPARE(B.ColumnTexts(QStringLiteral("コピー後ファイル名")), QStringList({"c.amc", "a.amc"}));
+                B.MakeAllAndWait();
+                ClickOn(B.Close);
             });
         QCOMPARE(Entries(movies), QStringList({"a.amc", "c.amc"}));
         const QString tags = QGuiApplication::clipboard()->text();
@@ -419,20 +419,20 @@ private slots:
         ShowPage(*ui, page);
         if (stream)
             ClickOn(ui->sb_ssm);
-        const QStringList files = WriteMovies(names);
+        const QStringList files = writeMovies(names);
         QStringList copyNames;
-        WithBatch(files, [&](const TBatch& b) {
-            copyNames = b.ColumnTexts(QStringLiteral("コピー後ファイル名"));
-            QCOMPARE(b.Table->isColumnHidden(b.Column(QStringLiteral("コピー後ファイル名"))), !copyPage);
+        withBatch(files, [&](const TBatch& B) {
+            copyNames = B.ColumnTexts(QStringLiteral("コピー後ファイル名"));
+            QCOMPARE(B.Table->isColumnHidden(B.Column(QStringLiteral("コピー後ファイル名"))), !copyPage);
             if (copyPage)
-                QCOMPARE(b.ColumnTexts(QStringLiteral("コピー後ファイル名")).mid(0, 2),
+                QCOMPARE(B.ColumnTexts(QStringLiteral("コピー後ファイル名")).mid(0, 2),
                          QStringList({"clip.amc", "clip-2.amc"}));
-            b.MakeAllAndWait();
-            ClickOn(b.Close);
+            B.MakeAllAndWait();
+            ClickOn(B.Close);
         });
         const QString batch = QGuiApplication::clipboard()->text();
         QCOMPARE(TagCount(batch), 3);
-        const QStringList alone = OneByOne(files, page, copyNames);
+        const QStringList alone = oneByOne(files, page, copyNames);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(Tag(batch, i) + QStringLiteral("</object>\r\n\r\n"), alone[i]);
 
@@ -478,13 +478,13 @@ private slots:
         ClickOn(ui->BitBtn2);
         ChooseMenu(form.get(),
                    {QStringLiteral("設定"), QStringLiteral("リンク"), QStringLiteral("サイトのルートからのパス")});
-        WithBatch(files + QStringList{outside}, [&](const TBatch& b) {
-            b.MakeAllAndWait();
-            QCOMPARE(b.ColumnTexts(QStringLiteral("結果")),
+        withBatch(files + QStringList{outside}, [&](const TBatch& B) {
+            B.MakeAllAndWait();
+            QCOMPARE(B.ColumnTexts(QStringLiteral("結果")),
                      (QStringList{
                          "作成しました", "作成しました",
                          QStringLiteral("ezMovieファイルをサイト（%1）の中から選択してください").arg(Native(root))}));
-            ClickOn(b.Close);
+            ClickOn(B.Close);
         });
         QString tags = QGuiApplication::clipboard()->text();
         QCOMPARE(TagCount(tags), 2);
@@ -507,13 +507,13 @@ private slots:
         for (const bool yes : {false, true}) {
             DialogSeam::TakeRecords();
             DialogSeam::QueueAnswer(yes);
-            WithBatch({files[0], outside}, [&](const TBatch& b) {
-                b.MakeAllAndWait();
-                QCOMPARE(b.ColumnTexts(QStringLiteral("結果")),
+            withBatch({files[0], outside}, [&](const TBatch& B) {
+                B.MakeAllAndWait();
+                QCOMPARE(B.ColumnTexts(QStringLiteral("結果")),
                          (QStringList{"作成しました",
                                       yes ? QStringLiteral("作成しました")
                                           : QStringLiteral("作成しませんでした（確認に「いいえ」）: ") + left}));
-                ClickOn(b.Close);
+                ClickOn(B.Close);
             });
             const auto records = DialogSeam::TakeRecords();
             QCOMPARE(records.first().Kind, QStringLiteral("question"));
@@ -543,19 +543,19 @@ private slots:
         QFETCH(QVariantList, answers);
         QFETCH(int, questions);
         QFETCH(QList<bool>, replaced);
-        const QStringList files = WriteMovies({"a.amc", "b.amc", "c.amc"});
+        const QStringList files = writeMovies({"a.amc", "b.amc", "c.amc"});
         for (const QString name : {"a.amc", "b.amc", "c.amc"})
             WriteFile(movies + name, "old");
         for (const QVariant& answer : answers)
             DialogSeam::QueueAnswer(answer);
         DialogSeam::TakeRecords();
-        WithBatch(files, [&](const TBatch& b) {
-            b.MakeAllAndWait();
+        withBatch(files, [&](const TBatch& B) {
+            B.MakeAllAndWait();
             for (int r = 0; r < 3; ++r)
-                QCOMPARE(b.Cell(r, QStringLiteral("結果")),
+                QCOMPARE(B.Cell(r, QStringLiteral("結果")),
                          replaced[r] ? QStringLiteral("作成しました")
                                      : QStringLiteral("作成しました (コピーは元のファイルのまま)"));
-            ClickOn(b.Close);
+            ClickOn(B.Close);
         });
         const auto records = DialogSeam::TakeRecords();
         int asked = 0;
@@ -575,12 +575,12 @@ private slots:
     // first, and the copying goes on.
     void cancelKeepsFinishedCopies()
     {
-        const QStringList names = HeldBatch([&](const TBatch& b, QMessageBox* box) {
-            ClickOn(Button(box, QStringLiteral("はい")));
+        const QStringList names = heldBatch([&](const TBatch& B, QMessageBox* Box) {
+            ClickOn(button(Box, QStringLiteral("はい")));
             DialogSeam::QueueAnswer(false);
-            PressKey(b.Form, Qt::Key_Escape);
-            QVERIFY(b.Form->isVisible());
-            ClickOn(b.Cancel);
+            PressKey(B.Form, Qt::Key_Escape);
+            QVERIFY(B.Form->isVisible());
+            ClickOn(B.Cancel);
         });
         // The third movie, replaced after the question, was the last one under way.
         QCOMPARE(Entries(movies), QStringList({"big1.amc", "big2.amc", "big3.amc"}));
@@ -601,13 +601,13 @@ private slots:
     void closeEndsAsCancelDoes()
     {
         bool closed = false;
-        HeldBatch([&](const TBatch& b, QMessageBox* box) {
-            ClickOn(Button(box, QStringLiteral("はい")));
+        heldBatch([&](const TBatch& B, QMessageBox* Box) {
+            ClickOn(button(Box, QStringLiteral("はい")));
             // Once the question is gone and the third copy runs.
-            QTimer::singleShot(0, b.Form, [&b, &closed] {
+            QTimer::singleShot(0, B.Form, [&B, &closed] {
                 DialogSeam::QueueAnswer(true);
-                PressKey(b.Form, Qt::Key_Escape);
-                closed = !b.Form->isVisible() && !b.Form->Running();
+                PressKey(B.Form, Qt::Key_Escape);
+                closed = !B.Form->isVisible() && !B.Form->Running();
             });
         });
         QVERIFY(closed);
@@ -644,65 +644,65 @@ private slots:
         QFETCH(bool, closeBox);
         QFETCH(bool, yes);
         const QStringList names{"m1.amc", "m2.amc", "m3.amc", "m4.amc"};
-        const QStringList files = WriteMovies(names, 32 << 20);
+        const QStringList files = writeMovies(names, 32 << 20);
         // The second's copy is there already: its question holds the copies at a known place.
         for (const QString& name : {names[1], names[2]})
             WriteFile(movies + name, "old");
         DialogSeam::TakeRecords();
         QString summary;
         bool asked = false;
-        WithBatch(files, [&](const TBatch& b) {
+        withBatch(files, [&](const TBatch& B) {
             DialogSeam::SetEnabled(false);
             const auto seam = qScopeGuard([] { DialogSeam::SetEnabled(true); });
-            const auto whileAsked = [&](QMessageBox* closeQuestion) {
-                QCOMPARE(closeQuestion->text(), QStringLiteral("コピーの途中です。中止して閉じますか？"));
+            const auto whileAsked = [&](QMessageBox* CloseQuestion) {
+                QCOMPARE(CloseQuestion->text(), QStringLiteral("コピーの途中です。中止して閉じますか？"));
                 asked = true;
                 // The copy under way ends meanwhile; what follows it waits.
-                QTRY_COMPARE_WITH_TIMEOUT(b.Cell(1, QStringLiteral("結果")), QStringLiteral("作成しました"), 60000);
+                QTRY_COMPARE_WITH_TIMEOUT(B.Cell(1, QStringLiteral("結果")), QStringLiteral("作成しました"), 60000);
                 QCoreApplication::sendPostedEvents();
-                QCOMPARE(QApplication::activeModalWidget(), closeQuestion);
+                QCOMPARE(QApplication::activeModalWidget(), CloseQuestion);
                 QCOMPARE(ReadFile(movies + names[2]), QByteArray("old"));
-                QCOMPARE(b.Cell(2, QStringLiteral("結果")), QString());
-                QVERIFY(b.Form->Running());
-                ClickOn(Button(closeQuestion, yes ? QStringLiteral("はい") : QStringLiteral("いいえ")));
+                QCOMPARE(B.Cell(2, QStringLiteral("結果")), QString());
+                QVERIFY(B.Form->Running());
+                ClickOn(button(CloseQuestion, yes ? QStringLiteral("はい") : QStringLiteral("いいえ")));
             };
             // The second movie's question: yes, and at once the close.
             OnNextBox(
-                b.Form,
-                [&](QMessageBox* replace) {
-                    ClickOn(Button(replace, QStringLiteral("はい")));
-                    QTimer::singleShot(0, b.Form, [&] {
-                        OnNextBox(b.Form, whileAsked, QStringLiteral("コピーの途中です"));
+                B.Form,
+                [&](QMessageBox* Replace) {
+                    ClickOn(button(Replace, QStringLiteral("はい")));
+                    QTimer::singleShot(0, B.Form, [&] {
+                        OnNextBox(B.Form, whileAsked, QStringLiteral("コピーの途中です"));
                         // No goes on: the third's question, then the summary; either may show
                         // before the close below returns.
                         if (!yes)
                             OnNextBox(
-                                b.Form,
-                                [&](QMessageBox* next) {
-                                    ClickOn(Button(next, QStringLiteral("はい")));
+                                B.Form,
+                                [&](QMessageBox* Next) {
+                                    ClickOn(button(Next, QStringLiteral("はい")));
                                     OnNextBox(
-                                        b.Form,
-                                        [&](QMessageBox* last) {
-                                            summary = last->text();
-                                            ClickOn(Button(last, QStringLiteral("OK")));
+                                        B.Form,
+                                        [&](QMessageBox* Last) {
+                                            summary = Last->text();
+                                            ClickOn(button(Last, QStringLiteral("OK")));
                                         },
                                         QStringLiteral("件のタグを作成しました"));
                                 },
                                 names[2]);
                         if (closeBox)
                             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
-                                b.Form->windowHandle());
+                                B.Form->windowHandle());
                         else
-                            PressKey(b.Form, Qt::Key_Escape);
+                            PressKey(B.Form, Qt::Key_Escape);
                     });
                 },
                 names[1]);
-            ClickOn(b.MakeAll);
+            ClickOn(B.MakeAll);
             QTRY_VERIFY_WITH_TIMEOUT(asked, 60000);
-            QTRY_VERIFY_WITH_TIMEOUT(!b.Form->isVisible() || !summary.isEmpty(), 120000);
-            QCOMPARE(b.Form->isVisible(), !yes);
+            QTRY_VERIFY_WITH_TIMEOUT(!B.Form->isVisible() || !summary.isEmpty(), 120000);
+            QCOMPARE(B.Form->isVisible(), !yes);
             if (!yes)
-                ClickOn(b.Close);
+                ClickOn(B.Close);
         });
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(ReadFile(movies + names[0]), ReadFile(files[0]));
@@ -723,14 +723,14 @@ private slots:
     // The bar counts bytes: it moves while a large movie is copied, not only when one is done.
     void barCountsBytes()
     {
-        const QStringList files = WriteMovies({"large.amc", "second.amc"}, 64 << 20);
+        const QStringList files = writeMovies({"large.amc", "second.amc"}, 64 << 20);
         QList<int> values;
-        WithBatch(files, [&](const TBatch& b) {
-            auto* progress = b.Get<QProgressBar>("pb_copies");
-            connect(progress, &QProgressBar::valueChanged, b.Form, [&values](int value) { values << value; });
-            b.MakeAllAndWait();
-            QCOMPARE(b.ColumnTexts(QStringLiteral("結果")), QStringList(2, QStringLiteral("作成しました")));
-            ClickOn(b.Close);
+        withBatch(files, [&](const TBatch& B) {
+            auto* progress = B.Get<QProgressBar>("pb_copies");
+            connect(progress, &QProgressBar::valueChanged, B.Form, [&values](int Value) { values << Value; });
+            B.MakeAllAndWait();
+            QCOMPARE(B.ColumnTexts(QStringLiteral("結果")), QStringList(2, QStringLiteral("作成しました")));
+            ClickOn(B.Close);
         });
         QVERIFY2(values.size() > 3, qPrintable(QString::number(values.size())));
         QCOMPARE(values.constLast(), 1000);
@@ -750,33 +750,33 @@ private slots:
         }
         DialogSeam::TakeRecords();
         DialogSeam::QueueAnswer(false);
-        WithBatch(files, [&](const TBatch& b) {
-            QTRY_VERIFY(b.ContentsRead());
+        withBatch(files, [&](const TBatch& B) {
+            QTRY_VERIFY(B.ContentsRead());
             // Each row's choices come from its own movie.
-            auto voice = [&](int r) { return b.Cell(r, QStringLiteral("音声")); };
-            auto noPicture = [&](int r) {
-                return b.Data(r, QStringLiteral("映像なし"), Qt::CheckStateRole).toInt() == Qt::Checked;
+            auto voice = [&](int R) { return B.Cell(R, QStringLiteral("音声")); };
+            auto noPicture = [&](int R) {
+                return B.Data(R, QStringLiteral("映像なし"), Qt::CheckStateRole).toInt() == Qt::Checked;
             };
             QCOMPARE(voice(0), QStringLiteral("QCELP"));
             QVERIFY(!noPicture(0));
             QVERIFY(noPicture(1));
             QCOMPARE(voice(3), QStringLiteral("MP3"));
-            QVERIFY(b.Cell(2, QStringLiteral("内容")).contains(QStringLiteral("動画ファイルではありません")));
+            QVERIFY(B.Cell(2, QStringLiteral("内容")).contains(QStringLiteral("動画ファイルではありません")));
             // Sound taken off the last row contradicts its movie.
-            QComboBox* box = b.OpenVoice(3);
+            QComboBox* box = B.OpenVoice(3);
             QTRY_VERIFY(box->view()->isVisible());
             PressKey(box->view()->window(), Qt::Key_End);
             PressKey(box->view()->window(), Qt::Key_Return);
             QCOMPARE(box->currentText(), QStringLiteral("なし"));
             QCOMPARE(voice(3), QStringLiteral("なし"));
-            b.MakeAllAndWait();
+            B.MakeAllAndWait();
             const QString no = QStringLiteral("作成しませんでした（確認に「いいえ」）: ");
             QCOMPARE(
-                b.ColumnTexts(QStringLiteral("結果")),
+                B.ColumnTexts(QStringLiteral("結果")),
                 QStringList(
                     {"作成しました", "作成しました", no + QStringLiteral("動画ファイルではありません。"),
                      no + QStringLiteral("選択が動画の内容と違います: 「音声」はなしですが、動画の音声はMP3です。")}));
-            ClickOn(b.Close);
+            ClickOn(B.Close);
         });
         const auto records = DialogSeam::TakeRecords();
         QCOMPARE(records.size(), 2);
@@ -793,26 +793,26 @@ private slots:
         QStringList names;
         for (int i = 0; i < 3000; ++i)
             names << QStringLiteral("m%1.amc").arg(i, 4, 10, QLatin1Char('0'));
-        const QStringList files = WriteMovies(names, 64);
-        WithBatch(files, [&](const TBatch& b) {
-            QCOMPARE(b.Table->model()->rowCount(), 3000);
-            QVERIFY(b.Table->viewport()->findChildren<QWidget*>().isEmpty());
-            b.ClickRow(2999);
-            ClickOn(b.Up);
-            QCOMPARE(b.Cell(2998, QStringLiteral("ファイル")), QStringLiteral("m2999.amc"));
-            QCOMPARE(b.Cell(2999, QStringLiteral("ファイル")), QStringLiteral("m2998.amc"));
-            b.EditCell(2998, QStringLiteral("保存されるファイル名"), QStringLiteral("moved"));
-            QComboBox* box = b.OpenVoice(2998);
+        const QStringList files = writeMovies(names, 64);
+        withBatch(files, [&](const TBatch& B) {
+            QCOMPARE(B.Table->model()->rowCount(), 3000);
+            QVERIFY(B.Table->viewport()->findChildren<QWidget*>().isEmpty());
+            B.ClickRow(2999);
+            ClickOn(B.Up);
+            QCOMPARE(B.Cell(2998, QStringLiteral("ファイル")), QStringLiteral("m2999.amc"));
+            QCOMPARE(B.Cell(2999, QStringLiteral("ファイル")), QStringLiteral("m2998.amc"));
+            B.EditCell(2998, QStringLiteral("保存されるファイル名"), QStringLiteral("moved"));
+            QComboBox* box = B.OpenVoice(2998);
             QTRY_VERIFY(box->view()->isVisible());
             PressKey(box->view()->window(), Qt::Key_End);
             PressKey(box->view()->window(), Qt::Key_Return);
-            b.ClickRow(0);
-            ClickOn(b.Remove);
-            QCOMPARE(b.Table->model()->rowCount(), 2999);
-            QCOMPARE(b.Cell(0, QStringLiteral("ファイル")), QStringLiteral("m0001.amc"));
-            b.MakeAllAndWait();
-            QCOMPARE(b.Cell(2997, QStringLiteral("結果")), QStringLiteral("作成しました"));
-            ClickOn(b.Close);
+            B.ClickRow(0);
+            ClickOn(B.Remove);
+            QCOMPARE(B.Table->model()->rowCount(), 2999);
+            QCOMPARE(B.Cell(0, QStringLiteral("ファイル")), QStringLiteral("m0001.amc"));
+            B.MakeAllAndWait();
+            QCOMPARE(B.Cell(2997, QStringLiteral("結果")), QStringLiteral("作成しました"));
+            ClickOn(B.Close);
         });
         QCOMPARE(Entries(movies).size(), 2999);
         const QString tags = QGuiApplication::clipboard()->text();
@@ -827,7 +827,7 @@ private slots:
     // One movie dropped among other files is taken in as before, without the list.
     void oneMovieAsBefore()
     {
-        const QStringList files = WriteMovies({"one.amc"});
+        const QStringList files = writeMovies({"one.amc"});
         const QString text = WriteFile(dir.filePath(QStringLiteral("notes.txt")), "x");
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(text)});
@@ -846,12 +846,12 @@ private slots:
         for (int i = 0; i < 1000; ++i)
             files << Native(WriteFile(camera + QStringLiteral("m%1.amc").arg(i, 4, 10, QLatin1Char('0')), movie));
         DialogSeam::TakeRecords();
-        WithBatch(files, [&](const TBatch& b) {
-            QTRY_VERIFY_WITH_TIMEOUT(b.ContentsRead(), 120000);
-            QCOMPARE(b.Cell(999, QStringLiteral("音声")), QStringLiteral("QCELP"));
-            b.MakeAllAndWait();
-            QCOMPARE(b.ColumnTexts(QStringLiteral("結果")), QStringList(1000, QStringLiteral("作成しました")));
-            ClickOn(b.Close);
+        withBatch(files, [&](const TBatch& B) {
+            QTRY_VERIFY_WITH_TIMEOUT(B.ContentsRead(), 120000);
+            QCOMPARE(B.Cell(999, QStringLiteral("音声")), QStringLiteral("QCELP"));
+            B.MakeAllAndWait();
+            QCOMPARE(B.ColumnTexts(QStringLiteral("結果")), QStringList(1000, QStringLiteral("作成しました")));
+            ClickOn(B.Close);
         });
         QCOMPARE(DialogSeam::TakeRecords().constLast().Text, QStringLiteral("1000 件のタグを作成しました。"));
         QCOMPARE(TagCount(QGuiApplication::clipboard()->text()), 1000);
@@ -870,22 +870,22 @@ private slots:
             files << Native(WriteFile(camera + QStringLiteral("c%1.amc").arg(i, 3, 10, QLatin1Char('0')), movie));
         DialogSeam::TakeRecords();
         qsizetype onDisk = -1;
-        WithBatch(files, [&](const TBatch& b) {
-            QTRY_VERIFY_WITH_TIMEOUT(b.ContentsRead(), 60000);
-            auto* progress = b.Get<QProgressBar>("pb_copies");
+        withBatch(files, [&](const TBatch& B) {
+            QTRY_VERIFY_WITH_TIMEOUT(B.ContentsRead(), 60000);
+            auto* progress = B.Get<QProgressBar>("pb_copies");
             // The bar only while the copies run: no "0%" before them.
             QVERIFY(progress->isHidden());
-            ClickOn(b.MakeAll);
+            ClickOn(B.MakeAll);
             QDeadlineTimer deadline(60000);
             while (Entries(movies).filter(QStringLiteral(".amc")).isEmpty() && !deadline.hasExpired())
                 QTest::qWait(1);
             QVERIFY(progress->isVisible());
-            ClickOn(b.Cancel);
+            ClickOn(B.Cancel);
             // The copies there once the press is taken (a copy takes its name when complete).
             onDisk = Entries(movies).filter(QStringLiteral(".amc")).size();
-            QTRY_VERIFY_WITH_TIMEOUT(!b.Form->Running(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!B.Form->Running(), 60000);
             QVERIFY(progress->isHidden());
-            ClickOn(b.Close);
+            ClickOn(B.Close);
         });
         QVERIFY2(onDisk >= 1 && onDisk < files.size(), qPrintable(QString::number(onDisk)));
         const qsizetype made = Entries(movies).size();
@@ -905,14 +905,14 @@ private slots:
                                 Native(WriteFile(camera + QStringLiteral("c.amc"),
                                                  ReadFile(MovieFixture(QStringLiteral("mp3-only.amc")))))};
         DialogSeam::TakeRecords();
-        WithBatch(files, [&](const TBatch& b) {
-            QCOMPARE(b.Cell(1, QStringLiteral("内容")), QString::fromUtf16(ReadingMovieText));
-            QTRY_VERIFY_WITH_TIMEOUT(b.ContentsRead(), 4 * TMovieProbe::TimeLimitMs);
-            QCOMPARE(b.Cell(1, QStringLiteral("内容")), QStringLiteral("内容を調べられません (時間切れ)"));
-            QCOMPARE(b.Cell(2, QStringLiteral("音声")), QStringLiteral("MP3"));
-            b.MakeAllAndWait();
-            QCOMPARE(b.ColumnTexts(QStringLiteral("結果")), QStringList(3, QStringLiteral("作成しました")));
-            ClickOn(b.Close);
+        withBatch(files, [&](const TBatch& B) {
+            QCOMPARE(B.Cell(1, QStringLiteral("内容")), QString::fromUtf16(ReadingMovieText));
+            QTRY_VERIFY_WITH_TIMEOUT(B.ContentsRead(), 4 * TMovieProbe::TimeLimitMs);
+            QCOMPARE(B.Cell(1, QStringLiteral("内容")), QStringLiteral("内容を調べられません (時間切れ)"));
+            QCOMPARE(B.Cell(2, QStringLiteral("音声")), QStringLiteral("MP3"));
+            B.MakeAllAndWait();
+            QCOMPARE(B.ColumnTexts(QStringLiteral("結果")), QStringList(3, QStringLiteral("作成しました")));
+            ClickOn(B.Close);
         });
         QCOMPARE(TagCount(QGuiApplication::clipboard()->text()), 3);
     }

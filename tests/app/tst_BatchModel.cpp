@@ -17,10 +17,10 @@ namespace {
 
 using C = TBatchModel;
 
-QList<TBatchRow> Rows(int count)
+QList<TBatchRow> Rows(int Count)
 {
     QList<TBatchRow> rows;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < Count; ++i) {
         TBatchRow row;
         row.File = QDir::toNativeSeparators(QStringLiteral("/camera/clip%1.amc").arg(i));
         row.CopyName = QStringLiteral("clip%1.amc").arg(i);
@@ -33,26 +33,26 @@ QList<TBatchRow> Rows(int count)
     return rows;
 }
 
-QStringList Files(const TBatchModel& model)
+QStringList Files(const TBatchModel& Model)
 {
     QStringList files;
-    for (const TBatchRow& row : model.Rows())
+    for (const TBatchRow& row : Model.Rows())
         files << NamePart(row.File);
     return files;
 }
 
 // A table set up as the list's.
-void SetUp(QTableView* view, QAbstractItemModel* model)
+void SetUp(QTableView* View, QAbstractItemModel* Model)
 {
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    View->setModel(Model);
+    View->setSelectionBehavior(QAbstractItemView::SelectRows);
+    View->setSelectionMode(QAbstractItemView::SingleSelection);
+    View->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 // The list's table in a window of its own, with the delegate in the 音声 column.
 struct TList {
-    explicit TList(int rows) : Model(Rows(rows))
+    explicit TList(int Count) : Model(Rows(Count))
     {
         SetUp(View, &Model);
         View->setItemDelegateForColumn(C::cVoice, new TVoiceDelegate(View));
@@ -66,12 +66,12 @@ struct TList {
         QVERIFY(QTest::qWaitForWindowActive(&Window));
     }
 
-    QPoint Centre(int row, int column) const
+    QPoint Centre(int Row, int Column) const
     {
-        View->scrollTo(Model.index(row, column));
-        return View->visualRect(Model.index(row, column)).center();
+        View->scrollTo(Model.index(Row, Column));
+        return View->visualRect(Model.index(Row, Column)).center();
     }
-    void Click(int row, int column) const { ClickOn(View->viewport(), Qt::LeftButton, Centre(row, column)); }
+    void Click(int Row, int Column) const { ClickOn(View->viewport(), Qt::LeftButton, Centre(Row, Column)); }
     // The combo box open in the table, if any.
     QComboBox* Box() const
     {
@@ -80,7 +80,7 @@ struct TList {
                 return box;
         return nullptr;
     }
-    TVoice Voice(int row) const { return Model.Rows()[row].Choices.Voice; }
+    TVoice Voice(int Row) const { return Model.Rows()[Row].Choices.Voice; }
 
     TBatchModel Model;
     QAbstractItemModelTester Tester{&Model, QAbstractItemModelTester::FailureReportingMode::QtTest};
@@ -94,11 +94,11 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
 protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->features &= ~QStyleOptionViewItem::HasDisplay;
-        option->text.clear();
+        QStyledItemDelegate::initStyleOption(Option, Index);
+        Option->features &= ~QStyleOptionViewItem::HasDisplay;
+        Option->text.clear();
     }
 };
 
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(model.headerData(C::cStandby, Qt::Horizontal, Qt::ToolTipRole).toString(),
                  QStringLiteral("ダウンロードリンクに表示されるメッセージ"));
         QCOMPARE(model.headerData(1, Qt::Vertical).toInt(), 2);
-        auto at = [&](int row, int column, int role = Qt::DisplayRole) { return model.index(row, column).data(role); };
+        auto at = [&](int Row, int Column, int Role = Qt::DisplayRole) { return model.index(Row, Column).data(Role); };
         QCOMPARE(at(1, C::cFile).toString(), QStringLiteral("clip1.amc"));
         // The file's tooltip: its path, then what the hidden columns サイズ and 内容 hold.
         const QString clip1 = QDir::toNativeSeparators(QStringLiteral("/camera/clip1.amc"));

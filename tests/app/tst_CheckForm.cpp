@@ -88,7 +88,7 @@ class tst_CheckForm : public QObject, TFormFixture {
     };
 
     // The dialog on a site, shown, its check done.
-    std::unique_ptr<TCheckForm> Checked(const QString& Root)
+    std::unique_ptr<TCheckForm> checked(const QString& Root)
     {
         auto form = std::make_unique<TCheckForm>(Root, QString(), QString(), FProbes);
         form->show();
@@ -187,7 +187,7 @@ private slots:
     {
         TSiteFolder site;
         MakeSite(site);
-        const auto form = Checked(site.Root());
+        const auto form = checked(site.Root());
         const TDialog d(form.get());
         QTableView* table = d.tbl_findings;
         QCOMPARE(table->model()->rowCount(), 2);
@@ -213,7 +213,7 @@ private slots:
     {
         TSiteFolder site;
         MakeSite(site);
-        const auto form = Checked(site.Root());
+        const auto form = checked(site.Root());
         const TDialog d(form.get());
         QTableView* table = d.tbl_findings;
         const QUrl page = QUrl::fromLocalFile(site.Path(QStringLiteral("pages/index.html")));
@@ -255,7 +255,7 @@ private slots:
         site.Write(QStringLiteral("pages/second.html"),
                    MadeTag("../movies/clip.amc", "Clip", 20104, true, TVoice::vcQcelp));
         const QByteArray before = site.Read(QStringLiteral("pages/index.html"));
-        const auto form = Checked(site.Root());
+        const auto form = checked(site.Root());
         const TDialog d(form.get());
         QCOMPARE(d.tbl_findings->model()->rowCount(), 3);
 

@@ -47,32 +47,32 @@ using namespace verandel;
 
 namespace {
 
-QString Name(const QWidget* w)
+QString Name(const QWidget* W)
 {
-    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('(')
-            + w->parentWidget()->objectName() + QLatin1Char(')')
-                                     : w->objectName();
+    return W->objectName().isEmpty() ? QString::fromLatin1(W->metaObject()->className()) + QLatin1Char('(')
+            + W->parentWidget()->objectName() + QLatin1Char(')')
+                                     : W->objectName();
 }
 
 // Qt's own inner parts (scroll areas, tab widgets) are laid out by Qt.
-bool Ours(const QWidget* w)
+bool Ours(const QWidget* W)
 {
-    return !w->objectName().startsWith(QLatin1String("qt_"));
+    return !W->objectName().startsWith(QLatin1String("qt_"));
 }
 
-QList<QWidget*> ShownChildren(const QWidget* parent)
+QList<QWidget*> ShownChildren(const QWidget* Parent)
 {
     QList<QWidget*> shown;
-    for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    for (QWidget* w : Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!w->isWindow() && !w->isHidden())
             shown.append(w);
     return shown;
 }
 
-QList<QWidget*> ShownWidgets(QWidget* root)
+QList<QWidget*> ShownWidgets(QWidget* Root)
 {
     QList<QWidget*> all;
-    for (QWidget* w : ShownChildren(root)) {
+    for (QWidget* w : ShownChildren(Root)) {
         all.append(w);
         all.append(ShownWidgets(w));
     }
@@ -80,15 +80,15 @@ QList<QWidget*> ShownWidgets(QWidget* root)
 }
 
 // Room for content: inside the frame, and for a group box below its title.
-QRect Room(const QWidget* parent)
+QRect Room(const QWidget* Parent)
 {
-    return qobject_cast<const QGroupBox*>(parent) ? parent->contentsRect() : parent->rect();
+    return qobject_cast<const QGroupBox*>(Parent) ? Parent->contentsRect() : Parent->rect();
 }
 
-QStringList Overlaps(QWidget* root)
+QStringList Overlaps(QWidget* Root)
 {
     QStringList faults;
-    const QList<QWidget*> parents = QList<QWidget*>{root} + ShownWidgets(root);
+    const QList<QWidget*> parents = QList<QWidget*>{Root} + ShownWidgets(Root);
     for (QWidget* parent : parents) {
         QList<QWidget*> kids;
         for (QWidget* w : ShownChildren(parent))
@@ -113,24 +113,24 @@ QStringList Overlaps(QWidget* root)
 }
 
 // The widget's preferred size for a text of its own fits within its size.
-QString HintFault(const QWidget* w, const QString& text)
+QString HintFault(const QWidget* W, const QString& Text)
 {
-    const QSize hint = w->sizeHint();
-    if (text.isEmpty() || (hint.width() <= w->width() && hint.height() <= w->height()))
+    const QSize hint = W->sizeHint();
+    if (Text.isEmpty() || (hint.width() <= W->width() && hint.height() <= W->height()))
         return QString();
     return QStringLiteral("%1: '%2' needs %3x%4, has %5x%6")
-        .arg(Name(w), text)
+        .arg(Name(W), Text)
         .arg(hint.width())
         .arg(hint.height())
-        .arg(w->width())
-        .arg(w->height());
+        .arg(W->width())
+        .arg(W->height());
 }
 
-QString TextFault(QWidget* w)
+QString TextFault(QWidget* W)
 {
-    const QFontMetrics fm = w->fontMetrics();
-    const auto cut = [&](const QString& what) { return QStringLiteral("%1: %2").arg(Name(w), what); };
-    if (auto* label = qobject_cast<QLabel*>(w)) {
+    const QFontMetrics fm = W->fontMetrics();
+    const auto cut = [&](const QString& What) { return QStringLiteral("%1: %2").arg(Name(W), What); };
+    if (auto* label = qobject_cast<QLabel*>(W)) {
         // A label that wraps needs the height of its lines at its width.
         if (label->wordWrap() && !label->text().isEmpty()) {
             const int needed = label->heightForWidth(label->width());
@@ -140,17 +140,17 @@ QString TextFault(QWidget* w)
                                                        .arg(needed)
                                                        .arg(label->height()));
         }
-        return HintFault(w, label->text());
-    } else if (qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        return HintFault(W, label->text());
+    } else if (qobject_cast<QPushButton*>(W) || qobject_cast<QCheckBox*>(W) || qobject_cast<QRadioButton*>(W)) {
         // The style's room for the content against the text and icon it holds.
-        auto* button = static_cast<QAbstractButton*>(w);
+        auto* button = static_cast<QAbstractButton*>(W);
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
         option.icon = button->icon();
         option.iconSize = button->iconSize();
-        const QStyle::SubElement element = qobject_cast<QPushButton*>(w) ? QStyle::SE_PushButtonContents
-            : qobject_cast<QCheckBox*>(w)                                ? QStyle::SE_CheckBoxContents
+        const QStyle::SubElement element = qobject_cast<QPushButton*>(W) ? QStyle::SE_PushButtonContents
+            : qobject_cast<QCheckBox*>(W)                                ? QStyle::SE_CheckBoxContents
                                                                          : QStyle::SE_RadioButtonContents;
         const QRect room = button->style()->subElementRect(element, &option, button);
         QSize needed(fm.horizontalAdvance(button->text()), fm.height());
@@ -164,9 +164,9 @@ QString TextFault(QWidget* w)
                            .arg(needed.height())
                            .arg(room.width())
                            .arg(room.height()));
-    } else if (auto* button = qobject_cast<QToolButton*>(w)) {
-        return HintFault(w, button->text());
-    } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+    } else if (auto* button = qobject_cast<QToolButton*>(W)) {
+        return HintFault(W, button->text());
+    } else if (auto* box = qobject_cast<QGroupBox*>(W)) {
         QStyleOptionGroupBox option;
         option.initFrom(box);
         option.text = box->title();
@@ -180,7 +180,7 @@ QString TextFault(QWidget* w)
         // The title sits in the frame's top edge, not above it.
         if (frame.top() < title.top() || frame.top() > title.bottom())
             return cut(QStringLiteral("title '%1' floats off the frame").arg(box->title()));
-    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    } else if (auto* edit = qobject_cast<QLineEdit*>(W)) {
         // The edit field of a combo box has no frame of its own.
         const int frame =
             edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
@@ -190,10 +190,10 @@ QString TextFault(QWidget* w)
     return QString();
 }
 
-QStringList TextFaults(QWidget* root)
+QStringList TextFaults(QWidget* Root)
 {
     QStringList faults;
-    for (QWidget* w : QList<QWidget*>{root} + ShownWidgets(root))
+    for (QWidget* w : QList<QWidget*>{Root} + ShownWidgets(Root))
         if (const QString fault = TextFault(w); !fault.isEmpty())
             faults << fault;
     return faults;
@@ -201,11 +201,11 @@ QStringList TextFaults(QWidget* root)
 
 // Every widget shown of the window is in the design's font, as the window itself is: the family
 // the design font resolves to, never a fixed-pitch one.
-QStringList FontFaults(QWidget* root)
+QStringList FontFaults(QWidget* Root)
 {
     QStringList faults;
     const QFontInfo design(DesignFont(12));
-    for (QWidget* w : QList<QWidget*>{root} + ShownWidgets(root)) {
+    for (QWidget* w : QList<QWidget*>{Root} + ShownWidgets(Root)) {
         const QFontInfo used(w->font());
         if (used.family() != design.family() || used.fixedPitch())
             faults << QStringLiteral("%1: %2%3")
@@ -217,11 +217,11 @@ QStringList FontFaults(QWidget* root)
 
 // Latin letters are drawn in the design font where it has them, else in a sans-serif stand-in:
 // never in what an unconfigured system takes for a default (a serif).
-QStringList LatinFaults(QWidget* root)
+QStringList LatinFaults(QWidget* Root)
 {
     const QString design = QFontInfo(DesignFont(12)).family();
     QStringList faults;
-    for (QWidget* w : QList<QWidget*>{root} + ShownWidgets(root)) {
+    for (QWidget* w : QList<QWidget*>{Root} + ShownWidgets(Root)) {
         auto* button = qobject_cast<QAbstractButton*>(w);
         auto* label = qobject_cast<QLabel*>(w);
         const QString text = button ? button->text() : label ? label->text() : QString();
@@ -243,11 +243,11 @@ QStringList LatinFaults(QWidget* root)
 }
 
 template <class T>
-T* Find(QWidget* root, const char* name)
+T* Find(QWidget* Root, const char* Name)
 {
-    T* w = root->findChild<T*>(QString::fromLatin1(name));
+    T* w = Root->findChild<T*>(QString::fromLatin1(Name));
     if (!w)
-        qFatal("no %s", name);
+        qFatal("no %s", Name);
     return w;
 }
 
@@ -258,7 +258,7 @@ class tst_Layout : public QObject {
 
     QTemporaryDir Dir;
 
-    std::unique_ptr<TMainForm> ShownForm()
+    std::unique_ptr<TMainForm> shownForm()
     {
         auto form = std::make_unique<TMainForm>(nullptr, Dir.filePath(QStringLiteral("layout.ini")));
         form->show();
@@ -269,14 +269,14 @@ class tst_Layout : public QObject {
 
     // Checks the next dialog once it shows, then closes it (also after a failed check); Checked
     // says the check ran.
-    void CheckNextDialog(bool& Checked, const std::function<void(QWidget*)>& check)
+    void checkNextDialog(bool& Checked, const std::function<void(QWidget*)>& Check)
     {
-        test::OnNextModal(this, [&Checked, check](QWidget* modal) {
+        test::OnNextModal(this, [&Checked, Check](QWidget* Modal) {
             const auto close = qScopeGuard([&] {
                 Checked = true;
-                static_cast<QDialog*>(modal)->done(QDialog::Rejected);
+                static_cast<QDialog*>(Modal)->done(QDialog::Rejected);
             });
-            check(modal);
+            Check(Modal);
         });
     }
 
@@ -305,7 +305,7 @@ private slots:
     void mainWindowPages()
     {
         QFETCH(int, page);
-        auto form = ShownForm();
+        auto form = shownForm();
         auto* tabs = Find<QTabWidget>(form.get(), "pgc_page");
         QTabBar* bar = tabs->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
@@ -357,7 +357,7 @@ private slots:
             }
         }
         QVERIFY(design.size() > 30);
-        auto form = ShownForm();
+        auto form = shownForm();
         for (auto it = design.cbegin(); it != design.cend(); ++it) {
             // The window and its panels are laid out by the window's layout.
             if (it.key() == QLatin1String("MainForm") || it.key().startsWith(QLatin1String("Panel"))
@@ -393,7 +393,7 @@ private slots:
         QVERIFY2(!design.fixedPitch(), qPrintable(design.family()));
         QCOMPARE(design.pixelSize(), 12);
         QCOMPARE(QFontInfo(QApplication::font()).family(), design.family());
-        auto form = ShownForm();
+        auto form = shownForm();
         const QStringList faults = FontFaults(form.get());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         // The family is the design's where any of its stand-ins is installed, else the system's.
@@ -419,16 +419,16 @@ private slots:
     void messageBoxes()
     {
         QFETCH(QString, kind);
-        auto form = ShownForm();
+        auto form = shownForm();
         bool checked = false;
-        CheckNextDialog(checked, [&](QWidget* modal) {
-            QVERIFY(qobject_cast<QMessageBox*>(modal));
-            const QStringList fonts = FontFaults(modal);
+        checkNextDialog(checked, [&](QWidget* Modal) {
+            QVERIFY(qobject_cast<QMessageBox*>(Modal));
+            const QStringList fonts = FontFaults(Modal);
             QVERIFY2(fonts.isEmpty(), qPrintable(fonts.join(QLatin1Char('\n'))));
-            const QStringList cut = TextFaults(modal);
+            const QStringList cut = TextFaults(Modal);
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
             // "html" in the message, as the proportional font draws it: narrower than in a fixed pitch.
-            auto* label = modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            auto* label = Modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
             QVERIFY(label && label->text().contains(QLatin1String("html")));
             const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
             QVERIFY(QFontInfo(label->font()).family() != QFontInfo(fixed).family());
@@ -446,11 +446,11 @@ private slots:
     // Qt's file dialog, as the open buttons show it: the design's font too.
     void fileDialog()
     {
-        auto form = ShownForm();
+        auto form = shownForm();
         bool checked = false;
-        CheckNextDialog(checked, [&](QWidget* modal) {
-            QVERIFY(qobject_cast<QFileDialog*>(modal));
-            const QStringList fonts = FontFaults(modal);
+        checkNextDialog(checked, [&](QWidget* Modal) {
+            QVERIFY(qobject_cast<QFileDialog*>(Modal));
+            const QStringList fonts = FontFaults(Modal);
             QVERIFY2(fonts.isEmpty(), qPrintable(fonts.join(QLatin1Char('\n'))));
         });
         TOpenDialog dialog;
@@ -546,7 +546,7 @@ private slots:
     // The rows of a history box's list leave room above and below their text.
     void dropDownRows()
     {
-        auto form = ShownForm();
+        auto form = shownForm();
         for (const char* name : {"filename_history", "dltitle_history", "standby_history"}) {
             auto* box = Find<QComboBox>(form.get(), name);
             box->addItem(QStringLiteral("gjpq テスト"));

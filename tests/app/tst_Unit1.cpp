@@ -39,15 +39,15 @@ class TestUnit1 : public QObject, protected TFormFixture {
     // A web site with a page folder and a movie folder, and a source movie outside it.
     QString site, html, movies, source;
 
-    void takeIn(const QString& path)
+    void takeIn(const QString& Path)
     {
         ShowPage(*ui, ui->TS_copy);
-        Choose(ui->bbtn_fileopen, path);
+        Choose(ui->bbtn_fileopen, Path);
     }
 
-    void fillCopyPage(const QByteArray& movie = QByteArray(1234, 'x'))
+    void fillCopyPage(const QByteArray& Movie = QByteArray(1234, 'x'))
     {
-        source = WriteFile(dir.filePath(QStringLiteral("src/Clip01.amc")), movie);
+        source = WriteFile(dir.filePath(QStringLiteral("src/Clip01.amc")), Movie);
         takeIn(source);
         ui->edt_html->setText(html);
         ui->edt_ezmovie->setText(movies);
@@ -437,11 +437,11 @@ private slots:
         auto* bar = form->findChild<QProgressBar*>(QStringLiteral("pb_copy"));
         QVERIFY(bar);
         QList<int> values;
-        connect(bar, &QProgressBar::valueChanged, this, [&values](int value) { values << value; });
+        connect(bar, &QProgressBar::valueChanged, this, [&values](int Value) { values << Value; });
         bool asked = false;
         DialogSeam::SetEnabled(false);
-        OnNextModal(this, [&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
+        OnNextModal(this, [&](QWidget* Modal) {
+            auto* box = qobject_cast<QMessageBox*>(Modal);
             QVERIFY(box);
             auto* timer = form->findChild<QTimer*>(QStringLiteral("tm_copy_slow"));
             QVERIFY(timer && !timer->isActive());

@@ -22,30 +22,30 @@ QString Slash()
     return QString(QDir::separator());
 }
 
-QStringList Entries(const QString& dir)
+QStringList Entries(const QString& Dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(Dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Every file and folder below dir, relative to it.
-QStringList Tree(const QString& dir)
+QStringList Tree(const QString& Dir)
 {
     QStringList all;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    QDirIterator it(Dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
-        all << QDir(dir).relativeFilePath(it.next());
+        all << QDir(Dir).relativeFilePath(it.next());
     all.sort();
     return all;
 }
 
-void VerifyOneErrorNaming(const QList<DialogSeam::Record>& records, const QString& name)
+void VerifyOneErrorNaming(const QList<DialogSeam::Record>& Records, const QString& Name)
 {
-    QCOMPARE(records.size(), 1);
-    QCOMPARE(records[0].Kind, QStringLiteral("message"));
-    QCOMPARE(records[0].Type, int(mtError));
-    QCOMPARE(records[0].Caption, QStringLiteral("エラー"));
-    QVERIFY2(records[0].Text.contains(name), qPrintable(records[0].Text));
+    QCOMPARE(Records.size(), 1);
+    QCOMPARE(Records[0].Kind, QStringLiteral("message"));
+    QCOMPARE(Records[0].Type, int(mtError));
+    QCOMPARE(Records[0].Caption, QStringLiteral("エラー"));
+    QVERIFY2(Records[0].Text.contains(Name), qPrintable(Records[0].Text));
 }
 } // namespace
 
@@ -55,13 +55,13 @@ class TestUnit1Faults : public QObject, protected TFormFixture {
     QString root;
 
     // Takes the movie in through the open dialog, then chooses the folders through the folder dialogs.
-    void fillCopyPage(const QString& source, const QString& html, const QString& movies)
+    void fillCopyPage(const QString& Source, const QString& Html, const QString& Movies)
     {
-        DialogSeam::QueueAnswer(source);
+        DialogSeam::QueueAnswer(Source);
         ClickOn(ui->bbtn_fileopen);
-        DialogSeam::QueueAnswer(html);
+        DialogSeam::QueueAnswer(Html);
         ClickOn(ui->bbtn_diropenhtml);
-        DialogSeam::QueueAnswer(movies);
+        DialogSeam::QueueAnswer(Movies);
         ClickOn(ui->bbtn_diropenmovie);
         ui->dltitle_history->setEditText(QStringLiteral("題名"));
         ui->standby_history->setEditText(QStringLiteral("Sample"));
@@ -69,8 +69,8 @@ class TestUnit1Faults : public QObject, protected TFormFixture {
         QCOMPARE(records.size(), 3);
         for (const auto& r : records)
             QVERIFY2(r.Kind != QStringLiteral("message"), qPrintable(r.Text));
-        QCOMPARE(ui->edt_html->text(), Native(html) + Slash());
-        QCOMPARE(ui->edt_ezmovie->text(), Native(movies) + Slash());
+        QCOMPARE(ui->edt_html->text(), Native(Html) + Slash());
+        QCOMPARE(ui->edt_ezmovie->text(), Native(Movies) + Slash());
         QCOMPARE(ui->filename_history->currentText(), QStringLiteral("clip01.amc"));
     }
 

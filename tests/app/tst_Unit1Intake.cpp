@@ -20,18 +20,18 @@ using namespace verandel;
 using namespace verandel::test;
 
 namespace {
-void SetItems(QComboBox* box, const QStringList& items)
+void SetItems(QComboBox* Box, const QStringList& Items)
 {
-    box->clear();
-    box->addItems(items);
-    box->setEditText(QString());
+    Box->clear();
+    Box->addItems(Items);
+    Box->setEditText(QString());
 }
 } // namespace
 
 class TestUnit1Intake : public QObject, protected TFormFixture {
     Q_OBJECT
 
-    void setLimit(TMenuItem* item) { item->trigger(); }
+    void setLimit(TMenuItem* Item) { Item->trigger(); }
 
 private slots:
     void initTestCase()
@@ -351,11 +351,11 @@ private slots:
         struct TSeen {
             QString Folder, File;
         };
-        auto look = [](TSeen& seen) {
-            return [&seen](QWidget* modal) {
-                auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto look = [](TSeen& Seen) {
+            return [&Seen](QWidget* Modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(Modal);
                 QVERIFY(dialog);
-                seen = {dialog->directory().absolutePath(), QFileInfo(dialog->selectedFiles().value(0)).fileName()};
+                Seen = {dialog->directory().absolutePath(), QFileInfo(dialog->selectedFiles().value(0)).fileName()};
                 QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
             };
         };
@@ -403,16 +403,16 @@ private slots:
     // folder, else the last folder used, else home; never the working folder.
     void openDialogFallsBack()
     {
-        const auto startFolder = [this](QPushButton* button) {
+        const auto startFolder = [this](QPushButton* Button) {
             QString folder;
             DialogSeam::SetEnabled(false);
-            OnNextModal(this, [&folder](QWidget* modal) {
-                auto* dialog = qobject_cast<QFileDialog*>(modal);
+            OnNextModal(this, [&folder](QWidget* Modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(Modal);
                 QVERIFY(dialog);
                 folder = dialog->directory().absolutePath();
                 QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
             });
-            ClickOn(button);
+            ClickOn(Button);
             DialogSeam::SetEnabled(true);
             return folder;
         };
@@ -627,11 +627,11 @@ private slots:
     {
         const QString movie = WriteFile(dir.filePath(QStringLiteral("handed.amc")), QByteArray(12, 'h'));
         QString during;
-        OnNextModal(form.get(), [&](QWidget* about) {
+        OnNextModal(form.get(), [&](QWidget* About) {
             form->TakeInFiles({movie});
             QTest::qWait(300);
             during = ui->edt_orgfile->text();
-            QTest::keyClick(about, Qt::Key_Return);
+            QTest::keyClick(About, Qt::Key_Return);
         });
         ui->MI_About->trigger();
         QCOMPARE(during, QString());

@@ -14,18 +14,18 @@ using namespace verandel::test;
 
 namespace {
 
-QAccessibleInterface* Accessible(QObject* object)
+QAccessibleInterface* Accessible(QObject* Object)
 {
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(Object);
     if (!face)
-        qFatal("no accessible interface for %s", qPrintable(object->objectName()));
+        qFatal("no accessible interface for %s", qPrintable(Object->objectName()));
     return face;
 }
 
 // What a screen reader is told of a button of a group: its role, its name, checked or not.
-QString Reading(QObject* button)
+QString Reading(QObject* Button)
 {
-    QAccessibleInterface* face = Accessible(button);
+    QAccessibleInterface* face = Accessible(Button);
     const QAccessible::State state = face->state();
     QString role = face->role() == QAccessible::RadioButton ? QStringLiteral("radio button")
         : face->role() == QAccessible::CheckBox             ? QStringLiteral("check box")
@@ -42,19 +42,19 @@ class TestUnit1Keyboard : public QObject, protected TFormFixture {
 
     QString html, movies, source;
 
-    QWidget* Focus() const { return QApplication::focusWidget(); }
+    QWidget* focus() const { return QApplication::focusWidget(); }
 
     // The copy page ready to make: a movie taken in, both folders chosen.
-    void FillCopyPage(const QString& name = QStringLiteral("Clip01.amc"))
+    void fillCopyPage(const QString& Name = QStringLiteral("Clip01.amc"))
     {
-        source = WriteFile(dir.filePath(QStringLiteral("src/") + name), QByteArray(1234, 'x'));
+        source = WriteFile(dir.filePath(QStringLiteral("src/") + Name), QByteArray(1234, 'x'));
         Choose(ui->bbtn_fileopen, source);
         ui->edt_html->setText(html);
         ui->edt_ezmovie->setText(movies);
         DialogSeam::TakeRecords();
     }
 
-    QMenu* OpenMenu() const { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+    QMenu* openMenu() const { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
 private slots:
     void initTestCase()
@@ -83,15 +83,15 @@ private slots:
     void tabGoesRoundOnce()
     {
         ClickOn(ui->dltitle_history);
-        QWidget* start = Focus();
+        QWidget* start = focus();
         QList<QWidget*> stops;
         for (int i = 0; i < 30; ++i) {
             PressKey(form.get(), Qt::Key_Tab);
-            if (Focus() == start)
+            if (focus() == start)
                 break;
-            stops << Focus();
+            stops << focus();
         }
-        QCOMPARE(Focus(), start);
+        QCOMPARE(focus(), start);
         QStringList names;
         for (QWidget* w : stops)
             names << (w == ui->pgc_page->tabBar()     ? QStringLiteral("pgc_page")
@@ -112,9 +112,9 @@ private slots:
         QCOMPARE(Reading(ui->sb_ssm), QStringLiteral("radio button ショートストリーミング"));
         ClickOn(ui->standby_history);
         PressKey(form.get(), Qt::Key_Tab);
-        QCOMPARE(Focus(), static_cast<QWidget*>(ui->sb_dl));
+        QCOMPARE(focus(), static_cast<QWidget*>(ui->sb_dl));
         PressKey(form.get(), Qt::Key_Down);
-        QCOMPARE(Focus(), static_cast<QWidget*>(ui->sb_ssm));
+        QCOMPARE(focus(), static_cast<QWidget*>(ui->sb_ssm));
         QVERIFY(ui->sb_ssm->isChecked() && !ui->sb_dl->isChecked());
         QCOMPARE(ui->rg_type->ItemIndex(), 1);
         QCOMPARE(Reading(ui->sb_ssm), QStringLiteral("radio button ショートストリーミング checked focused"));
@@ -124,10 +124,10 @@ private slots:
         PressKey(form.get(), Qt::Key_Down);
         QCOMPARE(ui->rg_type->ItemIndex(), 1);
         PressKey(form.get(), Qt::Key_Tab);
-        QCOMPARE(Focus(), static_cast<QWidget*>(ui->rg_voice->Button(0)));
+        QCOMPARE(focus(), static_cast<QWidget*>(ui->rg_voice->Button(0)));
         // Back into the pair: the chosen one again.
         PressKey(form.get(), Qt::Key_Backtab);
-        QCOMPARE(Focus(), static_cast<QWidget*>(ui->sb_ssm));
+        QCOMPARE(focus(), static_cast<QWidget*>(ui->sb_ssm));
         PressKey(form.get(), Qt::Key_Up);
         QCOMPARE(ui->rg_type->ItemIndex(), 0);
         QVERIFY(ui->sb_dl->isChecked() && !ui->sb_ssm->isChecked());
@@ -156,11 +156,11 @@ private slots:
         PressKey(form.get(), Qt::Key_Tab);
         if (!kind)
             PressKey(form.get(), Qt::Key_Tab);
-        QCOMPARE(Focus(), static_cast<QWidget*>(buttons[0]));
+        QCOMPARE(focus(), static_cast<QWidget*>(buttons[0]));
         for (qsizetype i = 1; i < buttons.size(); ++i) {
             PressKey(form.get(), Qt::Key_Right);
             QCOMPARE(chosen(), int(i));
-            QCOMPARE(Focus(), static_cast<QWidget*>(buttons[i]));
+            QCOMPARE(focus(), static_cast<QWidget*>(buttons[i]));
             QVERIFY(buttons[i]->isChecked());
         }
         PressKey(form.get(), Qt::Key_Right);
@@ -168,7 +168,7 @@ private slots:
         for (qsizetype i = buttons.size() - 2; i >= 0; --i) {
             PressKey(form.get(), Qt::Key_Left);
             QCOMPARE(chosen(), int(i));
-            QCOMPARE(Focus(), static_cast<QWidget*>(buttons[i]));
+            QCOMPARE(focus(), static_cast<QWidget*>(buttons[i]));
         }
         PressKey(form.get(), Qt::Key_Left);
         QCOMPARE(chosen(), 0);
@@ -178,14 +178,14 @@ private slots:
     void kindClickKeepsTheFocus()
     {
         ClickOn(ui->dltitle_history);
-        QWidget* typing = Focus();
+        QWidget* typing = focus();
         ClickOn(ui->sb_ssm);
         QCOMPARE(ui->rg_type->ItemIndex(), 1);
-        QCOMPARE(Focus(), typing);
+        QCOMPARE(focus(), typing);
         // Tab from the title's neighbour still lands on the kind chosen.
         PressKey(form.get(), Qt::Key_Tab);
         PressKey(form.get(), Qt::Key_Tab);
-        QCOMPARE(Focus(), static_cast<QWidget*>(ui->sb_ssm));
+        QCOMPARE(focus(), static_cast<QWidget*>(ui->sb_ssm));
     }
 
     // A screen reader can choose through the button's own action, as a user's click does.
@@ -204,8 +204,8 @@ private slots:
         const QImage down = ui->sb_dl->grab().toImage();
         const QImage up = ui->sb_ssm->grab().toImage();
         const QPoint inside(4, down.height() / 2);
-        const auto distance = [](const QColor& a, const QColor& b) {
-            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+        const auto distance = [](const QColor& A, const QColor& B) {
+            return qAbs(A.red() - B.red()) + qAbs(A.green() - B.green()) + qAbs(A.blue() - B.blue());
         };
         const QColor highlight = ui->sb_dl->palette().color(QPalette::Active, QPalette::Highlight);
         const QColor face = ui->sb_dl->palette().color(QPalette::Active, QPalette::Button);
@@ -222,16 +222,16 @@ private slots:
         ClickOn(ui->standby_history);
         PressKey(form.get(), Qt::Key_Tab);
         PressKey(form.get(), Qt::Key_Tab);
-        QCOMPARE(Focus(), static_cast<QWidget*>(ui->rg_voice->Button(1)));
+        QCOMPARE(focus(), static_cast<QWidget*>(ui->rg_voice->Button(1)));
         PressKey(form.get(), Qt::Key_Down);
         QCOMPARE(ui->rg_voice->ItemIndex(), 2);
-        QCOMPARE(Focus(), static_cast<QWidget*>(ui->rg_voice->Button(2)));
+        QCOMPARE(focus(), static_cast<QWidget*>(ui->rg_voice->Button(2)));
         // Set by the program, as a movie's sound sets it.
         ClickOn(ui->standby_history);
         ui->rg_voice->SetItemIndex(0);
         PressKey(form.get(), Qt::Key_Tab);
         PressKey(form.get(), Qt::Key_Tab);
-        QCOMPARE(Focus(), static_cast<QWidget*>(ui->rg_voice->Button(0)));
+        QCOMPARE(focus(), static_cast<QWidget*>(ui->rg_voice->Button(0)));
         QCOMPARE(Reading(ui->rg_voice->Button(0)), QStringLiteral("radio button QCELP checked focused"));
     }
 
@@ -269,27 +269,27 @@ private slots:
 
         ClickOn(ui->dltitle_history);
         PressKey(form.get(), Qt::Key_F, Qt::AltModifier);
-        QTRY_VERIFY(OpenMenu());
-        QVERIFY(OpenMenu()->actions().contains(ui->Close1));
-        PressKey(OpenMenu(), Qt::Key_Escape);
-        QTRY_VERIFY(!OpenMenu());
+        QTRY_VERIFY(openMenu());
+        QVERIFY(openMenu()->actions().contains(ui->Close1));
+        PressKey(openMenu(), Qt::Key_Escape);
+        QTRY_VERIFY(!openMenu());
 
         // Alt+S, then L: the lower-case rule off.
         QVERIFY(ui->MI_LowerCase->isChecked());
         PressKey(form.get(), Qt::Key_S, Qt::AltModifier);
-        QTRY_VERIFY(OpenMenu() && OpenMenu()->actions().contains(ui->MI_LowerCase));
-        PressKey(OpenMenu(), Qt::Key_L);
-        QTRY_VERIFY(!OpenMenu());
+        QTRY_VERIFY(openMenu() && openMenu()->actions().contains(ui->MI_LowerCase));
+        PressKey(openMenu(), Qt::Key_L);
+        QTRY_VERIFY(!openMenu());
         QVERIFY(!ui->MI_LowerCase->isChecked());
         // Alt+S, the submenu's letter, the item's: the item chosen.
-        const auto chooseInSubmenu = [&](Qt::Key submenu, Qt::Key key, QAction* item) {
+        const auto chooseInSubmenu = [&](Qt::Key Submenu, Qt::Key Key, QAction* Item) {
             PressKey(form.get(), Qt::Key_S, Qt::AltModifier);
-            QTRY_VERIFY(OpenMenu());
-            PressKey(OpenMenu(), submenu);
-            QTRY_VERIFY(OpenMenu() && OpenMenu()->actions().contains(item));
-            PressKey(OpenMenu(), key);
-            QTRY_VERIFY(!OpenMenu());
-            QVERIFY(item->isChecked());
+            QTRY_VERIFY(openMenu());
+            PressKey(openMenu(), Submenu);
+            QTRY_VERIFY(openMenu() && openMenu()->actions().contains(Item));
+            PressKey(openMenu(), Key);
+            QTRY_VERIFY(!openMenu());
+            QVERIFY(Item->isChecked());
         };
         // Alt+S, H, 2: twenty entries of history.
         chooseInSubmenu(Qt::Key_H, Qt::Key_2, ui->HisCount20);
@@ -300,8 +300,8 @@ private slots:
         QCOMPARE(ui->MI_Link->Tag(), 2);
         // Alt+F, C: the window closes.
         PressKey(form.get(), Qt::Key_F, Qt::AltModifier);
-        QTRY_VERIFY(OpenMenu());
-        PressKey(OpenMenu(), Qt::Key_C);
+        QTRY_VERIFY(openMenu());
+        PressKey(openMenu(), Qt::Key_C);
         QTRY_VERIFY(!form->isVisible());
     }
 
@@ -328,16 +328,16 @@ private slots:
         } else {
             PressKey(form.get(), Qt::Key_S, Qt::AltModifier);
         }
-        QTRY_VERIFY(OpenMenu());
+        QTRY_VERIFY(openMenu());
         QCOMPARE(ui->filename_history->currentText(), QStringLiteral("abc"));
         QCOMPARE(ui->filename_history->count(), 0);
         // Escape closes the menu, and again leaves the bar, which still has the keys.
-        PressKey(OpenMenu(), Qt::Key_Escape);
-        QTRY_VERIFY(!OpenMenu());
+        PressKey(openMenu(), Qt::Key_Escape);
+        QTRY_VERIFY(!openMenu());
         QCOMPARE(ui->filename_history->count(), 0);
-        if (Focus() == form->menuBar())
+        if (focus() == form->menuBar())
             PressKey(form.get(), Qt::Key_Escape);
-        QTRY_VERIFY(Focus() == ui->filename_history || ui->filename_history->isAncestorOf(Focus()));
+        QTRY_VERIFY(focus() == ui->filename_history || ui->filename_history->isAncestorOf(focus()));
         QCOMPARE(ui->filename_history->currentText(), QStringLiteral("abc"));
         QCOMPARE(ui->filename_history->count(), 0);
         // Tab to the next control is a leaving.
@@ -351,22 +351,22 @@ private slots:
     {
         ClickOn(ui->standby_history);
         PressKey(form.get(), Qt::Key_F10);
-        QTRY_VERIFY(OpenMenu());
-        QVERIFY(OpenMenu()->actions().contains(ui->Close1));
-        QCOMPARE(OpenMenu()->activeAction(), form->findChild<QAction*>(QStringLiteral("MI_SiteCheck")));
-        PressKey(OpenMenu(), Qt::Key_Right);
-        QTRY_VERIFY(OpenMenu() && OpenMenu()->actions().contains(ui->MI_AlwaysTop));
-        PressKey(OpenMenu(), Qt::Key_F10);
-        QTRY_VERIFY(!OpenMenu());
+        QTRY_VERIFY(openMenu());
+        QVERIFY(openMenu()->actions().contains(ui->Close1));
+        QCOMPARE(openMenu()->activeAction(), form->findChild<QAction*>(QStringLiteral("MI_SiteCheck")));
+        PressKey(openMenu(), Qt::Key_Right);
+        QTRY_VERIFY(openMenu() && openMenu()->actions().contains(ui->MI_AlwaysTop));
+        PressKey(openMenu(), Qt::Key_F10);
+        QTRY_VERIFY(!openMenu());
         QVERIFY(form->isVisible());
         // Where it was, the focus and the texts are as they were.
-        QTRY_VERIFY(Focus() == ui->standby_history || ui->standby_history->isAncestorOf(Focus()));
+        QTRY_VERIFY(focus() == ui->standby_history || ui->standby_history->isAncestorOf(focus()));
         // F10 opened, Up to the last item of ファイル and Enter: the window closes.
         PressKey(form.get(), Qt::Key_F10);
-        QTRY_VERIFY(OpenMenu());
-        PressKey(OpenMenu(), Qt::Key_Up);
-        QTRY_COMPARE(OpenMenu()->activeAction(), static_cast<QAction*>(ui->Close1));
-        PressKey(OpenMenu(), Qt::Key_Return);
+        QTRY_VERIFY(openMenu());
+        PressKey(openMenu(), Qt::Key_Up);
+        QTRY_COMPARE(openMenu()->activeAction(), static_cast<QAction*>(ui->Close1));
+        PressKey(openMenu(), Qt::Key_Return);
         QTRY_VERIFY(!form->isVisible());
     }
 
@@ -377,7 +377,7 @@ private slots:
         auto* made = form->findChild<TNotice*>(QStringLiteral("lbl_made"));
         QVERIFY(made);
         QVERIFY(made->isHidden());
-        FillCopyPage();
+        fillCopyPage();
         QVERIFY(Make(*ui).isEmpty());
         QVERIFY(made->isVisible());
         const QString said = QStringLiteral("clip01.amc を作成し、タグをクリップボードにコピーしました");
@@ -415,7 +415,7 @@ private slots:
     // A long copy name gives way in its middle; the tooltip and a screen reader have it whole.
     void longCopyNameIsShortened()
     {
-        FillCopyPage();
+        fillCopyPage();
         const QString name = QStringLiteral("a-very-long-name-for-a-copy-that-does-not-fit-the-line-at-all.amc");
         ui->filename_history->setEditText(name);
         QVERIFY(Make(*ui).isEmpty());

@@ -20,25 +20,25 @@ class TestUnit1Movies : public QObject, protected TFormFixture {
 
     QString site, sources;
 
-    QLabel* Summary(QWidget* page) const
+    QLabel* summaryOf(QWidget* Page) const
     {
-        return form->findChild<QLabel*>(page == ui->TS_copy ? QStringLiteral("lbl_orgfile_info")
+        return form->findChild<QLabel*>(Page == ui->TS_copy ? QStringLiteral("lbl_orgfile_info")
                                                             : QStringLiteral("lbl_ezmovie_direct_info"));
     }
 
     // Takes the file in on the page with its open button; the folders point into the site. The
     // reader's answer is waited for unless Read is false.
-    void TakeIn(QWidget* page, const QString& path, bool read = true)
+    void takeIn(QWidget* Page, const QString& Path, bool Read = true)
     {
-        ShowPage(*ui, page);
+        ShowPage(*ui, Page);
         for (QLineEdit* edit : {ui->edt_html, ui->edt_ezmovie, ui->edt_html_direct})
             edit->setText(site);
-        Choose(page == ui->TS_copy ? ui->bbtn_fileopen : ui->bbtn_OpenMVFile, path);
-        if (read)
-            QTRY_VERIFY_WITH_TIMEOUT(Summary(page)->text() != Reading, 2 * TMovieProbe::TimeLimitMs);
+        Choose(Page == ui->TS_copy ? ui->bbtn_fileopen : ui->bbtn_OpenMVFile, Path);
+        if (Read)
+            QTRY_VERIFY_WITH_TIMEOUT(summaryOf(Page)->text() != Reading, 2 * TMovieProbe::TimeLimitMs);
     }
 
-    QString Disposition() const
+    QString tagDisposition() const
     {
         const QString tag = QGuiApplication::clipboard()->text();
         const QString key = QStringLiteral("name=\"disposition\" value=\"");
@@ -109,13 +109,13 @@ private slots:
         QFETCH(bool, asks);
         QFETCH(QString, disposition);
         QWidget* page = directPage ? ui->ts_file : ui->TS_copy;
-        QVERIFY(Summary(page)->text().isEmpty());
+        QVERIFY(summaryOf(page)->text().isEmpty());
         const QString movie = sources + file;
         QVERIFY(QFile::copy(MovieFixture(file), movie));
-        TakeIn(page, movie);
+        takeIn(page, movie);
         QCOMPARE(ui->cbx_nopic->isChecked(), noPicture);
         QCOMPARE(ui->rg_voice->ItemIndex(), voice);
-        QCOMPARE(Summary(page)->text(), summary);
+        QCOMPARE(summaryOf(page)->text(), summary);
 
         DialogSeam::QueueAnswer(true);
         const auto records = Make(*ui);
@@ -124,7 +124,7 @@ private slots:
             QCOMPARE(records[0].Kind, QStringLiteral("question"));
             QVERIFY(records[0].Text.endsWith(QStringLiteral("このままタグを作成しますか？")));
         }
-        QCOMPARE(Disposition(), disposition);
+        QCOMPARE(tagDisposition(), disposition);
     }
 
     // A reader that ends at its start costs the movie it was for: the line says why, and the
@@ -138,14 +138,14 @@ private slots:
         const QString first = sources + QStringLiteral("first.amc"), second = sources + QStringLiteral("second.amc");
         for (const QString& movie : {first, second})
             QVERIFY(QFile::copy(MovieFixture(QStringLiteral("mp3-48k-only.amc")), movie));
-        TakeIn(ui->TS_copy, first);
-        QCOMPARE(Summary(ui->TS_copy)->text(),
+        takeIn(ui->TS_copy, first);
+        QCOMPARE(summaryOf(ui->TS_copy)->text(),
                  QStringLiteral("内容を調べられません (読み取りプログラムがすぐに終了しました)"));
         QCOMPARE(ui->rg_voice->ItemIndex(), 0);
 
         QVERIFY(PutReader(readers.path()));
-        TakeIn(ui->TS_copy, second);
-        QCOMPARE(Summary(ui->TS_copy)->text(), QStringLiteral("映像なし · MP3 · 2.0秒 · 8,923 byte"));
+        takeIn(ui->TS_copy, second);
+        QCOMPARE(summaryOf(ui->TS_copy)->text(), QStringLiteral("映像なし · MP3 · 2.0秒 · 8,923 byte"));
         QCOMPARE(ui->rg_voice->ItemIndex(), 1);
         QVERIFY(ui->cbx_nopic->isChecked());
         CloseForm(); // ends the reader, so that its folder can go
@@ -163,7 +163,7 @@ private slots:
         QFETCH(bool, yes);
         const QString movie = sources + QStringLiteral("in.amc");
         QVERIFY(QFile::copy(MovieFixture(QStringLiteral("video-qcelp.amc")), movie));
-        TakeIn(ui->TS_copy, movie);
+        takeIn(ui->TS_copy, movie);
         ui->filename_history->setEditText(QStringLiteral("copy.amc"));
         ClickOn(ui->rg_voice->Button(1)); // MP3, though the movie's sound is QCELP
         ui->mem_tag->setPlainText(QStringLiteral("old tag"));
@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(records[0].Kind, QStringLiteral("question"));
         QVERIFY2(records[0].Text.contains(QStringLiteral("動画の音声はQCELPです")), qPrintable(records[0].Text));
         QCOMPARE(QFile::exists(site + QStringLiteral("copy.amc")), yes);
-        QCOMPARE(Disposition(), yes ? QStringLiteral("devdl1m") : QString());
+        QCOMPARE(tagDisposition(), yes ? QStringLiteral("devdl1m") : QString());
         QCOMPARE(ui->mem_tag->toPlainText() == QStringLiteral("old tag"), !yes);
         QCOMPARE(ui->rg_voice->ItemIndex(), 1);
     }
@@ -187,7 +187,7 @@ private slots:
         AddSites(form.get(), {{pages, QString()}});
         const QString movie = sources + QStringLiteral("in.amc");
         QVERIFY(QFile::copy(MovieFixture(QStringLiteral("video-qcelp.amc")), movie));
-        TakeIn(ui->TS_copy, movie);
+        takeIn(ui->TS_copy, movie);
         for (const auto& [folder, button] : {std::pair{pages, ui->bbtn_diropenhtml}, {site, ui->bbtn_diropenmovie}}) {
             DialogSeam::QueueAnswer(folder);
             ClickOn(button);
@@ -205,12 +205,12 @@ private slots:
         QCOMPARE(records[1].Kind, QStringLiteral("question"));
         QCOMPARE(records[1].Text, LeavingSiteQuestion(pages));
         QVERIFY(!QFile::exists(site + QStringLiteral("copy.amc")));
-        QCOMPARE(Disposition(), QString());
+        QCOMPARE(tagDisposition(), QString());
         DialogSeam::QueueAnswer(true);
         DialogSeam::QueueAnswer(true);
         QCOMPARE(Make(*ui).size(), 2);
         QVERIFY(QFile::exists(site + QStringLiteral("copy.amc")));
-        QCOMPARE(Disposition(), QStringLiteral("devdl1m"));
+        QCOMPARE(tagDisposition(), QStringLiteral("devdl1m"));
     }
 
     // Files that are no movies: a clear line, the choices untouched, and the question at make.
@@ -235,8 +235,8 @@ private slots:
             WriteFile(path, content);
         ClickOn(ui->cbx_nopic);
         ClickOn(ui->rg_voice->Button(1));
-        TakeIn(ui->TS_copy, path);
-        QCOMPARE(Summary(ui->TS_copy)->text(), summary);
+        takeIn(ui->TS_copy, path);
+        QCOMPARE(summaryOf(ui->TS_copy)->text(), summary);
         QVERIFY(ui->cbx_nopic->isChecked());
         QCOMPARE(ui->rg_voice->ItemIndex(), 1);
     }
@@ -248,11 +248,11 @@ private slots:
         OpenForm(false);
         const QString movie = sources + QStringLiteral("clip.amc");
         QVERIFY(QFile::copy(MovieFixture(QStringLiteral("mp3-only.amc")), movie));
-        TakeIn(ui->TS_copy, movie);
-        QVERIFY(Summary(ui->TS_copy)->text().startsWith(QStringLiteral("内容を調べられません")));
+        takeIn(ui->TS_copy, movie);
+        QVERIFY(summaryOf(ui->TS_copy)->text().startsWith(QStringLiteral("内容を調べられません")));
         QVERIFY(!ui->cbx_nopic->isChecked());
         QVERIFY(Make(*ui).isEmpty());
-        QCOMPARE(Disposition(), QStringLiteral("devdl1q"));
+        QCOMPARE(tagDisposition(), QStringLiteral("devdl1q"));
     }
 
     // A make right after the intake waits for the movie, and takes its choices from it.
@@ -260,10 +260,10 @@ private slots:
     {
         const QString movie = sources + QStringLiteral("song.amc");
         QVERIFY(QFile::copy(MovieFixture(QStringLiteral("mp3-only.amc")), movie));
-        TakeIn(ui->TS_copy, movie, false);
+        takeIn(ui->TS_copy, movie, false);
         ui->filename_history->setEditText(QStringLiteral("song.amc"));
         QVERIFY(Make(*ui).isEmpty());
-        QCOMPARE(Disposition(), QStringLiteral("devdl1bm"));
+        QCOMPARE(tagDisposition(), QStringLiteral("devdl1bm"));
         QVERIFY(ui->cbx_nopic->isChecked());
     }
 
@@ -275,7 +275,7 @@ private slots:
         const QString later = sources + QStringLiteral("Later.amc");
         QVERIFY(QFile::copy(MovieFixture(QStringLiteral("mp3-only.amc")), movie));
         QVERIFY(QFile::copy(MovieFixture(QStringLiteral("video-qcelp.amc")), later));
-        TakeIn(ui->TS_copy, movie, false);
+        takeIn(ui->TS_copy, movie, false);
         ui->filename_history->setEditText(QStringLiteral("song.amc"));
         QString during;
         QTimer::singleShot(0, form.get(), [&] {
@@ -284,10 +284,10 @@ private slots:
         });
         QVERIFY(Make(*ui).isEmpty());
         QCOMPARE(during, movie.toLower());
-        QCOMPARE(Disposition(), QStringLiteral("devdl1bm"));
+        QCOMPARE(tagDisposition(), QStringLiteral("devdl1bm"));
         QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("value=\"song\"")));
         QTRY_COMPARE(ui->edt_orgfile->text(), later.toLower());
-        QTRY_VERIFY_WITH_TIMEOUT(Summary(ui->TS_copy)->text() != Reading, 2 * TMovieProbe::TimeLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(summaryOf(ui->TS_copy)->text() != Reading, 2 * TMovieProbe::TimeLimitMs);
     }
 
     // Movies on which the library runs away: the window goes on while the reader is bounded, the
@@ -313,15 +313,15 @@ private slots:
         QTimer beat;
         connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
         beat.start(20);
-        TakeIn(ui->TS_copy, movie, false);
+        takeIn(ui->TS_copy, movie, false);
         // The reader takes its time on these: meanwhile the line says so.
-        QCOMPARE(Summary(ui->TS_copy)->text(), Reading);
-        QTRY_VERIFY_WITH_TIMEOUT(Summary(ui->TS_copy)->text() != Reading, 2 * TMovieProbe::TimeLimitMs);
-        QCOMPARE(Summary(ui->TS_copy)->text(), summary);
+        QCOMPARE(summaryOf(ui->TS_copy)->text(), Reading);
+        QTRY_VERIFY_WITH_TIMEOUT(summaryOf(ui->TS_copy)->text() != Reading, 2 * TMovieProbe::TimeLimitMs);
+        QCOMPARE(summaryOf(ui->TS_copy)->text(), summary);
         QVERIFY2(ticks > 5, "the window's events stopped while the movie was read");
         // The next movie is read by a new reader.
         QVERIFY(QFile::copy(MovieFixture(QStringLiteral("mp3-only.amc")), sources + QStringLiteral("next.amc")));
-        TakeIn(ui->TS_copy, sources + QStringLiteral("next.amc"));
+        takeIn(ui->TS_copy, sources + QStringLiteral("next.amc"));
         QVERIFY(ui->cbx_nopic->isChecked());
 #ifdef Q_OS_LINUX
         QFile status(QStringLiteral("/proc/self/status"));

@@ -22,10 +22,10 @@ using namespace verandel;
 using namespace verandel::test;
 
 namespace {
-QList<QByteArray> SectionsOf(const QByteArray& text)
+QList<QByteArray> SectionsOf(const QByteArray& Text)
 {
     QList<QByteArray> sections;
-    for (const QByteArray& line : text.split('\n'))
+    for (const QByteArray& line : Text.split('\n'))
         if (line.startsWith('['))
             sections << line.trimmed();
     return sections;
@@ -41,7 +41,7 @@ class TestUnit1Settings : public QObject {
     QString beside;
     QString own; // the program's own file when none lies beside it
 
-    std::unique_ptr<TMainForm> start(const QString& file) { return ShowForm(file); }
+    std::unique_ptr<TMainForm> start(const QString& File) { return ShowForm(File); }
     std::unique_ptr<TMainForm> start() { return start(ini); }
     std::unique_ptr<TMainForm> startBesideTheProgram() { return start(QString()); }
 

@@ -38,45 +38,45 @@ class TestUnit1Sites : public QObject, protected TFormFixture {
     QString camera; // a movie outside every site, to copy in
 
     // A folder or file below a site's root, or below the test's folder for -1, as fields hold it.
-    QString At(int Site, const QString& Path = QString()) const
+    QString at(int Site, const QString& Path = QString()) const
     {
         return Native((Site < 0 ? dir.path() + QLatin1Char('/') : SiteFolder(dir.path(), Site)) + Path);
     }
 
-    void RegisterSites()
+    void registerSites()
     {
         QList<std::pair<QString, QString>> sites;
         for (int s = 0; s < SiteAddresses.size(); ++s)
-            sites.append({At(s), SiteAddresses[s]});
+            sites.append({at(s), SiteAddresses[s]});
         AddSites(form.get(), sites);
     }
 
-    void ChooseKind(TLinkKind Kind)
+    void chooseKind(TLinkKind Kind)
     {
         ChooseMenu(form.get(), {QStringLiteral("設定"), QStringLiteral("リンク"), KindCaption(Kind)});
     }
 
     // The page's folder chosen with its folder button (which sets the copy page's folders too).
-    void ChoosePage(QPushButton* Button, const QString& Folder)
+    void choosePage(QPushButton* Button, const QString& Folder)
     {
         DialogSeam::QueueAnswer(Folder);
         ClickOn(Button);
     }
 
     // The direct page's make for a page folder and a movie; the dialogs it showed.
-    QList<DialogSeam::Record> MakeDirect(const QString& Page, const QString& Movie)
+    QList<DialogSeam::Record> makeDirect(const QString& Page, const QString& Movie)
     {
         ShowPage(*ui, ui->ts_file);
-        ChoosePage(ui->BitBtn2, Page);
+        choosePage(ui->BitBtn2, Page);
         Choose(ui->bbtn_OpenMVFile, Movie);
         return Make(*ui);
     }
 
     // The copy page's make: the camera's movie copied into Folder as Name.
-    QList<DialogSeam::Record> MakeCopy(const QString& Page, const QString& Folder, const QString& Name)
+    QList<DialogSeam::Record> makeCopy(const QString& Page, const QString& Folder, const QString& Name)
     {
         ShowPage(*ui, ui->TS_copy);
-        ChoosePage(ui->bbtn_diropenhtml, Page);
+        choosePage(ui->bbtn_diropenhtml, Page);
         DialogSeam::QueueAnswer(Folder);
         ClickOn(ui->bbtn_diropenmovie);
         Choose(ui->bbtn_fileopen, camera);
@@ -86,7 +86,7 @@ class TestUnit1Sites : public QObject, protected TFormFixture {
         return Make(*ui);
     }
 
-    QString Clipboard() const { return QGuiApplication::clipboard()->text(); }
+    QString clipboard() const { return QGuiApplication::clipboard()->text(); }
 
 private slots:
     void initTestCase()
@@ -111,19 +111,19 @@ private slots:
             QCOMPARE(Dialog.Form->windowTitle(), QStringLiteral("サイト"));
             QVERIFY(Dialog.Rows().isEmpty());
             QVERIFY(!Dialog.Address->isEnabled() && !Dialog.Remove->isEnabled());
-            Dialog.AddSite(At(1), QStringLiteral("https://Example.JP/~user"));
-            QCOMPARE(Dialog.Rows(), (QStringList{At(1), "https://Example.JP/~user"}));
-            Dialog.AddSite(At(2), QStringLiteral("http://example.jp:8080/site"));
+            Dialog.AddSite(at(1), QStringLiteral("https://Example.JP/~user"));
+            QCOMPARE(Dialog.Rows(), (QStringList{at(1), "https://Example.JP/~user"}));
+            Dialog.AddSite(at(2), QStringLiteral("http://example.jp:8080/site"));
             // A folder listed already is chosen again, not added twice.
-            Dialog.AddSite(At(1), QString());
+            Dialog.AddSite(at(1), QString());
             QCOMPARE(Dialog.List->topLevelItemCount(), 2);
             QCOMPARE(Dialog.List->currentItem(), Dialog.List->topLevelItem(0));
             QCOMPARE(Dialog.Address->text(), QStringLiteral("https://Example.JP/~user"));
             QVERIFY(Dialog.Address->hasFocus());
             ClickOn(Dialog.Ok);
         });
-        const QByteArray sites = "[sites]\r\nRoot0=" + At(1).toLocal8Bit()
-            + "\r\nAddress0=https://example.jp/~user/\r\nRoot1=" + At(2).toLocal8Bit()
+        const QByteArray sites = "[sites]\r\nRoot0=" + at(1).toLocal8Bit()
+            + "\r\nAddress0=https://example.jp/~user/\r\nRoot1=" + at(2).toLocal8Bit()
             + "\r\nAddress1=http://example.jp:8080/site/\r\n";
         // Written at once, behind the file as it was.
         QCOMPARE(ReadFile(SettingsFile()), OlderFile + sites + "\r\n");
@@ -131,7 +131,7 @@ private slots:
 
         WithSitesDialog(form.get(), [&](const TSitesDialog& Dialog) {
             QCOMPARE(Dialog.Rows(),
-                     (QStringList{At(1), "https://example.jp/~user/", At(2), "http://example.jp:8080/site/"}));
+                     (QStringList{at(1), "https://example.jp/~user/", at(2), "http://example.jp:8080/site/"}));
             Dialog.ClickRow(1);
             QCOMPARE(Dialog.Address->text(), QStringLiteral("http://example.jp:8080/site/"));
             ClickOn(Dialog.Address);
@@ -139,10 +139,10 @@ private slots:
             TypeKeys(Dialog.Form, QStringLiteral("https://shop.example.jp"));
             Dialog.ClickRow(0);
             ClickOn(Dialog.Remove);
-            QCOMPARE(Dialog.Rows(), (QStringList{At(2), "https://shop.example.jp"}));
+            QCOMPARE(Dialog.Rows(), (QStringList{at(2), "https://shop.example.jp"}));
             ClickOn(Dialog.Ok);
         });
-        const QByteArray kept = "[sites]\r\nRoot0=" + At(2).toLocal8Bit() + "\r\nAddress0=https://shop.example.jp/\r\n";
+        const QByteArray kept = "[sites]\r\nRoot0=" + at(2).toLocal8Bit() + "\r\nAddress0=https://shop.example.jp/\r\n";
         QCOMPARE(ReadFile(SettingsFile()), OlderFile + kept + "\r\n");
 
         WithSitesDialog(form.get(), [&](const TSitesDialog& Dialog) {
@@ -157,7 +157,7 @@ private slots:
         WriteFile(SettingsFile(), OlderFile + kept);
         OpenForm();
         WithSitesDialog(form.get(), [&](const TSitesDialog& Dialog) {
-            QCOMPARE(Dialog.Rows(), (QStringList{At(2), "https://shop.example.jp/"}));
+            QCOMPARE(Dialog.Rows(), (QStringList{at(2), "https://shop.example.jp/"}));
             ClickOn(Dialog.Cancel);
         });
     }
@@ -166,8 +166,8 @@ private slots:
     void addressRefused()
     {
         WithSitesDialog(form.get(), [&](const TSitesDialog& Dialog) {
-            Dialog.AddSite(At(0), QString());
-            Dialog.AddSite(At(1), QStringLiteral("example.jp/~user/"));
+            Dialog.AddSite(at(0), QString());
+            Dialog.AddSite(at(1), QStringLiteral("example.jp/~user/"));
             Dialog.ClickRow(0);
             DialogSeam::TakeRecords();
             ClickOn(Dialog.Ok);
@@ -192,9 +192,9 @@ private slots:
     void linkKindMenu()
     {
         QVERIFY(ui->LinkKind0->isChecked());
-        ChooseKind(TLinkKind::lkAbsolute);
+        chooseKind(TLinkKind::lkAbsolute);
         QVERIFY(ui->LinkKind2->isChecked() && !ui->LinkKind0->isChecked() && !ui->LinkKind1->isChecked());
-        ChooseKind(TLinkKind::lkRoot);
+        chooseKind(TLinkKind::lkRoot);
         QVERIFY(ui->LinkKind1->isChecked() && !ui->LinkKind2->isChecked());
         form.reset();
         QVERIFY(ReadFile(SettingsFile()).contains("[link]\r\nKind=1\r\n"));
@@ -216,23 +216,23 @@ private slots:
     // its page's address to the movie's.
     void linksOverPlaces()
     {
-        RegisterSites();
+        registerSites();
         QList<TLinkCase> cases;
         int copies = 0;
         for (const TSitePlace& place : SitePlaces()) {
-            ChooseKind(place.Kind);
-            QVERIFY(MakeDirect(At(place.Site, place.Page), At(place.Site, place.Movie)).isEmpty());
-            QCOMPARE(LinkOf(Clipboard()), place.Link);
-            cases.append({QString::fromUtf8(place.Name), Clipboard(), PageAddress(place.Site, place.Page),
+            chooseKind(place.Kind);
+            QVERIFY(makeDirect(at(place.Site, place.Page), at(place.Site, place.Movie)).isEmpty());
+            QCOMPARE(LinkOf(clipboard()), place.Link);
+            cases.append({QString::fromUtf8(place.Name), clipboard(), PageAddress(place.Site, place.Page),
                           MovieAddress(place.Site, place.Movie)});
             // A few of them on the copy page.
             if (place.Kind == TLinkKind::lkRelative && place.Page != QLatin1String("movies/"))
                 continue;
             const QString folder = place.Movie.section(QLatin1Char('/'), 0, -2, QString::SectionIncludeTrailingSep);
             const QString name = QStringLiteral("copy%1.amc").arg(++copies);
-            QVERIFY(MakeCopy(At(place.Site, place.Page), At(place.Site, folder), name).isEmpty());
-            QVERIFY(QFileInfo::exists(At(place.Site, folder + name)));
-            cases.append({QString::fromUtf8(place.Name) + QStringLiteral(", copied"), Clipboard(),
+            QVERIFY(makeCopy(at(place.Site, place.Page), at(place.Site, folder), name).isEmpty());
+            QVERIFY(QFileInfo::exists(at(place.Site, folder + name)));
+            cases.append({QString::fromUtf8(place.Name) + QStringLiteral(", copied"), clipboard(),
                           PageAddress(place.Site, place.Page), MovieAddress(place.Site, folder + name)});
         }
         QVERIFY(copies >= 8);
@@ -254,24 +254,24 @@ private slots:
             QCOMPARE(Records[0].Text, Text);
             if (Focus)
                 QCOMPARE(form->focusWidget(), Focus);
-            QCOMPARE(Clipboard(), QStringLiteral("before"));
+            QCOMPARE(clipboard(), QStringLiteral("before"));
             QCOMPARE(ui->mem_tag->toPlainText(), QStringLiteral("old tag"));
         };
-        ChooseKind(TLinkKind::lkRoot);
-        box(MakeDirect(At(1, "pages/"), At(1, "clip.amc")),
+        chooseKind(TLinkKind::lkRoot);
+        box(makeDirect(at(1, "pages/"), at(1, "clip.amc")),
             QStringLiteral("htmlディレクトリを含むサイトを登録してください"), ui->BitBtn2);
-        RegisterSites();
-        box(MakeDirect(At(1, "pages/"), At(-1, OutsideMovie)),
-            QStringLiteral("ezMovieファイルをサイト（%1）の中から選択してください").arg(At(1)), ui->bbtn_OpenMVFile);
-        box(MakeCopy(At(1, "pages/"), At(-1, "private/"), QStringLiteral("out.amc")),
-            QStringLiteral("ezMovieディレクトリをサイト（%1）の中に選択してください").arg(At(1)),
+        registerSites();
+        box(makeDirect(at(1, "pages/"), at(-1, OutsideMovie)),
+            QStringLiteral("ezMovieファイルをサイト（%1）の中から選択してください").arg(at(1)), ui->bbtn_OpenMVFile);
+        box(makeCopy(at(1, "pages/"), at(-1, "private/"), QStringLiteral("out.amc")),
+            QStringLiteral("ezMovieディレクトリをサイト（%1）の中に選択してください").arg(at(1)),
             ui->bbtn_diropenmovie);
-        QVERIFY(!QFileInfo::exists(At(-1, "private/out.amc")));
-        ChooseKind(TLinkKind::lkAbsolute);
-        box(MakeDirect(At(0, "pages/"), At(0, "clip.amc")),
-            QStringLiteral("サイト（%1）のアドレスを登録してください").arg(At(0)), nullptr);
+        QVERIFY(!QFileInfo::exists(at(-1, "private/out.amc")));
+        chooseKind(TLinkKind::lkAbsolute);
+        box(makeDirect(at(0, "pages/"), at(0, "clip.amc")),
+            QStringLiteral("サイト（%1）のアドレスを登録してください").arg(at(0)), nullptr);
         // The form's own rules come first.
-        ChoosePage(ui->BitBtn2, At(-1));
+        choosePage(ui->BitBtn2, at(-1));
         ui->standby_history->setEditText(QString());
         box(Make(*ui), QStringLiteral("ダウンロードリンクに表示されるメッセージを入力・選択してください"),
             ui->standby_history);
@@ -281,45 +281,45 @@ private slots:
     // and keeps the memo and the clipboard, はい makes the tag. No site for the page: no question.
     void leavingTheSite()
     {
-        RegisterSites();
+        registerSites();
         ui->mem_tag->setPlainText(QStringLiteral("old tag"));
-        const QString outside = At(-1, "private/");
-        auto records = MakeCopy(At(2, "pages/"), outside, QStringLiteral("left.amc"));
+        const QString outside = at(-1, "private/");
+        auto records = makeCopy(at(2, "pages/"), outside, QStringLiteral("left.amc"));
         QCOMPARE(records.size(), 1);
         QCOMPARE(records[0].Kind, QStringLiteral("question"));
         QCOMPARE(records[0].Caption, QStringLiteral("確認"));
-        QCOMPARE(records[0].Text, LeavingSiteQuestion(At(2)));
+        QCOMPARE(records[0].Text, LeavingSiteQuestion(at(2)));
         QVERIFY(!QFileInfo::exists(outside + QStringLiteral("left.amc")));
-        QCOMPARE(Clipboard(), QStringLiteral("before"));
+        QCOMPARE(clipboard(), QStringLiteral("before"));
         QCOMPARE(ui->mem_tag->toPlainText(), QStringLiteral("old tag"));
 
         DialogSeam::QueueAnswer(true);
         records = Make(*ui);
         QCOMPARE(records.size(), 1);
         QVERIFY(QFileInfo::exists(outside + QStringLiteral("left.amc")));
-        QCOMPARE(LinkOf(Clipboard()), QStringLiteral("../../private/left.amc"));
+        QCOMPARE(LinkOf(clipboard()), QStringLiteral("../../private/left.amc"));
 
         // A page outside every site: as before, without a word.
-        QVERIFY(MakeDirect(At(-1), At(-1, OutsideMovie)).isEmpty());
-        QCOMPARE(LinkOf(Clipboard()), QStringLiteral("private/x.amc"));
+        QVERIFY(makeDirect(at(-1), at(-1, OutsideMovie)).isEmpty());
+        QCOMPARE(LinkOf(clipboard()), QStringLiteral("private/x.amc"));
     }
 
     // With an address, the line after a make names the movie's, cut in its middle when long,
     // whole in its tooltip and for a screen reader.
     void movieAddressSaid()
     {
-        RegisterSites();
+        registerSites();
         auto* made = form->findChild<TNotice*>(QStringLiteral("lbl_made"));
         QVERIFY(made);
         const auto reading = [made] { return QAccessible::queryAccessibleInterface(made)->text(QAccessible::Name); };
-        QVERIFY(MakeDirect(At(1, "pages/"), At(1, "clip.amc")).isEmpty());
+        QVERIFY(makeDirect(at(1, "pages/"), at(1, "clip.amc")).isEmpty());
         QCOMPARE(made->text(), QStringLiteral("https://example.jp/clip.amc のタグをコピーしました"));
         QVERIFY(made->toolTip().isEmpty());
         QCOMPARE(reading(), made->text());
 
-        const QString Long = QStringLiteral("https://example.jp/~user/My%20Clips/a%26b%20%231%20100%25.amc");
-        QVERIFY(MakeDirect(At(2, "pages/"), At(2, SiteMovies[2])).isEmpty());
-        const QString whole = Long + QStringLiteral(" のタグをコピーしました");
+        const QString longLink = QStringLiteral("https://example.jp/~user/My%20Clips/a%26b%20%231%20100%25.amc");
+        QVERIFY(makeDirect(at(2, "pages/"), at(2, SiteMovies[2])).isEmpty());
+        const QString whole = longLink + QStringLiteral(" のタグをコピーしました");
         QCOMPARE(made->Message(), whole);
         QCOMPARE(made->toolTip(), whole);
         QCOMPARE(reading(), whole);
@@ -328,11 +328,11 @@ private slots:
                  qPrintable(made->text()));
         QVERIFY(made->fontMetrics().horizontalAdvance(made->text()) <= made->width());
 
-        QVERIFY(MakeCopy(At(2, "pages/"), At(2, "movies/"), QStringLiteral("new.amc")).isEmpty());
+        QVERIFY(makeCopy(at(2, "pages/"), at(2, "movies/"), QStringLiteral("new.amc")).isEmpty());
         QCOMPARE(made->Message(),
                  QStringLiteral("https://example.jp/~user/movies/new.amc を作成し、タグをコピーしました"));
         // Without an address, the copy's name as before.
-        QVERIFY(MakeCopy(At(0, "pages/"), At(0, "movies/"), QStringLiteral("new.amc")).isEmpty());
+        QVERIFY(makeCopy(at(0, "pages/"), at(0, "movies/"), QStringLiteral("new.amc")).isEmpty());
         QCOMPARE(made->Message(), QStringLiteral("new.amc を作成し、タグをクリップボードにコピーしました"));
     }
 
@@ -340,13 +340,13 @@ private slots:
     // A root chosen in other letters holds the page and the movie as Windows compares names.
     void rootInOtherLetters()
     {
-        AddSites(form.get(), {{At(2).toUpper(), SiteAddresses[2]}});
-        ChooseKind(TLinkKind::lkRoot);
-        QVERIFY(MakeDirect(At(2, "pages/"), At(2, "movies/clip.amc")).isEmpty());
-        QCOMPARE(LinkOf(Clipboard()), QStringLiteral("/~user/movies/clip.amc"));
-        ChooseKind(TLinkKind::lkRelative);
-        QVERIFY(MakeDirect(At(2, "pages/"), At(2, "movies/clip.amc")).isEmpty());
-        QCOMPARE(LinkOf(Clipboard()), QStringLiteral("../movies/clip.amc"));
+        AddSites(form.get(), {{at(2).toUpper(), SiteAddresses[2]}});
+        chooseKind(TLinkKind::lkRoot);
+        QVERIFY(makeDirect(at(2, "pages/"), at(2, "movies/clip.amc")).isEmpty());
+        QCOMPARE(LinkOf(clipboard()), QStringLiteral("/~user/movies/clip.amc"));
+        chooseKind(TLinkKind::lkRelative);
+        QVERIFY(makeDirect(at(2, "pages/"), at(2, "movies/clip.amc")).isEmpty());
+        QCOMPARE(LinkOf(clipboard()), QStringLiteral("../movies/clip.amc"));
     }
 #endif
 

@@ -28,7 +28,7 @@ public slots:
 
 namespace {
 
-const QStringList kSchemes{"http", "https", "mailto", "file"};
+const QStringList Schemes{"http", "https", "mailto", "file"};
 
 template <class T>
 T* Child(QWidget* Dlg, const char* Name)
@@ -77,13 +77,13 @@ private slots:
     void initTestCase()
     {
         UseProgramStyle();
-        for (const QString& s : kSchemes)
+        for (const QString& s : Schemes)
             QDesktopServices::setUrlHandler(s, &Catcher, "Open");
     }
 
     void cleanupTestCase()
     {
-        for (const QString& s : kSchemes)
+        for (const QString& s : Schemes)
             QDesktopServices::unsetUrlHandler(s);
     }
 
@@ -191,20 +191,20 @@ private slots:
         QWidget owner;
         owner.show();
         bool ran = false;
-        const int result = ShowAbout(&owner, [&](TForm2* dlg) {
-            QCOMPARE(dlg->parentWidget(), &owner);
-            QVERIFY(dlg->isModal());
-            auto* ok = Child<QPushButton>(dlg, "BitBtn1");
+        const int result = ShowAbout(&owner, [&](TForm2* Dlg) {
+            QCOMPARE(Dlg->parentWidget(), &owner);
+            QVERIFY(Dlg->isModal());
+            auto* ok = Child<QPushButton>(Dlg, "BitBtn1");
             QCOMPARE(QApplication::focusWidget(), ok);
 
             // Centred on the screen, at its own size.
             const QRect screen = owner.screen()->availableGeometry();
-            QVERIFY((dlg->geometry().center() - screen.center()).manhattanLength() <= 2);
-            QCOMPARE(dlg->size(), QSize(303, 143));
+            QVERIFY((Dlg->geometry().center() - screen.center()).manhattanLength() <= 2);
+            QCOMPARE(Dlg->size(), QSize(303, 143));
 
             QTest::keyClick(ok, Qt::Key_Escape);
-            QTest::keyClick(dlg, Qt::Key_Escape);
-            QVERIFY(dlg->isVisible());
+            QTest::keyClick(Dlg, Qt::Key_Escape);
+            QVERIFY(Dlg->isVisible());
             ran = true;
             QTest::keyClick(ok, Qt::Key(key));
         });
@@ -218,9 +218,9 @@ private slots:
         QWidget owner;
         owner.show();
         QString home, mail;
-        const int result = ShowAbout(&owner, [&](TForm2* dlg) {
-            auto* homeLabel = Child<TLightLabel>(dlg, "LightLabel1");
-            auto* mailLabel = Child<TLightLabel>(dlg, "LightLabel2");
+        const int result = ShowAbout(&owner, [&](TForm2* Dlg) {
+            auto* homeLabel = Child<TLightLabel>(Dlg, "LightLabel1");
+            auto* mailLabel = Child<TLightLabel>(Dlg, "LightLabel2");
             home = homeLabel->JumpTo();
             mail = mailLabel->JumpTo();
 
@@ -228,7 +228,7 @@ private slots:
             QVERIFY(ShowsUnderlined(homeLabel));
             QTest::mouseClick(homeLabel, Qt::LeftButton, {}, homeLabel->rect().center());
             QCOMPARE(Catcher.Urls.size(), 1);
-            QVERIFY(dlg->isVisible());
+            QVERIFY(Dlg->isVisible());
             QVERIFY(ShowsUnderlined(homeLabel));
 
             // Held down it turns red.
@@ -237,9 +237,9 @@ private slots:
             QCOMPARE(mailLabel->palette().color(QPalette::WindowText), QColor(Qt::red));
             QTest::mouseRelease(mailLabel, Qt::LeftButton, {}, mailLabel->rect().center());
             QCOMPARE(Catcher.Urls.size(), 2);
-            QVERIFY(dlg->isVisible());
+            QVERIFY(Dlg->isVisible());
 
-            QTest::mouseClick(Child<QPushButton>(dlg, "BitBtn1"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(Dlg, "BitBtn1"), Qt::LeftButton);
         });
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(Catcher.Urls, (QList<QUrl>{QUrl(home), QUrl("mailto:" + mail)}));
@@ -255,12 +255,12 @@ private slots:
 
         QPointer<TForm2> first;
         QPointer<QLabel> firstLabel;
-        ShowAbout(&owner, [&](TForm2* dlg) {
-            first = dlg;
-            firstLabel = Child<QLabel>(dlg, "LightLabel1");
+        ShowAbout(&owner, [&](TForm2* Dlg) {
+            first = Dlg;
+            firstLabel = Child<QLabel>(Dlg, "LightLabel1");
             SendEnter(firstLabel);
-            Child<QLabel>(dlg, "Label1")->setText("changed");
-            dlg->accept();
+            Child<QLabel>(Dlg, "Label1")->setText("changed");
+            Dlg->accept();
         });
         QVERIFY(first.isNull());
         QVERIFY(firstLabel.isNull());
@@ -268,12 +268,12 @@ private slots:
         QCOMPARE(owner.findChildren<QObject*>().size(), children);
 
         bool secondRan = false;
-        const int result = ShowAbout(&owner, [&](TForm2* dlg) {
+        const int result = ShowAbout(&owner, [&](TForm2* Dlg) {
             QVERIFY(first.isNull());
-            QCOMPARE(Child<QLabel>(dlg, "Label1")->text(), "Version 1.04");
-            QVERIFY(!ShowsUnderlined(Child<QLabel>(dlg, "LightLabel1")));
+            QCOMPARE(Child<QLabel>(Dlg, "Label1")->text(), "Version 1.04");
+            QVERIFY(!ShowsUnderlined(Child<QLabel>(Dlg, "LightLabel1")));
             secondRan = true;
-            dlg->accept();
+            Dlg->accept();
         });
         QVERIFY(secondRan);
         QCOMPARE(result, int(QDialog::Accepted));

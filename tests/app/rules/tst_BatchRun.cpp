@@ -12,21 +12,21 @@ namespace {
 
 const QChar Slash = QLatin1Char('/');
 
-TBatchRow Row(const QString& name)
+TBatchRow Row(const QString& Name)
 {
     TBatchRow row;
-    row.File = QDir::toNativeSeparators(QStringLiteral("/camera/") + name + QStringLiteral(".amc"));
-    row.CopyName = name + QStringLiteral(".amc");
-    row.Title = name;
-    row.Standby = name;
+    row.File = QDir::toNativeSeparators(QStringLiteral("/camera/") + Name + QStringLiteral(".amc"));
+    row.CopyName = Name + QStringLiteral(".amc");
+    row.Title = Name;
+    row.Standby = Name;
     row.Size = {1000, true};
     return row;
 }
 
-TMakeInputs Window(TMakeMode page)
+TMakeInputs Window(TMakeMode Page)
 {
     TMakeInputs in;
-    in.Page = page;
+    in.Page = Page;
     in.HtmlDir = QStringLiteral("/site/pages/");
     in.MovieDir = QStringLiteral("/site/movies/");
     in.HtmlDirDirect = QStringLiteral("/site/pages/");
@@ -34,15 +34,15 @@ TMakeInputs Window(TMakeMode page)
 }
 
 // The tag the window makes for the row alone.
-std::string AloneTag(const TBatchRow& row, TMakeMode page)
+std::string AloneTag(const TBatchRow& Row, TMakeMode Page)
 {
-    TMakeInputs in = RowInputs(row, Window(page));
+    TMakeInputs in = RowInputs(Row, Window(Page));
     return ComposeTagText(std::get<TMakePlan>(CheckInputs(in, Slash)).Request);
 }
 
-TCopyResult Outcome(TCopyResult::TOutcome outcome)
+TCopyResult Outcome(TCopyResult::TOutcome Outcome)
 {
-    return {outcome, QStringLiteral("/camera/x.amc"), QStringLiteral("disk full")};
+    return {Outcome, QStringLiteral("/camera/x.amc"), QStringLiteral("disk full")};
 }
 
 } // namespace

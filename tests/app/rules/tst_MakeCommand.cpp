@@ -19,10 +19,10 @@ using namespace verandel::test;
 namespace {
 
 // Inputs that pass every rule on both pages, a short stream of exactly the limit.
-TMakeInputs Valid(TMakeMode page)
+TMakeInputs Valid(TMakeMode Page)
 {
     TMakeInputs in;
-    in.Page = page;
+    in.Page = Page;
     in.SourceShown = QStringLiteral("/home/u/videos/clip01.amc");
     in.SourcePath = QStringLiteral("/home/u/Videos/Clip01.amc");
     in.CopyName = QStringLiteral("clip01.amc");
@@ -60,66 +60,66 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<TInputControl>("focus");
         const auto info = TMessageKind::Information;
-        QTest::newRow("source missing") << mmCopy << TChange([](TMakeInputs& i) { i.SourceShown.clear(); }) << info
+        QTest::newRow("source missing") << mmCopy << TChange([](TMakeInputs& I) { I.SourceShown.clear(); }) << info
                                         << SourceMissing << TInputControl::SourceButton;
-        QTest::newRow("source and copy name missing: the source speaks") << mmCopy << TChange([](TMakeInputs& i) {
-            i.SourceShown.clear();
-            i.CopyName.clear();
+        QTest::newRow("source and copy name missing: the source speaks") << mmCopy << TChange([](TMakeInputs& I) {
+            I.SourceShown.clear();
+            I.CopyName.clear();
         }) << info << SourceMissing << TInputControl::SourceButton;
         for (const char* name : {"  \t", "../x.amc", "a\\x.amc", "..", " . ", ".amc", " .amc"})
             QTest::addRow("copy name \"%s\"", name)
-                << mmCopy << TChange([name](TMakeInputs& i) { i.CopyName = QString::fromLatin1(name); }) << info
+                << mmCopy << TChange([name](TMakeInputs& I) { I.CopyName = QString::fromLatin1(name); }) << info
                 << CopyNameMissing << TInputControl::CopyName;
-        QTest::newRow("page folder") << mmCopy << TChange([](TMakeInputs& i) { i.HtmlDir.clear(); }) << info
+        QTest::newRow("page folder") << mmCopy << TChange([](TMakeInputs& I) { I.HtmlDir.clear(); }) << info
                                      << HtmlFolderMissing << TInputControl::HtmlButton;
-        QTest::newRow("movie folder") << mmCopy << TChange([](TMakeInputs& i) { i.MovieDir.clear(); }) << info
+        QTest::newRow("movie folder") << mmCopy << TChange([](TMakeInputs& I) { I.MovieDir.clear(); }) << info
                                       << MovieFolderMissing << TInputControl::MovieFolderButton;
-        QTest::newRow("direct page folder") << mmDirect << TChange([](TMakeInputs& i) { i.HtmlDirDirect.clear(); })
+        QTest::newRow("direct page folder") << mmDirect << TChange([](TMakeInputs& I) { I.HtmlDirDirect.clear(); })
                                             << info << HtmlFolderMissing << TInputControl::HtmlButtonDirect;
-        QTest::newRow("direct movie file") << mmDirect << TChange([](TMakeInputs& i) { i.MovieFile.clear(); }) << info
+        QTest::newRow("direct movie file") << mmDirect << TChange([](TMakeInputs& I) { I.MovieFile.clear(); }) << info
                                            << MovieFileMissing << TInputControl::MovieFileButton;
-        QTest::newRow("copy page size unknown") << mmCopy << TChange([](TMakeInputs& i) { i.CopySize.Known = false; })
+        QTest::newRow("copy page size unknown") << mmCopy << TChange([](TMakeInputs& I) { I.CopySize.Known = false; })
                                                 << TMessageKind::Error << SizeUnknown << TInputControl::SourceButton;
         QTest::newRow("direct page size unknown")
-            << mmDirect << TChange([](TMakeInputs& i) { i.DirectSize.Known = false; }) << TMessageKind::Error
+            << mmDirect << TChange([](TMakeInputs& I) { I.DirectSize.Known = false; }) << TMessageKind::Error
             << SizeUnknown << TInputControl::MovieFileButton;
-        QTest::newRow("title blank") << mmCopy << TChange([](TMakeInputs& i) { i.Title = QStringLiteral(" "); }) << info
+        QTest::newRow("title blank") << mmCopy << TChange([](TMakeInputs& I) { I.Title = QStringLiteral(" "); }) << info
                                      << TitleMissing << TInputControl::Title;
-        QTest::newRow("standby blank") << mmDirect << TChange([](TMakeInputs& i) { i.Standby.clear(); }) << info
+        QTest::newRow("standby blank") << mmDirect << TChange([](TMakeInputs& I) { I.Standby.clear(); }) << info
                                        << StandbyMissing << TInputControl::Standby;
         QTest::newRow("stream one byte over")
-            << mmCopy << TChange([](TMakeInputs& i) { i.CopySize.Size = ShortStreamLimit + 1; }) << info
+            << mmCopy << TChange([](TMakeInputs& I) { I.CopySize.Size = ShortStreamLimit + 1; }) << info
             << StreamTooLarge << TInputControl::None;
-        QTest::newRow("stream too large before no picture, no sound") << mmDirect << TChange([](TMakeInputs& i) {
-            i.DirectSize.Size = ShortStreamLimit + 1;
-            i.NoPicture = true;
-            i.Voice = TVoice::vcNone;
+        QTest::newRow("stream too large before no picture, no sound") << mmDirect << TChange([](TMakeInputs& I) {
+            I.DirectSize.Size = ShortStreamLimit + 1;
+            I.NoPicture = true;
+            I.Voice = TVoice::vcNone;
         }) << info << StreamTooLarge << TInputControl::None;
-        QTest::newRow("neither picture nor sound") << mmCopy << TChange([](TMakeInputs& i) {
-            i.NoPicture = true;
-            i.Voice = TVoice::vcNone;
+        QTest::newRow("neither picture nor sound") << mmCopy << TChange([](TMakeInputs& I) {
+            I.NoPicture = true;
+            I.Voice = TVoice::vcNone;
         }) << info << NeitherPictureNorSound << TInputControl::Voice;
         QTest::newRow("title outside CP932")
-            << mmCopy << TChange([](TMakeInputs& i) { i.Title = QStringLiteral("café"); }) << info << NotSjis
+            << mmCopy << TChange([](TMakeInputs& I) { I.Title = QStringLiteral("café"); }) << info << NotSjis
             << TInputControl::Title;
         QTest::newRow("movie folder outside CP932")
-            << mmCopy << TChange([](TMakeInputs& i) { i.MovieDir = QStringLiteral("/tmp/é/"); }) << info << NotSjis
+            << mmCopy << TChange([](TMakeInputs& I) { I.MovieDir = QStringLiteral("/tmp/é/"); }) << info << NotSjis
             << TInputControl::MovieFolderButton;
         QTest::newRow("direct file outside CP932")
-            << mmDirect << TChange([](TMakeInputs& i) { i.MovieFile = QStringLiteral("/tmp/é.amc"); }) << info
+            << mmDirect << TChange([](TMakeInputs& I) { I.MovieFile = QStringLiteral("/tmp/é.amc"); }) << info
             << NotSjis << TInputControl::MovieFileButton;
         // The reason below the first line, naming the file as chosen.
         QTest::newRow("copy page source is a folder")
-            << mmCopy << TChange([](TMakeInputs& i) { i.CopySize = TPageSize(TSizeFailure::sfFolder); })
+            << mmCopy << TChange([](TMakeInputs& I) { I.CopySize = TPageSize(TSizeFailure::sfFolder); })
             << TMessageKind::Error << SizeUnknownBox(IsAFolder(QStringLiteral("/home/u/Videos/Clip01.amc")))
             << TInputControl::SourceButton;
         QTest::newRow("direct page movie missing")
-            << mmDirect << TChange([](TMakeInputs& i) { i.DirectSize = TPageSize(TSizeFailure::sfMissing); })
+            << mmDirect << TChange([](TMakeInputs& I) { I.DirectSize = TPageSize(TSizeFailure::sfMissing); })
             << TMessageKind::Error << SizeUnknownBox(NoSuchFile(QStringLiteral("/srv/www/My Clips/Clip 2.amc")))
             << TInputControl::MovieFileButton;
-        QTest::newRow("other drive") << mmDirect << TChange([](TMakeInputs& i) {
-            i.HtmlDirDirect = QStringLiteral("C:\\web\\");
-            i.MovieFile = QStringLiteral("D:\\clip.amc");
+        QTest::newRow("other drive") << mmDirect << TChange([](TMakeInputs& I) {
+            I.HtmlDirDirect = QStringLiteral("C:\\web\\");
+            I.MovieFile = QStringLiteral("D:\\clip.amc");
         }) << info << OtherDrive << TInputControl::HtmlButtonDirect;
     }
     void rules()

@@ -13,10 +13,10 @@ using verandel::test::MovieFixture;
 namespace {
 
 // The disposition value of the tag made with these choices, e.g. "devdl1bq".
-QString Disposition(TMovieChoices choices)
+QString Disposition(TMovieChoices Choices)
 {
     const TTagRequest request{mmCopy, "movie/a.amc", TDataKind::dkDownload, "a",
-                              "a",    1000,          choices.NoPicture,     choices.Voice};
+                              "a",    1000,          Choices.NoPicture,     Choices.Voice};
     const std::string tag = ComposeTagText(request, ',');
     const std::string key = "<param name=\"disposition\" value=\"";
     const auto at = tag.find(key);
@@ -37,7 +37,7 @@ class TestMovieChecks : public QObject {
     TMovieProbe inspector;
     QTemporaryDir dir;
 
-    TMovieInfo Inspect(const QString& file) { return inspector.Inspect(MovieFixture(file)); }
+    TMovieInfo inspect(const QString& File) { return inspector.Inspect(MovieFixture(File)); }
 
 private slots:
     void init() { VERANDEL_NEED_MOVIE_READER("summaryFormats", "withoutTheLibrary"); }
@@ -92,7 +92,7 @@ private slots:
         QFETCH(QString, disposition);
         QFETCH(bool, asks);
 
-        const TMovieInfo info = Inspect(file);
+        const TMovieInfo info = inspect(file);
         const TMovieChoices after = PresetChoices(info, before);
         QCOMPARE(MovieSummary(info), summary);
         QCOMPARE(Disposition(after), disposition);
@@ -213,7 +213,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(TMovieChoices, chosen);
         QFETCH(QStringList, differences);
-        const QString question = MakeQuestion(Inspect(file), chosen);
+        const QString question = MakeQuestion(inspect(file), chosen);
         if (differences.isEmpty()) {
             QCOMPARE(question, QString());
             return;

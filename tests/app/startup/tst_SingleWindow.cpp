@@ -130,11 +130,11 @@ private:
 #else
     bool Connect(const QString& Name)
     {
-        return Open(Name) && ::connect(FFd, Address(), sizeof FAddress) == 0;
+        return open(Name) && ::connect(FFd, address(), sizeof FAddress) == 0;
     }
     bool Listen(const QString& Name)
     {
-        return Open(Name) && ::bind(FFd, Address(), sizeof FAddress) == 0 && ::listen(FFd, 16) == 0;
+        return open(Name) && ::bind(FFd, address(), sizeof FAddress) == 0 && ::listen(FFd, 16) == 0;
     }
     // Sends what the socket takes of Bytes now; false when it took nothing.
     bool Send(const QByteArray& Bytes)
@@ -159,7 +159,7 @@ private:
     }
 
 private:
-    bool Open(const QString& Name)
+    bool open(const QString& Name)
     {
         FFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const QByteArray path = QFile::encodeName(Name);
@@ -167,7 +167,7 @@ private:
         std::memcpy(FAddress.sun_path, path.constData(), size_t(qMin<qsizetype>(path.size(), 107)));
         return FFd >= 0;
     }
-    const sockaddr* Address() const
+    const sockaddr* address() const
     {
         return reinterpret_cast<const sockaddr*>(&FAddress);
     }
@@ -218,9 +218,9 @@ class TestSingleWindow : public QObject {
     TDesktop desktop;
     std::vector<std::unique_ptr<QProcess>> started;
 
-    QString Movie(const QString& name)
+    QString movie(const QString& Name)
     {
-        const QString path = dir.filePath(name);
+        const QString path = dir.filePath(Name);
         if (!QFileInfo::exists(path)) {
             QDir().mkpath(QFileInfo(path).path());
             QFile::copy(QStringLiteral(VERANDEL_FIXTURES "/movies/video-qcelp.amc"), path);
@@ -228,21 +228,21 @@ class TestSingleWindow : public QObject {
         return QDir::toNativeSeparators(path);
     }
 
-    QProcessEnvironment Environment(const QString& folder, const QString& display = QString())
+    QProcessEnvironment environment(const QString& Folder, const QString& Display = QString())
     {
         QProcessEnvironment env = desktop.Environment(QProcessEnvironment::systemEnvironment());
-        if (!display.isEmpty())
-            env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+        if (!Display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), Display);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Folder);
         env.insert(QStringLiteral("HOME"), home);
         return env;
     }
 
     // A start whose window, if it opens one, nobody looks at: on Unix it needs no display; the
     // Windows programs carry only the windows platform (on Wine's display).
-    QProcessEnvironment WindowlessEnvironment(const QString& folder)
+    QProcessEnvironment windowlessEnvironment(const QString& Folder)
     {
-        QProcessEnvironment env = Environment(folder);
+        QProcessEnvironment env = environment(Folder);
 #ifndef Q_OS_WIN
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 #endif
@@ -250,66 +250,66 @@ class TestSingleWindow : public QObject {
     }
 
     // The program's start as a file manager makes it, in this user's runtime folder.
-    QProcess& Start(const QStringList& files, const QString& folder = QString(), const QString& display = QString())
+    QProcess& start(const QStringList& Files, const QString& Folder = QString(), const QString& Display = QString())
     {
         started.push_back(std::make_unique<QProcess>());
         QProcess& program = *started.back();
-        program.setProcessEnvironment(Environment(folder.isEmpty() ? runtime : folder, display));
-        program.start(ProgramPath(), files);
+        program.setProcessEnvironment(environment(Folder.isEmpty() ? runtime : Folder, Display));
+        program.start(ProgramPath(), Files);
         [&] { QVERIFY(program.waitForStarted()); }();
         return program;
     }
 
     // A later start's end: its status, once it ended.
-    static int Ended(QProcess& program, int ms = Long)
+    static int ended(QProcess& Program, int Ms = Long)
     {
-        if ((program.state() != QProcess::NotRunning && !program.waitForFinished(ms))
-            || program.exitStatus() != QProcess::NormalExit)
+        if ((Program.state() != QProcess::NotRunning && !Program.waitForFinished(Ms))
+            || Program.exitStatus() != QProcess::NormalExit)
             return -1;
-        return program.exitCode();
+        return Program.exitCode();
     }
 
     // The name the program listens under on the test's display.
-    QString WindowName(const QString& display = QString()) const
+    QString windowName(const QString& Display = QString()) const
     {
 #ifdef Q_OS_WIN
-        Q_UNUSED(display);
+        Q_UNUSED(Display);
         return TSingleWindow::UserName();
 #else
         return runtime + QStringLiteral("/verandel-window-")
-            + TSingleWindow::DisplayName(QStringLiteral("xcb"), display.isEmpty() ? desktop.Display() : display,
+            + TSingleWindow::DisplayName(QStringLiteral("xcb"), Display.isEmpty() ? desktop.Display() : Display,
                                          QString());
 #endif
     }
 
     // Whether a window listens under the name and takes an empty hand-over.
-    static bool Answers(const QString& name)
+    static bool answers(const QString& Name)
     {
-        return TSingleWindow::HandOver(name, {}) == TSingleWindow::THandOver::Taken;
+        return TSingleWindow::HandOver(Name, {}) == TSingleWindow::THandOver::Taken;
     }
 
     // The program started as the window; it answers under its name and shows its main window.
-    QProcess& StartTheWindow(const QStringList& files = {})
+    QProcess& startTheWindow(const QStringList& Files = {})
     {
-        QProcess& window = Start(files);
+        QProcess& window = start(Files);
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(Answers(WindowName()), Long);
+            QTRY_VERIFY_WITH_TIMEOUT(answers(windowName()), Long);
             QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(window.processId(), QStringLiteral("Verandel")).isEmpty(), Long);
         }();
         return window;
     }
 
     // Closes the main window with its close box; it saves and ends.
-    void CloseTheWindow(QProcess& window)
+    void closeTheWindow(QProcess& Window)
     {
-        const QList<quintptr> main = desktop.Windows(window.processId(), QStringLiteral("Verandel"));
+        const QList<quintptr> main = desktop.Windows(Window.processId(), QStringLiteral("Verandel"));
         QVERIFY(!main.isEmpty());
         QVERIFY(desktop.Close(main.first()));
-        QCOMPARE(Ended(window), 0);
+        QCOMPARE(ended(Window), 0);
     }
 
     // The settings file the windows share.
-    QString SettingsFile() const
+    QString settingsFile() const
     {
 #ifdef Q_OS_WIN
         return QFileInfo(ProgramPath()).dir().filePath(QStringLiteral("verandel.ini"));
@@ -319,9 +319,9 @@ class TestSingleWindow : public QObject {
     }
 
     // The entries of the title history in the settings file, in order.
-    QStringList Titles() const
+    QStringList titles() const
     {
-        QFile file(SettingsFile());
+        QFile file(settingsFile());
         if (!file.open(QIODevice::ReadOnly))
             return {QStringLiteral("<no settings file>")};
         QStringList titles;
@@ -338,7 +338,7 @@ class TestSingleWindow : public QObject {
 
     // The settings files a window start could have written: under the home folder, and on
     // Windows beside the program.
-    QStringList SettingsWritten()
+    QStringList settingsWritten()
     {
         QStringList written;
         QDirIterator settings(home, {QStringLiteral("*.ini")}, QDir::Files, QDirIterator::Subdirectories);
@@ -347,7 +347,7 @@ class TestSingleWindow : public QObject {
             written << info.filePath() + QLatin1Char(' ') + info.lastModified().toString(Qt::ISODateWithMs);
         }
 #ifdef Q_OS_WIN
-        const QFileInfo beside(SettingsFile());
+        const QFileInfo beside(settingsFile());
         if (beside.exists())
             written << beside.filePath() + QLatin1Char(' ') + beside.lastModified().toString(Qt::ISODateWithMs);
 #endif
@@ -356,9 +356,9 @@ class TestSingleWindow : public QObject {
 
     // Starts the program without files as the window and kills it, as a crash or a kill ends a
     // window.
-    void StartTheWindowAndKill()
+    void startTheWindowAndKill()
     {
-        QProcess& window = StartTheWindow();
+        QProcess& window = startTheWindow();
         if (QTest::currentTestFailed())
             return;
         window.kill();
@@ -366,12 +366,12 @@ class TestSingleWindow : public QObject {
     }
 
     // Waits until the window shows a box or list titled Title, and closes it with its close box.
-    void CloseWhenShown(QProcess& window, const QString& title)
+    void closeWhenShown(QProcess& Window, const QString& Title)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(window.processId(), title).isEmpty(), Long);
-        const quintptr shown = desktop.Windows(window.processId(), title).first();
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(Window.processId(), Title).isEmpty(), Long);
+        const quintptr shown = desktop.Windows(Window.processId(), Title).first();
         QVERIFY(desktop.Close(shown));
-        QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(window.processId(), title).contains(shown), Long);
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(Window.processId(), Title).contains(shown), Long);
     }
 
 private slots:
@@ -386,7 +386,7 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 #ifdef Q_OS_WIN
         QVERIFY(TSingleWindow::UserName().startsWith(QStringLiteral("\\\\.\\pipe\\verandel-window-")));
-        QFile::remove(SettingsFile());
+        QFile::remove(settingsFile());
 #else
         QCOMPARE(TSingleWindow::UserName(), runtime + QStringLiteral("/verandel-window-offscreen"));
         QVERIFY(desktop.Start(home));
@@ -404,13 +404,13 @@ private slots:
                 program->waitForFinished();
             }
         started.clear();
-        QFile::remove(SettingsFile());
+        QFile::remove(settingsFile());
     }
 
     void cleanupTestCase()
     {
 #ifdef Q_OS_WIN
-        QFile::remove(SettingsFile());
+        QFile::remove(settingsFile());
 #endif
     }
 
@@ -477,48 +477,48 @@ private slots:
     void laterStartHandsOver()
     {
         QFETCH(QStringList, files);
-        const QStringList settingsBefore = SettingsWritten();
+        const QStringList settingsBefore = settingsWritten();
         TSingleWindow window(TSingleWindow::UserName());
         QCOMPARE(window.Listen(), TSingleWindow::TListen::Listening);
         QSignalSpy arrived(&window, &TSingleWindow::FilesArrived);
         QProcess later;
-        later.setProcessEnvironment(WindowlessEnvironment(runtime));
+        later.setProcessEnvironment(windowlessEnvironment(runtime));
         later.start(ProgramPath(), files);
         QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, Long);
         QStringList handed = arrived.at(0).at(0).toStringList();
         for (QString& file : handed)
             file = QDir::fromNativeSeparators(file); // as Windows passed them to the program
         QCOMPARE(handed, files);
-        QCOMPARE(Ended(later), 0);
+        QCOMPARE(ended(later), 0);
         // It ended before any window or settings of its own: only the first window writes them.
-        QCOMPARE(SettingsWritten(), settingsBefore);
+        QCOMPARE(settingsWritten(), settingsBefore);
     }
 
     // A window that was killed does not keep the next start from being the window.
     void killedWindowDoesNotBlock()
     {
-        StartTheWindowAndKill();
+        startTheWindowAndKill();
         if (QTest::currentTestFailed())
             return;
-        StartTheWindowAndKill();
+        startTheWindowAndKill();
     }
 
     // A movie that cannot be measured (missing, or a folder) shows its box when it is handed
     // over; after the box the window lives on, takes the next, and writes its settings at close.
     void unmeasurableMovieHandedOver()
     {
-        QProcess& window = StartTheWindow();
+        QProcess& window = startTheWindow();
         const QString folder = dir.filePath(QStringLiteral("folder.amc"));
         QVERIFY(QDir().mkpath(folder));
         for (const QString& movie : {dir.filePath(QStringLiteral("missing.amc")), folder}) {
-            QCOMPARE(Ended(Start({QDir::toNativeSeparators(movie)})), 0);
-            CloseWhenShown(window, QStringLiteral("エラー"));
+            QCOMPARE(ended(start({QDir::toNativeSeparators(movie)})), 0);
+            closeWhenShown(window, QStringLiteral("エラー"));
             QTest::qWait(500);
             QCOMPARE(window.state(), QProcess::Running);
         }
-        QCOMPARE(Ended(Start({Movie(QStringLiteral("measured.amc"))})), 0);
-        CloseTheWindow(window);
-        QCOMPARE(Titles(), (QStringList{"measured", "folder", "missing"}));
+        QCOMPARE(ended(start({movie(QStringLiteral("measured.amc"))})), 0);
+        closeTheWindow(window);
+        QCOMPARE(titles(), (QStringList{"measured", "folder", "missing"}));
     }
 
     // A window that listens but does not answer keeps its name: a start waits its time, then
@@ -526,24 +526,24 @@ private slots:
     void silentWindowKeepsItsName()
     {
         TRawPeer silent;
-        QFile::remove(WindowName()); // what a killed window left
-        QVERIFY(silent.Listen(WindowName()));
+        QFile::remove(windowName()); // what a killed window left
+        QVERIFY(silent.Listen(windowName()));
 #ifndef Q_OS_WIN
         struct stat before { };
-        QCOMPARE(::stat(QFile::encodeName(WindowName()).constData(), &before), 0);
+        QCOMPARE(::stat(QFile::encodeName(windowName()).constData(), &before), 0);
 #endif
         QElapsedTimer waited;
         waited.start();
-        QProcess& later = Start({Movie(QStringLiteral("own.amc"))});
+        QProcess& later = start({movie(QStringLiteral("own.amc"))});
         QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(later.processId(), QStringLiteral("Verandel")).isEmpty(), Long);
         QVERIFY(waited.elapsed() >= single_window::AnswerMs);
 #ifndef Q_OS_WIN
         struct stat after { };
-        QCOMPARE(::stat(QFile::encodeName(WindowName()).constData(), &after), 0);
+        QCOMPARE(::stat(QFile::encodeName(windowName()).constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);
 #endif
-        CloseTheWindow(later);
-        QCOMPARE(Titles(), QStringList{"own"});
+        closeTheWindow(later);
+        QCOMPARE(titles(), QStringList{"own"});
     }
 
     // Two windows on one settings file (the name held by a window that does not answer): the one
@@ -551,31 +551,31 @@ private slots:
     void twoWindowsShareTheSettingsFile()
     {
         TRawPeer silent;
-        QFile::remove(WindowName()); // what a killed window left
-        QVERIFY(silent.Listen(WindowName()));
-        QProcess& first = Start({Movie(QStringLiteral("first.amc"))});
-        QProcess& second = Start({Movie(QStringLiteral("second.amc"))});
+        QFile::remove(windowName()); // what a killed window left
+        QVERIFY(silent.Listen(windowName()));
+        QProcess& first = start({movie(QStringLiteral("first.amc"))});
+        QProcess& second = start({movie(QStringLiteral("second.amc"))});
         for (QProcess* window : {&first, &second})
             QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(window->processId(), QStringLiteral("Verandel")).isEmpty(), Long);
-        CloseTheWindow(first);
-        QCOMPARE(Titles(), QStringList{"first"});
-        CloseTheWindow(second);
-        QCOMPARE(Titles(), (QStringList{"second", "first"}));
+        closeTheWindow(first);
+        QCOMPARE(titles(), QStringList{"first"});
+        closeTheWindow(second);
+        QCOMPARE(titles(), (QStringList{"second", "first"}));
     }
 
     // Two hand-overs of several movies confirmed at one instant (their confirmations read in one
     // turn of the window's loop): one list at a time, never one inside the other.
     void twoListsAtOnce()
     {
-        QProcess& window = StartTheWindow();
+        QProcess& window = startTheWindow();
         QList<QByteArray> one, two;
         for (const char* name : {"one/a.amc", "one/b.amc", "one/c.amc"})
-            one << NativeBytes(Movie(QString::fromLatin1(name)));
+            one << NativeBytes(movie(QString::fromLatin1(name)));
         for (const char* name : {"two/a.amc", "two/b.amc"})
-            two << NativeBytes(Movie(QString::fromLatin1(name)));
+            two << NativeBytes(movie(QString::fromLatin1(name)));
         TRawPeer first, second;
-        QVERIFY(first.Connect(WindowName()));
-        QVERIFY(second.Connect(WindowName()));
+        QVERIFY(first.Connect(windowName()));
+        QVERIFY(second.Connect(windowName()));
         QVERIFY(first.Send(single_window::Message(one)));
         QVERIFY(second.Send(single_window::Message(two)));
         QCOMPARE(first.Receive(single_window::Ready.size(), Long), single_window::Ready.toByteArray());
@@ -590,18 +590,18 @@ private slots:
                 QTest::qWait(200);
                 QCOMPARE(desktop.Windows(window.processId(), title).size(), 1);
             }
-            CloseWhenShown(window, title);
+            closeWhenShown(window, title);
         }
         QTest::qWait(1000);
         QVERIFY(desktop.Windows(window.processId(), title).isEmpty());
-        CloseTheWindow(window);
+        closeTheWindow(window);
     }
 
     // Clients that connect and send most of a huge message without ever finishing it: the window
     // holds a bounded part of it, cuts them off, and serves a later start within its wait.
     void idleClientsAreBounded()
     {
-        QProcess& window = StartTheWindow();
+        QProcess& window = startTheWindow();
         // The window's own once it has settled (under Wine most of 200 MB, still growing for a
         // while after it shows).
         qint64 before = PeakMemory(window.processId());
@@ -613,7 +613,7 @@ private slots:
             before = now;
         }
         QVERIFY(before > 0);
-        const QString name = WindowName();
+        const QString name = windowName();
         std::vector<std::unique_ptr<TRawPeer>> clients;
         // A message that announces more than it ever sends.
         QByteArray head = single_window::Message({QByteArray(900000, 'x')}).left(12);
@@ -624,7 +624,7 @@ private slots:
             client->Send(head);
             clients.push_back(std::move(client));
         }
-        QProcess& later = Start({Movie(QStringLiteral("served.amc"))});
+        QProcess& later = start({movie(QStringLiteral("served.amc"))});
         // Up to about 800 KB each, as fast as the window takes it, until past their patience.
         std::vector<int> sent(clients.size(), 0);
         for (const QDeadlineTimer flood(single_window::MessageMs + 1000); !flood.hasExpired();) {
@@ -637,14 +637,14 @@ private slots:
             if (!any)
                 QThread::msleep(1);
         }
-        QCOMPARE(Ended(later, single_window::AnswerMs + Long), 0);
+        QCOMPARE(ended(later, single_window::AnswerMs + Long), 0);
         // Holding what they send would take about 240 MB more; the bounded window takes a few tens.
         const qint64 grown = PeakMemory(window.processId()) - before;
         QVERIFY2(grown < 100 * 1024 * 1024, qPrintable(QString::number(grown)));
         clients.clear();
-        QVERIFY(Answers(name));
-        CloseTheWindow(window);
-        QCOMPARE(Titles(), QStringList{"served"});
+        QVERIFY(answers(name));
+        closeTheWindow(window);
+        QCOMPARE(titles(), QStringList{"served"});
     }
 
     // Unix only: a window's descriptors (prlimit); a stopped window (SIGSTOP: on Windows a
@@ -660,24 +660,24 @@ private slots:
     {
         started.push_back(std::make_unique<QProcess>());
         QProcess& window = *started.back();
-        window.setProcessEnvironment(Environment(runtime));
+        window.setProcessEnvironment(environment(runtime));
         window.start(QStringLiteral("prlimit"),
                      {QStringLiteral("--nofile=64:64"), QStringLiteral("--"), ProgramPath()});
-        QTRY_VERIFY_WITH_TIMEOUT(Answers(WindowName()), Long);
+        QTRY_VERIFY_WITH_TIMEOUT(answers(windowName()), Long);
         std::vector<std::unique_ptr<TRawPeer>> clients;
         for (int i = 0; i < 200; ++i) {
             clients.push_back(std::make_unique<TRawPeer>());
-            QVERIFY(clients.back()->Connect(WindowName()));
+            QVERIFY(clients.back()->Connect(windowName()));
         }
         QElapsedTimer served;
         served.start();
-        QCOMPARE(Ended(Start({Movie(QStringLiteral("no descriptors.amc"))})), 0);
+        QCOMPARE(ended(start({movie(QStringLiteral("no descriptors.amc"))})), 0);
         QVERIFY(served.elapsed() < single_window::AnswerMs + 2000);
         QCOMPARE(window.state(), QProcess::Running);
         clients.clear();
-        QVERIFY(Answers(WindowName()));
-        CloseTheWindow(window);
-        QCOMPARE(Titles(), QStringList{"no descriptors"});
+        QVERIFY(answers(windowName()));
+        closeTheWindow(window);
+        QCOMPARE(titles(), QStringList{"no descriptors"});
     }
 
     // A window stopped (Ctrl+Z) for longer than a start waits keeps its name: the start opens its
@@ -685,43 +685,43 @@ private slots:
     // next start at once. Both windows keep each other's history in the file they share.
     void stoppedWindowKeepsItsName()
     {
-        QProcess& window = StartTheWindow();
+        QProcess& window = startTheWindow();
         struct stat before { };
-        QCOMPARE(::stat(QFile::encodeName(WindowName()).constData(), &before), 0);
+        QCOMPARE(::stat(QFile::encodeName(windowName()).constData(), &before), 0);
         QCOMPARE(::kill(pid_t(window.processId()), SIGSTOP), 0);
-        QProcess& later = Start({Movie(QStringLiteral("while stopped.amc"))});
+        QProcess& later = start({movie(QStringLiteral("while stopped.amc"))});
         QTRY_VERIFY_WITH_TIMEOUT(!desktop.Windows(later.processId(), QStringLiteral("Verandel")).isEmpty(), Long);
         QTest::qWait(1000);
         QCOMPARE(::kill(pid_t(window.processId()), SIGCONT), 0);
         struct stat after { };
-        QCOMPARE(::stat(QFile::encodeName(WindowName()).constData(), &after), 0);
+        QCOMPARE(::stat(QFile::encodeName(windowName()).constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);
         QElapsedTimer served;
         served.start();
-        QCOMPARE(Ended(Start({Movie(QStringLiteral("after resume.amc"))})), 0);
+        QCOMPARE(ended(start({movie(QStringLiteral("after resume.amc"))})), 0);
         QVERIFY2(served.elapsed() < single_window::AnswerMs, qPrintable(QString::number(served.elapsed())));
-        CloseTheWindow(window);
-        QCOMPARE(Titles(), QStringList{"after resume"});
-        CloseTheWindow(later);
-        QCOMPARE(Titles(), (QStringList{"while stopped", "after resume"}));
+        closeTheWindow(window);
+        QCOMPARE(titles(), QStringList{"after resume"});
+        closeTheWindow(later);
+        QCOMPARE(titles(), (QStringList{"while stopped", "after resume"}));
     }
 
     // A start on another display opens its window there at once, though a window is open on the
     // first display in the same runtime folder.
     void anotherDisplayOpensItsOwn()
     {
-        QProcess& window = StartTheWindow();
+        QProcess& window = startTheWindow();
         TDesktop second;
         QVERIFY(second.Start(dir.filePath(QStringLiteral("home2"))));
         QElapsedTimer shown;
         shown.start();
-        QProcess& there = Start({Movie(QStringLiteral("there.amc"))}, runtime, second.Display());
+        QProcess& there = start({movie(QStringLiteral("there.amc"))}, runtime, second.Display());
         QTRY_VERIFY_WITH_TIMEOUT(!second.Windows(there.processId(), QStringLiteral("Verandel")).isEmpty(), Long);
         QVERIFY2(shown.elapsed() < single_window::AnswerMs, qPrintable(QString::number(shown.elapsed())));
-        QVERIFY(Answers(WindowName(second.Display())));
+        QVERIFY(answers(windowName(second.Display())));
         QVERIFY(second.Close(second.Windows(there.processId(), QStringLiteral("Verandel")).first()));
-        QCOMPARE(Ended(there), 0);
-        CloseTheWindow(window);
+        QCOMPARE(ended(there), 0);
+        closeTheWindow(window);
         second.Stop();
     }
 
@@ -729,13 +729,13 @@ private slots:
     // (no box), and its title is proposed (without the tab, as titles drop control characters).
     void realWindowTakesWholeNames()
     {
-        QProcess& window = StartTheWindow();
-        QCOMPARE(Ended(Start({Movie(QStringLiteral("in\nfolder/clip.amc"))})), 0);
-        QCOMPARE(Ended(Start({Movie(QStringLiteral("tab\there.amc"))})), 0);
+        QProcess& window = startTheWindow();
+        QCOMPARE(ended(start({movie(QStringLiteral("in\nfolder/clip.amc"))})), 0);
+        QCOMPARE(ended(start({movie(QStringLiteral("tab\there.amc"))})), 0);
         QTest::qWait(1000);
         QVERIFY(desktop.Windows(window.processId(), QStringLiteral("エラー")).isEmpty());
-        CloseTheWindow(window);
-        QCOMPARE(Titles(), (QStringList{"tabhere", "clip"}));
+        closeTheWindow(window);
+        QCOMPARE(titles(), (QStringList{"tabhere", "clip"}));
     }
 
     // A name whose bytes are no text in the file names' encoding is refused by the start, named
@@ -746,12 +746,12 @@ private slots:
         QCOMPARE(window.Listen(), TSingleWindow::TListen::Listening);
         QSignalSpy arrived(&window, &TSingleWindow::FilesArrived);
         QProcess later;
-        later.setProcessEnvironment(WindowlessEnvironment(runtime));
+        later.setProcessEnvironment(windowlessEnvironment(runtime));
         // QProcess passes text: the bytes go in through the shell's printf.
         later.start(QStringLiteral("/bin/sh"),
                     {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1/bad$(printf '\\011\\377\\376').amc\""),
                      ProgramPath(), dir.path()});
-        QCOMPARE(Ended(later), 1);
+        QCOMPARE(ended(later), 1);
         const QString err = QString::fromUtf8(later.readAllStandardError());
         QVERIFY2(err.contains(dir.path() + QStringLiteral("/bad\\t\\xff\\xfe.amc")), qPrintable(err));
         QTest::qWait(500);
@@ -761,7 +761,7 @@ private slots:
     // A window that was killed left its socket: the next start is the window.
     void staleSocketIsReplaced()
     {
-        const QString name = WindowName();
+        const QString name = windowName();
         QFile::remove(name);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         QVERIFY(fd >= 0);
@@ -772,8 +772,8 @@ private slots:
         std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
         QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ::close(fd); // bound, never listening: as a killed window leaves it
-        QVERIFY(!Answers(name));
-        StartTheWindowAndKill();
+        QVERIFY(!answers(name));
+        startTheWindowAndKill();
     }
 
     // A runtime folder others may enter could hold their socket under the name: it is not used.
@@ -788,8 +788,8 @@ private slots:
         QSignalSpy arrived(&other, &TSingleWindow::FilesArrived);
         started.push_back(std::make_unique<QProcess>());
         QProcess& start = *started.back();
-        start.setProcessEnvironment(WindowlessEnvironment(open));
-        start.start(ProgramPath(), {Movie(QStringLiteral("a.amc"))});
+        start.setProcessEnvironment(windowlessEnvironment(open));
+        start.start(ProgramPath(), {movie(QStringLiteral("a.amc"))});
         // A start that hands over ends at once; this one stays, with a window of its own.
         for (int i = 0; i < 50; ++i) {
             QTest::qWait(100);
