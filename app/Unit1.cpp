@@ -912,9 +912,7 @@ static QString ChooseFolderFrom(const QString& Start)
     QString path = Start;
     if (!BrowseFolder(path))
         return QString();
-    if (!path.endsWith(NativeSeparator()))
-        path += NativeSeparator();
-    return path;
+    return WithTrailingDelimiter(path);
 }
 
 void TMainForm::bbtn_diropenhtmlClick()
@@ -1011,6 +1009,11 @@ void TMainForm::filename_historyExit(QObject* Sender)
 void TMainForm::IniSaveProps1AfterLoad(QObject* Sender)
 {
     Q_UNUSED(Sender);
+    // A folder written into the file by hand may lack its final separator, and the copy would then
+    // be named beside the folder instead of in it. A file from the other system keeps its own.
+    for (QLineEdit* folder : {ui->edt_html, ui->edt_ezmovie})
+        if (const QString text = folder->text(); !text.endsWith(QLatin1Char('/')) && !text.endsWith(QLatin1Char('\\')))
+            folder->setText(WithTrailingDelimiter(text));
     ui->edt_html_direct->setText(ui->edt_html->text());
     const QString name = QStringLiteral("HisCount") + QString::number(MI_HisCount->Tag());
     if (auto* item = findChild<TMenuItem*>(name, Qt::FindDirectChildrenOnly))

@@ -33,6 +33,13 @@ QString StripTrailingDelimiter(const QString& S)
     return S;
 }
 
+QString WithTrailingDelimiter(const QString& S)
+{
+    if (S.isEmpty() || S.back() == NativeSeparator())
+        return S;
+    return S + NativeSeparator();
+}
+
 QString FolderPart(const QString& Path)
 {
     return Path.left(LastSeparator(Path, PathSeparators()) + 1);

@@ -20,6 +20,8 @@ qsizetype LastSeparator(const QString& Path, const QString& Separators);
 
 // The folder without one final native separator.
 QString StripTrailingDelimiter(const QString& S);
+// The folder with a final native separator, added where it has none; empty stays empty.
+QString WithTrailingDelimiter(const QString& S);
 
 // Folder and name of a real path, split at its last native separator (also ":" on Windows).
 QString FolderPart(const QString& Path);

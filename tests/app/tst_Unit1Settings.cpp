@@ -127,6 +127,33 @@ private slots:
         QCOMPARE(form->pos(), QPoint(40, 30));
     }
 
+    // Folders written into the file by hand without their final separator: the copy goes into
+    // the movie folder, not beside it under the folder's name joined to the movie's.
+    void handWrittenFoldersGainTheirSeparator()
+    {
+        const QString site = QDir::toNativeSeparators(dir.filePath(QStringLiteral("hand")));
+        const QString page = site + QDir::separator() + QStringLiteral("p");
+        const QString movies = site + QDir::separator() + QStringLiteral("m");
+        QVERIFY(QDir().mkpath(page) && QDir().mkpath(movies));
+        WriteFile(ini, QStringLiteral("[dirs]\r\nhtml_dir=%1\r\nmovie_dir=%2\r\n").arg(page, movies).toUtf8());
+        const QString source =
+            WriteFile(site + QDir::separator() + QStringLiteral("Clip01.amc"), QByteArray(1234, 'x'));
+        {
+            auto form = start();
+            TControls ui(form.get());
+            QCOMPARE(ui.edt_html->text(), page + QDir::separator());
+            QCOMPARE(ui.edt_html_direct->text(), page + QDir::separator());
+            QCOMPARE(ui.edt_ezmovie->text(), movies + QDir::separator());
+            ShowPage(ui, ui.TS_copy);
+            Choose(ui.bbtn_fileopen, source);
+            Make(ui);
+            QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("<object data=../m/clip01.amc ")));
+        }
+        QCOMPARE(QFileInfo(movies + QDir::separator() + QStringLiteral("clip01.amc")).size(), qint64(1234));
+        QVERIFY(!QFileInfo::exists(site + QDir::separator() + QStringLiteral("mclip01.amc")));
+        QVERIFY(ReadFile(ini).contains(QStringLiteral("movie_dir=%1%2\r\n").arg(movies, QDir::separator()).toUtf8()));
+    }
+
     // The example file beside the program comes back byte for byte, but for the window's
     // right and bottom edges: the window keeps its fixed size.
     // The file's whole format, as tests/fixtures/expected-settings.ini holds it: sections, keys,
