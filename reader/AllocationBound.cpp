@@ -1,7 +1,5 @@
 #include "reader/AllocationBound.h"
 
-#include <QtGlobal>
-
 #include <atomic>
 #include <cstdlib>
 #include <limits>
@@ -44,7 +42,7 @@ void* AllocateOrThrow(std::size_t Size)
 } // namespace
 
 // The library is linked into this program, so its allocations come here; those inside the
-// DLLs (Qt's, the C++ runtime's own) keep their allocator.
+// C++ runtime's DLL keep their allocator.
 void* operator new(std::size_t Size)
 {
     return AllocateOrThrow(Size);

@@ -1,12 +1,10 @@
 #include "reader/MediaInfoReader.h"
 
-#include "platform/movie/MovieFields.h"
-
 #include <MediaInfo/MediaInfo.h>
-
-#include <QByteArray>
+#include <ZenLib/Ztring.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace verandel {
 
@@ -27,51 +25,63 @@ MediaInfoLib::stream_t StreamOf(TTrackKind Kind)
 
 } // namespace
 
-TMovieFields ReadMovieFields(QFile& File)
+void PrepareLibrary()
 {
-    const qint64 Size = File.size();
-    MediaInfoLib::MediaInfo Info;
-    Info.Open_Buffer_Init(static_cast<ZenLib::int64u>(Size), 0);
-    QByteArray Buffer(64 * 1024, Qt::Uninitialized);
+    // The fields are read by their names, and none of the texts made for a reader is asked
+    // for: the library need not translate its tables nor write those texts.
+    MediaInfoLib::MediaInfo::Option_Static(__T("Language"), __T("raw"));
+    MediaInfoLib::MediaInfo::Option_Static(__T("ReadByHuman"), __T("0"));
+}
+
+bool ReadMovieWords(TReaderFile& File, std::array<std::string, ReaderFieldCount>& Words)
+{
+    using ZenLib::int64u;
+    const std::int64_t size = File.Size();
+    MediaInfoLib::MediaInfo info;
+    info.Open_Buffer_Init(int64u(size), 0);
+    std::vector<unsigned char> buffer(64 * 1024);
     // A damaged file may send the library back and forth; it never needs to read a file
     // more than a few times over.
-    const qint64 Budget = 4 * Size + Buffer.size();
-    qint64 Fed = 0;
-    std::size_t Status = 0;
+    const std::int64_t budget = 4 * size + std::int64_t(buffer.size());
+    std::int64_t fed = 0, at = 0;
+    std::size_t status = 0;
+    bool failed = false;
     for (;;) {
-        qint64 Piece = Buffer.size();
+        std::int64_t piece = std::int64_t(buffer.size());
         // Until a parser has taken the file, the library tries every format on each piece and
         // ends them all on the piece that reaches the end of the file, before the one that fits
         // can go back for what it skipped (MPEG-4 for the first frames behind 'moov', where MP3
         // tells its layer).
-        if (!(Status & 0x01) && Size - File.pos() > 1)
-            Piece = std::min(Piece, Size - File.pos() - 1);
-        const qint64 Got = File.read(Buffer.data(), Piece);
-        if (Got <= 0)
+        if (!(status & 0x01) && size - at > 1)
+            piece = std::min(piece, size - at - 1);
+        const std::int64_t got = File.Read(buffer.data(), std::size_t(piece));
+        if (got <= 0) {
+            failed = got < 0;
             break;
-        Fed += Got;
-        Status = Info.Open_Buffer_Continue(reinterpret_cast<const ZenLib::int8u*>(Buffer.constData()),
-                                           static_cast<std::size_t>(Got));
-        if (Status & 0x08) // finalized: it needs no more data
+        }
+        fed += got;
+        at += got;
+        status = info.Open_Buffer_Continue(buffer.data(), std::size_t(got));
+        if (status & 0x08) // finalized: it needs no more data
             break;
-        if (Fed > Budget)
+        if (fed > budget)
             break;
-        const ZenLib::int64u Wanted = Info.Open_Buffer_Continue_GoTo_Get();
-        if (Wanted != static_cast<ZenLib::int64u>(-1)) {
-            if (Wanted >= static_cast<ZenLib::int64u>(Size) || !File.seek(static_cast<qint64>(Wanted)))
+        const int64u wanted = info.Open_Buffer_Continue_GoTo_Get();
+        if (wanted != int64u(-1)) {
+            if (wanted >= int64u(size) || !File.Seek(std::int64_t(wanted)))
                 break;
-            Info.Open_Buffer_Init(static_cast<ZenLib::int64u>(Size), Wanted);
+            at = std::int64_t(wanted);
+            info.Open_Buffer_Init(int64u(size), wanted);
         }
     }
-    Info.Open_Buffer_Finalize();
-    if (File.error() != QFileDevice::NoError)
-        return TMovieFields();
-
-    TMovieFields F = MovieFieldsFrom([&Info](TTrackKind Kind, const char* Name) {
-        return QString::fromStdWString(Info.Get(StreamOf(Kind), 0, QString::fromLatin1(Name).toStdWString()));
-    });
-    F.Read = true;
-    return F;
+    info.Open_Buffer_Finalize();
+    if (failed)
+        return false;
+    for (std::size_t i = 0; i < ReaderFieldCount; ++i) {
+        const ZenLib::Ztring name(ReaderFields[i].Name);
+        Words[i] = ZenLib::Ztring(info.Get(StreamOf(ReaderFields[i].Kind), 0, name)).To_UTF8();
+    }
+    return true;
 }
 
 } // namespace verandel

@@ -52,4 +52,14 @@ TMovieFields MovieFieldsFrom(const TFieldText& Text)
     return F;
 }
 
+TMovieFields MovieFieldsFrom(const TReadAnswer& Answer)
+{
+    TMovieFields fields = MovieFieldsFrom([&Answer](TTrackKind Kind, const char* Name) {
+        const std::string_view word = Answer.Word(Kind, Name);
+        return QString::fromUtf8(word.data(), qsizetype(word.size()));
+    });
+    fields.Read = true;
+    return fields;
+}
+
 } // namespace verandel

@@ -1,6 +1,6 @@
 #include "platform/movie/MovieInfo.h"
 
-#include "platform/movie/MovieReader.h"
+#include "platform/movie/MovieFields.h"
 
 #include <cmath>
 

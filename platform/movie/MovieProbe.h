@@ -5,41 +5,44 @@
 #include <memory>
 
 #include "platform/movie/MovieInfo.h"
-
-class QProcess;
+#include "reader/protocol/MovieReader.h"
 
 namespace verandel {
 
-struct TReadRequest;
+class TReaderPool;
 
-// Tells what a movie file holds. The reader, a process of its own, is started for the first
-// inspection, not before, and serves the inspections after it; one that overruns its time or
-// memory, or ends, is ended and started again for the next movie. A reader that cannot be
-// started costs the movie it was for, which says msUnavailable and why; the next movie tries
-// again, until MaxFailedStarts starts in a row have failed.
+// Tells what movie files hold. The reader, a process of its own, is started for the first
+// inspection, not before, and serves the inspections after it; many movies are read by up to
+// as many readers as the machine has cores, each with its own bounds. A reader that overruns
+// its time or memory, or ends, is ended and started again for the movies after it: it costs
+// only its movie. A reader that cannot be started costs the movie it was for, which says
+// msUnavailable and why; the next movie tries again, until MaxFailedStarts starts in a row
+// have failed.
 // Not thread-safe: one probe serves one thread.
 class TMovieProbe {
 public:
     // Looks in DefaultReaderFolders().
     TMovieProbe();
-    // Looks only in Folders (tests; an empty list finds nothing).
-    explicit TMovieProbe(const QStringList& Folders);
+    // Looks only in Folders (tests; an empty list finds nothing). Readers: how many may read
+    // at once; 0, as many as the machine has cores.
+    explicit TMovieProbe(const QStringList& Folders, int Readers = 0);
     ~TMovieProbe();
     TMovieProbe(const TMovieProbe&) = delete;
     TMovieProbe& operator=(const TMovieProbe&) = delete;
 
+    // One movie, by one reader.
     TMovieInfo Inspect(const QString& Path);
-    // Each of Paths in turn, Answer told each result in their order; false from Answer stops.
-    // For many movies: the answers keep their order, however the movies are read.
+    // Each of Paths, read ahead and on several readers, Answer told each result in their order
+    // as soon as it and those before it are known; false from Answer stops.
     using TAnswer = std::function<bool(qsizetype Index, const TMovieInfo& Info)>;
     void InspectAll(const QStringList& Paths, const TAnswer& Answer);
     // Whether a reader is running now.
     bool ReaderRunning() const;
     // How many reader processes were started.
-    int ReaderStarts() const { return FStarts; }
+    int ReaderStarts() const;
     // Why the reader could not be started, in the system's words; empty while it was not tried
     // or when it worked.
-    QString StartError() const { return FStartError; }
+    QString StartError() const;
     // Failed starts in a row after which no more are tried.
     static constexpr int MaxFailedStarts = 3;
 
@@ -48,22 +51,15 @@ public:
     static QStringList DefaultReaderFolders();
     // The reader's file name on this platform; empty where it is not built.
     static QString ReaderFileName();
-    // The time one movie may take.
-    static constexpr int TimeLimitMs = 5000;
+    // The processor time one movie may take in the reader.
+    static constexpr int TimeLimitMs = ReaderTimeLimitMs;
+    // The time on the clock one movie may take, for a reader that waits rather than works.
+    static constexpr int ClockLimitMs = 30000;
+    // How many readers read at once where the probe was not told: the machine's cores.
+    static int DefaultReaders();
 
 private:
-    QProcess* Reader();
-    void EndReader();
-    TMovieInfo Ask(const TReadRequest& Request, qint64 Size);
-    QProcess* StartFailed(const char16_t* Reason, const QString& Error);
-
-    bool FUseDefaults;
-    QStringList FFolders;
-    int FFailedStarts = 0; // in a row
-    QString FStartFailure; // the last one's reason, as TMovieInfo::Reason says it
-    int FStarts = 0;
-    std::unique_ptr<QProcess> FProcess;
-    QString FStartError;
+    std::unique_ptr<TReaderPool> FPool;
 };
 
 } // namespace verandel

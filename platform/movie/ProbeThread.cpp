@@ -4,20 +4,49 @@
 
 #include <QEventLoop>
 #include <memory>
+#include <mutex>
 
 namespace verandel {
 
-// Lives on the thread; the probe and its reader process are made there, on first use.
+// Lives on the thread; the probe and its readers are made there, on first use. The movies asked
+// for meanwhile are read together, on as many readers as the machine has cores.
 class TProbeWorker : public QObject {
     Q_OBJECT
 public:
     explicit TProbeWorker(std::optional<QStringList> Folders) : FFolders(std::move(Folders)) { }
 
-    void Inspect(quint64 Ticket, const QString& Path)
+    // On the asker's thread: whether the queue was empty.
+    bool Queue(quint64 Ticket, const QString& Path)
+    {
+        const std::lock_guard lock(FMutex);
+        FQueue.append({Ticket, Path});
+        return FQueue.size() == 1;
+    }
+
+    // On the thread: what is queued, until nothing is.
+    void ReadQueued()
     {
         if (!FProbe)
             FProbe = FFolders ? std::make_unique<TMovieProbe>(*FFolders) : std::make_unique<TMovieProbe>();
-        emit Done(Ticket, Path, FProbe->Inspect(Path));
+        for (;;) {
+            QList<std::pair<quint64, QString>> queued;
+            {
+                const std::lock_guard lock(FMutex);
+                queued.swap(FQueue);
+            }
+            if (queued.isEmpty())
+                return;
+            QStringList paths;
+            for (const auto& [ticket, path] : queued)
+                paths << path;
+            FProbe->InspectAll(paths, [&](qsizetype Index, const TMovieInfo& Info) {
+                // What is queued is dropped.
+                if (QThread::currentThread()->isInterruptionRequested())
+                    return false;
+                emit Done(queued[Index].first, paths[Index], Info);
+                return true;
+            });
+        }
     }
 
 signals:
@@ -26,6 +55,8 @@ signals:
 private:
     std::optional<QStringList> FFolders;
     std::unique_ptr<TMovieProbe> FProbe;
+    std::mutex FMutex;
+    QList<std::pair<quint64, QString>> FQueue;
 };
 
 TProbeThread::TProbeThread(std::optional<QStringList> Folders, QObject* Parent)
@@ -45,7 +76,8 @@ TProbeThread::TProbeThread(std::optional<QStringList> Folders, QObject* Parent)
 
 TProbeThread::~TProbeThread()
 {
-    // What is queued is dropped; a movie being read ends within its bound.
+    // What is queued is dropped; the movie being read ends within its bound, and the others
+    // being read with it at once.
     FThread.requestInterruption();
     FThread.quit();
     FThread.wait();
@@ -57,15 +89,16 @@ quint64 TProbeThread::Inspect(const QString& Path)
 {
     if (!FThread.isRunning())
         FThread.start();
-    const quint64 Ticket = ++FLast;
-    QMetaObject::invokeMethod(
-        FWorker,
-        [Worker = FWorker, Ticket, Path] {
-            if (!QThread::currentThread()->isInterruptionRequested())
-                Worker->Inspect(Ticket, Path);
-        },
-        Qt::QueuedConnection);
-    return Ticket;
+    const quint64 ticket = ++FLast;
+    if (FWorker->Queue(ticket, Path))
+        QMetaObject::invokeMethod(
+            FWorker,
+            [worker = FWorker] {
+                if (!QThread::currentThread()->isInterruptionRequested())
+                    worker->ReadQueued();
+            },
+            Qt::QueuedConnection);
+    return ticket;
 }
 
 bool TProbeThread::Answered(quint64 Ticket) const

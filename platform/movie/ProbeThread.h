@@ -12,8 +12,9 @@ namespace verandel {
 
 class TProbeWorker;
 
-// Inspects movies on a thread of its own, one after another in the order asked, so that the
-// asker's thread never waits on a movie; the answers come as a signal on the asker's thread.
+// Inspects movies on a thread of its own, so that the asker's thread never waits on a movie:
+// those asked for together are read on several readers (TMovieProbe::InspectAll). The answers
+// come in the order asked, as a signal on the asker's thread.
 class TProbeThread : public QObject {
     Q_OBJECT
 public:

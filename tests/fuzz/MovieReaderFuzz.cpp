@@ -1,6 +1,6 @@
 #include "tests/support/FuzzCheck.h"
 #include "platform/movie/MovieProbe.h"
-#include "platform/movie/MovieReader.h"
+#include "reader/protocol/MovieReader.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -14,8 +14,9 @@
 using namespace verandel;
 
 // Input: a movie's bytes, read by the real reader process through the probe, as the window
-// reads a movie. Whatever the file holds, the probe answers for this file, and the answer
-// lines of the protocol never crash the parser.
+// reads a movie. Whatever the file holds, the probe answers for this file; the same bytes as
+// a line of the protocol never crash its parsers, and what they take is written back to the
+// same request or answer.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     static int argc = 1;
@@ -26,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     static TMovieProbe probe;
 
     const QByteArray Bytes(reinterpret_cast<const char*>(Data), qsizetype(Size));
-    (void)ParseAnswer(Bytes);
-    (void)ParseRequest(Bytes);
+    const std::string_view line(Bytes.constData(), std::size_t(Bytes.size()));
+    if (const auto answer = ParseAnswer(line))
+        FUZZ_CHECK(ParseAnswer(AnswerLine(*answer)) == answer);
+    if (const auto request = ParseRequest(line))
+        FUZZ_CHECK(ParseRequest(RequestLine(*request)) == request);
 
     const QString Path = dir.filePath(QStringLiteral("movie.amc"));
     {

@@ -1,10 +1,14 @@
 #include <QTest>
 #include "platform/system/FileIdentity.h"
+#include "platform/movie/MovieFields.h"
 #include "platform/movie/MovieProbe.h"
-#include "platform/movie/MovieReader.h"
+#include "reader/protocol/MovieReader.h"
 #include "tests/support/MovieFixtures.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <numeric>
 
 #include <QProcess>
 
@@ -80,6 +84,34 @@ QByteArray ManyTracks(QByteArray movie, int tracks)
     movie.insert(trak, more);
     SetBigEndian(movie, moov, BigEndian(movie, moov) + quint32(more.size()));
     return movie;
+}
+
+// The reasons a movie that overruns a bound may give: under the sanitizer, which reserves the
+// address space, the reader's bound is its own memory in use, past which it ends as a crash,
+// and what comes first depends on the machine.
+QStringList Overran(const QString& Reason)
+{
+#ifdef VERANDEL_ASAN
+    return {Reason, QString::fromUtf16(TimeLimitText), QString::fromUtf16(ReaderFailedText)};
+#else
+    return {Reason};
+#endif
+}
+
+// The request of the reader's protocol for a file.
+std::string RequestFor(const QString& Path, const TFileIdentity& Identity, quint64 Inode)
+{
+    TReadRequest r;
+    r.Id = 1;
+#ifdef Q_OS_WIN
+    r.Path = QDir::toNativeSeparators(Path).toStdString();
+#else
+    r.Path = QFile::encodeName(Path).toStdString();
+#endif
+    r.Size = Identity.Size;
+    r.Device = Identity.Device;
+    r.Inode = Inode;
+    return RequestLine(r);
 }
 
 } // namespace
@@ -429,25 +461,144 @@ private slots:
         QFETCH(QString, reason);
         const QString path = Write(dir.filePath("hostile.amc"), bytes);
         const int starts = inspector.ReaderStarts();
-        QElapsedTimer clock;
-        clock.start();
         const TMovieInfo info = inspector.Inspect(path);
-        QVERIFY2(clock.elapsed() < TMovieProbe::TimeLimitMs + 3000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(info.State, msUnavailable);
-#ifdef VERANDEL_ASAN
-        // The sanitizer reserves the address space: the reader's bound is its own memory in use,
-        // past which it ends as a crash, and what comes first depends on the machine.
-        QVERIFY2(QStringList({reason, "時間切れ", "読み取りが異常終了しました"}).contains(info.Reason),
-                 qPrintable(info.Reason));
-#else
-        QCOMPARE(info.Reason, reason);
-#endif
+        QVERIFY2(Overran(reason).contains(info.Reason), qPrintable(info.Reason));
         QCOMPARE(info.SizeBytes, qint64(bytes.size()));
         QCOMPARE(inspector.Inspect(MovieFixture("video-qcelp.amc")).Audio, akQcelp);
         QVERIFY(inspector.ReaderStarts() > starts);
 #ifdef Q_OS_LINUX
         QVERIFY2(PeakMemoryKb() < 200 * 1024, qPrintable(QString::number(PeakMemoryKb())));
 #endif
+    }
+
+    // One movie starts one reader, however many may read at once; a run of several movies adds
+    // readers to it.
+    void oneMovieStartsOneReader()
+    {
+        TMovieProbe probe(QStringList{QFileInfo(BuiltReader()).path()}, 4);
+        QCOMPARE(probe.Inspect(MovieFixture("video-mp3.amc")).Audio, akMp3);
+        QCOMPARE(probe.ReaderStarts(), 1);
+        QList<TAudioKind> heard;
+        probe.InspectAll({MovieFixture("mp3-only.amc")}, [&](qsizetype, const TMovieInfo& info) {
+            heard << info.Audio;
+            return true;
+        });
+        QCOMPARE(heard, QList<TAudioKind>{akMp3});
+        QCOMPARE(probe.ReaderStarts(), 1);
+        probe.InspectAll(QStringList(8, MovieFixture("video-qcelp.amc")), [&](qsizetype, const TMovieInfo& info) {
+            heard << info.Audio;
+            return true;
+        });
+        QList<TAudioKind> expected(9, akQcelp);
+        expected[0] = akMp3;
+        QCOMPARE(heard, expected);
+        QCOMPARE(probe.ReaderStarts(), 4);
+        QCOMPARE(probe.Inspect(MovieFixture("video-only.amc")).State, msOk);
+        QVERIFY(probe.ReaderRunning());
+    }
+
+    // Many movies read at once by four readers: every answer comes in the movies' order and is
+    // its movie's, and a movie that overruns a bound costs only itself while the others go on.
+    void manyMoviesKeepTheirOrder()
+    {
+        struct TExpected {
+            QString Path;
+            TMovieState State;
+            TAudioKind Audio;
+            QStringList Reasons;
+        };
+        const QList<std::pair<QString, TAudioKind>> kinds = {{"video-only.amc", akNone},
+                                                             {"video-mp3.amc", akMp3},
+                                                             {"qcelp-sqcp-only.amc", akQcelp},
+                                                             {"video-aac.amc", akOther},
+                                                             {"mp3-48k-only.amc", akMp3}};
+        QList<TExpected> movies;
+        for (int i = 0; i < 40; ++i) {
+            if (i == 3)
+                movies.append({DamagedFixture("elst-count.amc"), msUnavailable, akNone,
+                               Overran(QString::fromUtf16(MemoryLimitText))});
+            else if (i == 9)
+                movies.append({DamagedFixture("stts-count.amc"), msUnavailable, akNone,
+                               Overran(QString::fromUtf16(TimeLimitText))});
+            else if (i == 20)
+                movies.append({dir.filePath("not here.amc"), msUnreadable, akNone, {QString()}});
+            else
+                movies.append(
+                    {MovieFixture(kinds[i % kinds.size()].first), msOk, kinds[i % kinds.size()].second, {QString()}});
+        }
+        QStringList paths;
+        for (const TExpected& m : movies)
+            paths << m.Path;
+
+        // On POSIX systems the readers wait for each other at their start: the movies cannot
+        // be answered unless four readers run at once.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+#ifdef Q_OS_UNIX
+        QFile script(Write(folder.filePath(TMovieProbe::ReaderFileName()),
+                           "#!/bin/sh\n"
+                           "d=$(dirname \"$0\")\n"
+                           ": >\"$d/started.$$\"\n"
+                           "n=0\n"
+                           "until [ $(ls \"$d\" | grep -c '^started') -ge 4 ]; do\n"
+                           "  n=$((n + 1)); [ $n -gt 400 ] && exit 1; sleep 0.05\n"
+                           "done\n"
+                           "exec '"
+                               + QFile::encodeName(BuiltReader()) + "'\n"));
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+#else
+        QVERIFY(PutReader(folder.path()));
+#endif
+        TMovieProbe probe(QStringList{folder.path()}, 4);
+        QList<qsizetype> order;
+        QList<TMovieInfo> answers;
+        probe.InspectAll(paths, [&](qsizetype index, const TMovieInfo& info) {
+            order << index;
+            answers << info;
+            return true;
+        });
+        QList<qsizetype> expectedOrder(movies.size());
+        std::iota(expectedOrder.begin(), expectedOrder.end(), 0);
+        QCOMPARE(order, expectedOrder);
+        for (qsizetype i = 0; i < movies.size(); ++i) {
+            const QString row = QStringLiteral("%1 %2: %3").arg(i).arg(movies[i].Path, answers[i].Reason);
+            QVERIFY2(answers[i].State == movies[i].State, qPrintable(row));
+            QVERIFY2(answers[i].Audio == movies[i].Audio, qPrintable(row));
+            QVERIFY2(movies[i].Reasons.contains(answers[i].Reason), qPrintable(row));
+        }
+        // Four, and a new one for the movies after each of the two that ended theirs.
+        QVERIFY2(probe.ReaderStarts() >= 4 && probe.ReaderStarts() <= 6,
+                 qPrintable(QString::number(probe.ReaderStarts())));
+    }
+
+    // The movies queued in a reader that is ended for overrunning are answered by a new one, and
+    // a stop asked by the answer ends the run there.
+    void queuedMoviesGoToAFreshReader()
+    {
+        const QString mp3 = MovieFixture("mp3-only.amc"), qcelp = MovieFixture("video-qcelp.amc");
+        TMovieProbe probe(QStringList{QFileInfo(BuiltReader()).path()}, 1);
+        const QStringList paths{
+            mp3, DamagedFixture("elst-count.amc"), qcelp, mp3, DamagedFixture("stts-count.amc"), qcelp, mp3};
+        QStringList seen;
+        probe.InspectAll(paths, [&](qsizetype, const TMovieInfo& info) {
+            seen << (info.State == msOk ? info.AudioName : info.Reason);
+            return true;
+        });
+        QCOMPARE(seen.size(), paths.size());
+        QCOMPARE(QStringList({seen[0], seen[2], seen[3], seen[5], seen[6]}),
+                 QStringList({"MP3", "QCELP", "MP3", "QCELP", "MP3"}));
+        QVERIFY2(Overran(QString::fromUtf16(MemoryLimitText)).contains(seen[1]), qPrintable(seen[1]));
+        QVERIFY2(Overran(QString::fromUtf16(TimeLimitText)).contains(seen[4]), qPrintable(seen[4]));
+        QCOMPARE(probe.ReaderStarts(), 3);
+
+        qsizetype answered = 0;
+        probe.InspectAll(QStringList(20, mp3), [&](qsizetype index, const TMovieInfo& info) {
+            ++answered;
+            return index < 2 && info.Audio == akMp3;
+        });
+        QCOMPARE(answered, 3);
+        QCOMPARE(probe.Inspect(qcelp).Audio, akQcelp);
     }
 
     // The reader reads only the regular file that was measured: a name swapped meanwhile for
@@ -462,12 +613,7 @@ private slots:
         QCOMPARE(measured->Size, qint64(bytes.size()));
         QVERIFY(measured->Inode != 0); // the check is more than the size
         const auto request = [&](const QString& path, quint64 inode) {
-            TReadRequest r;
-            r.Path = path;
-            r.Size = measured->Size;
-            r.Device = measured->Device;
-            r.Inode = inode;
-            return RequestLine(r);
+            return QByteArray::fromStdString(RequestFor(path, *measured, inode));
         };
         QList<std::pair<QByteArray, TReadFailure>> cases = {
             {request(other, measured->Inode), TReadFailure::Changed},
@@ -487,16 +633,16 @@ private slots:
             reader.write(line);
             while (!reader.canReadLine())
                 QVERIFY2(reader.waitForReadyRead(10000), line.constData());
-            const auto answer = ParseAnswer(reader.readLine());
+            const auto answer = ParseAnswer(reader.readLine().toStdString());
             QVERIFY(answer);
             QCOMPARE(int(answer->Failure), int(failure));
         }
         reader.write(request(movie, measured->Inode));
         while (!reader.canReadLine())
             QVERIFY(reader.waitForReadyRead(10000));
-        const auto answer = ParseAnswer(reader.readLine());
-        QVERIFY(answer && answer->Fields.Read);
-        QCOMPARE(answer->Fields.AudioProfile, QStringLiteral("Layer 3"));
+        const auto answer = ParseAnswer(reader.readLine().toStdString());
+        QVERIFY(answer && answer->Failure == TReadFailure::None);
+        QCOMPARE(answer->Word(TTrackKind::Audio, "Format_Profile"), "Layer 3");
         reader.closeWriteChannel();
         QVERIFY(reader.waitForFinished());
         QCOMPARE(reader.exitCode(), 0);

@@ -2,7 +2,7 @@
 #include "platform/movie/MovieFields.h"
 #include "platform/movie/MovieInfo.h"
 #include "platform/movie/MovieProbe.h"
-#include "platform/movie/MovieReader.h"
+#include "reader/protocol/MovieReader.h"
 #include "tests/support/MovieFixtures.h"
 
 #include <QHash>
@@ -33,11 +33,15 @@ QString Described(const TMovieInfo& I)
 }
 
 // The fields the reader asks the library for, one line of the command's answer per kind.
-const QList<std::pair<TTrackKind, QStringList>> Asked = {
-    {TTrackKind::General, {"Format", "CodecID", "IsTruncated", "Duration", "VideoCount", "AudioCount"}},
-    {TTrackKind::Video, {"Format", "Width", "Height", "FrameRate"}},
-    {TTrackKind::Audio, {"Format", "Format_Profile", "CodecID"}},
-};
+QList<std::pair<TTrackKind, QStringList>> AskedFields()
+{
+    QList<std::pair<TTrackKind, QStringList>> asked{
+        {TTrackKind::General, {}}, {TTrackKind::Video, {}}, {TTrackKind::Audio, {}}};
+    for (const TReaderField& field : ReaderFields)
+        asked[int(field.Kind)].second << QLatin1String(field.Name);
+    return asked;
+}
+const QList<std::pair<TTrackKind, QStringList>> Asked = AskedFields();
 const char* const KindNames[] = {"General", "Video", "Audio"};
 
 // Runs the commands, two at a time (the other tests run beside); their standard outputs, or
