@@ -123,6 +123,10 @@ QString FolderPath(const QString& Path)
 int MakeMovies(const TMakeOptions& Options, const QStringList& Movies, bool Utf8)
 {
     TMakeCli Maker(Options, QDateTime::currentDateTime());
+    QStringList absolute;
+    for (const QString& movie : Movies)
+        absolute << AbsolutePath(movie);
+    Maker.ReadAhead(absolute);
     const bool Progress = Movies.size() > 1 && IsTerminal(TStdStream::Err);
     qsizetype Failures = 0;
     for (qsizetype i = 0; i < Movies.size(); ++i) {

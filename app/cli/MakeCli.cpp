@@ -81,6 +81,30 @@ TMakeCli::TMakeCli(const TMakeOptions& Options, const QDateTime& Now)
 {
 }
 
+void TMakeCli::ReadAhead(const QStringList& Movies)
+{
+    if (!ReadsMovies())
+        return;
+    FAhead = Movies;
+    FAheadTaken = 0;
+    FInspector.ReadAhead(Movies);
+}
+
+TMovieInfo TMakeCli::Inspect(const QString& Movie)
+{
+    // A movie skipped drops its answer; one not read ahead ends the reading ahead.
+    const qsizetype at = FAhead.indexOf(Movie, FAheadTaken);
+    while (at >= 0 && FAheadTaken <= at) {
+        std::optional<TMovieInfo> info = FInspector.NextRead();
+        if (!info)
+            break;
+        if (FAheadTaken++ == at)
+            return *std::move(info);
+    }
+    FAhead.clear();
+    return FInspector.Inspect(Movie);
+}
+
 TMovieResult TMakeCli::Make(const QString& Movie)
 {
     const bool Copy = !FOptions.CopyDir.isEmpty();
@@ -113,9 +137,7 @@ TMovieResult TMakeCli::Make(const QString& Movie)
         In.Sites = {*FOptions.Site};
     In.LinkKind = FOptions.LinkKind;
 
-    // The movie is read only where a choice or a question is left to it.
-    const bool Inspect = !FOptions.Force || !FOptions.Voice || !FOptions.NoPicture;
-    const TMovieInfo Info = Inspect ? FInspector.Inspect(Movie) : TMovieInfo{};
+    const TMovieInfo Info = ReadsMovies() ? Inspect(Movie) : TMovieInfo{};
     const auto Choices = ChoicesFor(FOptions, Info);
     const auto* Chosen = std::get_if<TMovieChoices>(&Choices);
     In.NoPicture = Chosen ? Chosen->NoPicture : FOptions.NoPicture.value_or(false);

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <variant>
@@ -43,14 +44,24 @@ public:
     // Now stands for the time of every proposal of the run.
     TMakeCli(const TMakeOptions& Options, const QDateTime& Now);
 
+    // The movies Make will be given, in that order: they are read ahead, on several readers,
+    // while the ones before them are copied.
+    void ReadAhead(const QStringList& Movies);
     // Movie is an absolute native path. On the copy page the movie is copied first.
     TMovieResult Make(const QString& Movie);
 
 private:
+    // The movie is read only where a choice or a question is left to it.
+    bool ReadsMovies() const { return !FOptions.Force || !FOptions.Voice || !FOptions.NoPicture; }
+    // What the movie holds, read ahead where it was the next one.
+    TMovieInfo Inspect(const QString& Movie);
+
     TMakeOptions FOptions;
     QDateTime FNow;
     char FThousandSeparator;
     TMovieProbe FInspector;
+    QStringList FAhead; // the movies read ahead
+    qsizetype FAheadTaken = 0;
     QSet<QString> FUsedNames; // lower case, as a site on any system may serve them
 };
 

@@ -74,4 +74,14 @@ void TMovieProbe::InspectAll(const QStringList& Paths, const TAnswer& Answer)
     FPool->Run(Paths, Answer);
 }
 
+void TMovieProbe::ReadAhead(const QStringList& Paths)
+{
+    FPool->Begin(Paths);
+}
+
+std::optional<TMovieInfo> TMovieProbe::NextRead()
+{
+    return FPool->Next();
+}
+
 } // namespace verandel

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/movie/MovieInfo.h"
 #include "reader/protocol/MovieReader.h"
@@ -36,6 +37,11 @@ public:
     // as soon as it and those before it are known; false from Answer stops.
     using TAnswer = std::function<bool(qsizetype Index, const TMovieInfo& Info)>;
     void InspectAll(const QStringList& Paths, const TAnswer& Answer);
+    // The same for a caller that takes the results itself: ReadAhead starts reading Paths,
+    // NextRead gives their results one at a time in their order, waiting for each, and nullopt
+    // after the last. Another ReadAhead, Inspect or InspectAll drops what was not taken.
+    void ReadAhead(const QStringList& Paths);
+    std::optional<TMovieInfo> NextRead();
     // Whether a reader is running now.
     bool ReaderRunning() const;
     // How many reader processes were started.

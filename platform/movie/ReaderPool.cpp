@@ -305,6 +305,7 @@ TReaderPool::TReaderPool(std::optional<QStringList> Folders, int Readers)
 
 TReaderPool::~TReaderPool()
 {
+    End();
     {
         const std::lock_guard lock(FMutex);
         FStopping = true;
@@ -314,59 +315,97 @@ TReaderPool::~TReaderPool()
         slot->wait();
 }
 
-void TReaderPool::Run(const QStringList& Paths, const TMovieProbe::TAnswer& Answer)
+void TReaderPool::Begin(const QStringList& Paths)
 {
+    End();
     std::unique_lock lock(FMutex);
-    FPaths = &Paths;
+    FPaths = Paths;
+    FReading = true;
     FNext = FFirst = 0;
     FAnswers.clear();
-    FCancelled = false;
+    FActive = 1;
+    if (FProven)
+        Spread();
+    else
+        Slots();
+    FWork.notify_all();
+}
+
+void TReaderPool::Spread()
+{
     // One movie alone starts one reader.
-    FActive = int(std::clamp<qsizetype>(Paths.size(), 1, FReaders));
+    FActive = int(std::clamp<qsizetype>(FPaths.size(), 1, FReaders));
+    Slots();
+}
+
+void TReaderPool::Slots()
+{
     while (int(FSlots.size()) < FActive) {
         FSlots.push_back(std::make_unique<TReaderSlot>(*this, int(FSlots.size())));
         FSlots.back()->setObjectName(QStringLiteral("movie reader %1").arg(FSlots.size()));
         FSlots.back()->start();
     }
+}
+
+std::optional<TMovieInfo> TReaderPool::Next()
+{
+    std::unique_lock lock(FMutex);
+    if (!FReading || FFirst >= FPaths.size())
+        return std::nullopt;
+    FDone.wait(lock, [this] { return !FAnswers.empty() && FAnswers.front(); });
+    std::optional<TMovieInfo> info = std::move(FAnswers.front());
+    FAnswers.pop_front();
+    if (++FFirst == FPaths.size())
+        Ended();
     FWork.notify_all();
-    for (qsizetype i = 0; i < Paths.size(); ++i) {
-        FDone.wait(lock, [this] { return !FAnswers.empty() && FAnswers.front(); });
-        const TMovieInfo info = std::move(*FAnswers.front());
-        FAnswers.pop_front();
-        ++FFirst;
-        FWork.notify_all();
-        lock.unlock();
-        const bool more = Answer(i, info);
-        lock.lock();
-        if (!more) {
-            FCancelled = true;
-            FWork.notify_all();
-            break;
-        }
-    }
+    return info;
+}
+
+void TReaderPool::End()
+{
+    std::unique_lock lock(FMutex);
+    if (!FReading)
+        return;
+    FCancelled = true;
+    FWork.notify_all();
     FDone.wait(lock, [this] { return FInHand == 0; });
-    FPaths = nullptr;
+    Ended();
+    FWork.notify_all();
+}
+
+void TReaderPool::Ended()
+{
+    FReading = false;
+    FPaths.clear();
     FAnswers.clear();
     FCancelled = false;
     FActive = 1;
-    FWork.notify_all();
+}
+
+void TReaderPool::Run(const QStringList& Paths, const TMovieProbe::TAnswer& Answer)
+{
+    Begin(Paths);
+    for (qsizetype i = 0; i < Paths.size(); ++i)
+        if (!Answer(i, *Next()))
+            break;
+    End();
 }
 
 bool TReaderPool::MayTake(int Slot, qsizetype Held) const
 {
-    if (!FPaths || FCancelled || Slot >= FActive || FNext >= FPaths->size())
+    if (!FReading || FCancelled || Slot >= FActive || FNext >= FPaths.size())
         return false;
     // Answers wait for the one before them: a movie that takes long holds back how far the
     // others read ahead, and so the answers kept.
     const qsizetype ahead = std::max<qsizetype>(64, qsizetype(4) * FReaders * RequestsAhead);
     // Few movies are shared out, so that each reader has some.
-    const qsizetype share = (FPaths->size() - FFirst + FActive - 1) / FActive;
+    const qsizetype share = (FPaths.size() - FFirst + FActive - 1) / FActive;
     return FNext < FFirst + ahead && Held < std::clamp<qsizetype>(share, 1, RequestsAhead);
 }
 
 qsizetype TReaderPool::Take(QString& Path)
 {
-    Path = FPaths->at(FNext);
+    Path = FPaths.at(FNext);
     FAnswers.emplace_back();
     ++FInHand;
     return FNext++;
@@ -402,6 +441,7 @@ bool TReaderPool::ProgramToStart(QString& Program)
             return true;
         }
     }
+    FProven = false;
     ++FFailedStarts;
     FStartFailure = QString::fromUtf16(ReaderMissingText);
     FStartError = name + QStringLiteral(" not found in ") + folders.join(QStringLiteral(", "));
@@ -411,6 +451,7 @@ bool TReaderPool::ProgramToStart(QString& Program)
 void TReaderPool::StartFailed(const char16_t* Reason, const QString& Error)
 {
     const std::lock_guard lock(FMutex);
+    FProven = false;
     ++FFailedStarts;
     FStartFailure = QString::fromUtf16(Reason);
     FStartError = Error;
@@ -418,9 +459,19 @@ void TReaderPool::StartFailed(const char16_t* Reason, const QString& Error)
 
 void TReaderPool::Started()
 {
-    const std::lock_guard lock(FMutex);
-    FFailedStarts = 0;
-    FStartError.clear();
+    {
+        const std::lock_guard lock(FMutex);
+        FFailedStarts = 0;
+        FStartError.clear();
+        // The others start once one has: a reader that cannot start costs the first movie
+        // alone, as it would one after another, rather than one movie a core.
+        if (FProven)
+            return;
+        FProven = true;
+        if (FReading)
+            Spread();
+    }
+    FWork.notify_all();
 }
 
 QString TReaderPool::StartFailure() const

@@ -26,6 +26,11 @@ public:
     ~TReaderPool();
 
     void Run(const QStringList& Paths, const TMovieProbe::TAnswer& Answer);
+    // The same in steps: the movies to read, their answers one at a time in their order
+    // (nullopt after the last), and the end, which drops what was not taken.
+    void Begin(const QStringList& Paths);
+    std::optional<TMovieInfo> Next();
+    void End();
     bool ReaderRunning() const { return FRunning > 0; }
     int ReaderStarts() const { return FStarts; }
     QString StartError() const;
@@ -33,6 +38,12 @@ public:
 private:
     friend class TReaderSlot;
 
+    // Under FMutex, once nothing is in hand: no run under way.
+    void Ended();
+    // Under FMutex: as many slots may take the run's movies as it has, up to FReaders; and the
+    // threads of the slots that may.
+    void Spread();
+    void Slots();
     // For the slots. Under FMutex: whether the slot, holding Held movies, may take one now, and
     // the next one.
     bool MayTake(int Slot, qsizetype Held) const;
@@ -53,7 +64,8 @@ private:
     std::vector<std::unique_ptr<TReaderSlot>> FSlots;
 
     // The run under way.
-    const QStringList* FPaths = nullptr;
+    bool FReading = false;
+    QStringList FPaths;
     qsizetype FNext = 0; // the next movie to take
     qsizetype FFirst = 0; // the movie FAnswers begins with, the next to hand on
     std::deque<std::optional<TMovieInfo>> FAnswers;
@@ -62,6 +74,7 @@ private:
     std::atomic<bool> FCancelled = false;
     std::atomic<bool> FStopping = false;
 
+    bool FProven = false; // the last reader started said it was ready
     int FFailedStarts = 0; // in a row
     QString FStartFailure; // the last one's reason, as TMovieInfo::Reason says it
     QString FStartError;

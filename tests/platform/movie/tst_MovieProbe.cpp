@@ -514,7 +514,7 @@ private slots:
                                                              {"video-aac.amc", akOther},
                                                              {"mp3-48k-only.amc", akMp3}};
         QList<TExpected> movies;
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 200; ++i) {
             if (i == 3)
                 movies.append({DamagedFixture("elst-count.amc"), msUnavailable, akNone,
                                Overran(QString::fromUtf16(MemoryLimitText))});
@@ -531,26 +531,33 @@ private slots:
         for (const TExpected& m : movies)
             paths << m.Path;
 
-        // On POSIX systems the readers wait for each other at their start: the movies cannot
-        // be answered unless four readers run at once.
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
 #ifdef Q_OS_UNIX
-        QFile script(Write(folder.filePath(TMovieProbe::ReaderFileName()),
-                           "#!/bin/sh\n"
-                           "d=$(dirname \"$0\")\n"
-                           ": >\"$d/started.$$\"\n"
-                           "n=0\n"
-                           "until [ $(ls \"$d\" | grep -c '^started') -ge 4 ]; do\n"
-                           "  n=$((n + 1)); [ $n -gt 400 ] && exit 1; sleep 0.05\n"
-                           "done\n"
-                           "exec '"
-                               + QFile::encodeName(BuiltReader()) + "'\n"));
+        // Each reader waits at its start until as many readers as the file "need" says run: the
+        // movies are not all answered unless four run at once. The one that starts first cannot
+        // take them all meanwhile: answers are kept for 64 movies after the first unanswered one.
+        QFile script(
+            Write(folder.filePath(TMovieProbe::ReaderFileName()),
+                  "#!/bin/sh\n"
+                  "d=$(dirname \"$0\")\n"
+                  ": >\"$d/running.$$\"\n"
+                  "running() { for f in \"$d\"/running.*; do kill -0 \"${f##*.}\" 2>/dev/null && echo; done; }\n"
+                  "n=0\n"
+                  "until [ $(running | wc -l) -ge $(cat \"$d/need\") ]; do\n"
+                  "  n=$((n + 1)); [ $n -gt 400 ] && exit 1; sleep 0.05\n"
+                  "done\n"
+                  "exec '"
+                      + QFile::encodeName(BuiltReader()) + "'\n"));
         QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        Write(folder.filePath("need"), "1\n");
 #else
         QVERIFY(PutReader(folder.path()));
 #endif
         TMovieProbe probe(QStringList{folder.path()}, 4);
+        // The first reader starts alone; once it has, the others start beside it.
+        QCOMPARE(probe.Inspect(MovieFixture("video-mp3.amc")).Audio, akMp3);
+        Write(folder.filePath("need"), "4\n");
         QList<qsizetype> order;
         QList<TMovieInfo> answers;
         probe.InspectAll(paths, [&](qsizetype index, const TMovieInfo& info) {
@@ -567,7 +574,8 @@ private slots:
             QVERIFY2(answers[i].Audio == movies[i].Audio, qPrintable(row));
             QVERIFY2(movies[i].Reasons.contains(answers[i].Reason), qPrintable(row));
         }
-        // Four, and a new one for the movies after each of the two that ended theirs.
+        // The first, three beside it, and a new one for the movies after each of the two that
+        // ended theirs.
         QVERIFY2(probe.ReaderStarts() >= 4 && probe.ReaderStarts() <= 6,
                  qPrintable(QString::number(probe.ReaderStarts())));
     }
