@@ -8,6 +8,7 @@
 #include "reader/protocol/MovieReader.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <string>
@@ -67,5 +68,6 @@ int main()
         if (answer.Failure == TReadFailure::Memory)
             return 3;
     }
-    return 0;
+    // All is written; the library's tables need not be freed one by one.
+    std::_Exit(0);
 }
