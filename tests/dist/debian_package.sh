@@ -4,7 +4,8 @@
 # Debian's format asks, it recommends the forms' font and Qt's Japanese texts, and the program
 # unpacked from it makes a tag from a real movie, read by the reader that came in the package
 # and by no other: no path of the build is in the programs, and with the package's reader gone
-# the build's own reader is not run.
+# the build's own reader is not run. The command line works without the window's module, and
+# the window does not start without the package's.
 #   debian_package.sh <build folder> <a movie> <LICENSE> <the build's reader>
 set -uo pipefail
 build=${1:?usage: debian_package.sh <build folder> <movie> <LICENSE> <built reader>} movie=${2:?} licence=${3:?}
@@ -55,7 +56,9 @@ checked=$(cd "$tmp/site" && env -u DISPLAY "$tmp/root/usr/bin/verandel" check --
 [[ $? == 1 && $checked == "pages/wrong.html:4:"*"the size parameter is not the movie's size"* ]] ||
   fail "the unpacked program's check found: $checked"
 
-for file in usr/bin/verandel usr/libexec/verandel/verandel-reader; do
+window=$(cd "$tmp/root" && find usr/lib -name verandel-window.so)
+[[ -n $window ]] || fail "the package lacks the window's module verandel-window.so"
+for file in usr/bin/verandel usr/libexec/verandel/verandel-reader "$window"; do
   for path in "$(realpath "$build")" "$source"; do
     ! grep -qF "$path" "$tmp/root/$file" || fail "/$file holds the path $path of the build"
   done
@@ -65,4 +68,10 @@ rm "$tmp/root/usr/libexec/verandel/verandel-reader"
 out=$(cd "$tmp/site" && env -u DISPLAY "$tmp/root/usr/bin/verandel" make -p pages --encoding utf-8 clip.amc 2>&1)
 grep -qF '(the movie reader is missing)' <<<"$out" ||
   fail "the unpacked program without its reader did not say it is missing: $out"
+# The command line needs no window; the window's start needs its own module, not the build's.
+rm "$tmp/root/$window"
+out=$(cd "$tmp/site" && env -u DISPLAY "$tmp/root/usr/bin/verandel" make -p pages --encoding utf-8 --sound qcelp \
+  --picture yes clip.amc) || fail "the unpacked program without its window did not make the tag"
+out=$(env -u DISPLAY "$tmp/root/usr/bin/verandel" 2>&1) && fail "the unpacked program without its window started"
+grep -qF 'the window is missing' <<<"$out" || fail "the unpacked program without its window did not say so: $out"
 echo "debian package: all checks passed"

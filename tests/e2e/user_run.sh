@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A user's whole run under a real X server: the program is started from a copy of the
-# executable with its settings file and its movie reader (VERANDEL_READER) beside it, and
+# executable with its settings file, its window's module (VERANDEL_WINDOW) and its movie reader
+# (VERANDEL_READER) beside it, and
 # driven only through X input: keys and clicks into the main window and into Qt's own file,
 # folder and message dialogs. What the window shows is read back through the clipboard and,
 # as a screen reader reads it, through the accessibility bus (AT-SPI) on a private D-Bus
@@ -60,7 +61,8 @@ echo "display $DISPLAY"
 # --- A user's machine: home, web site, the program's own folder ----------------------
 mkdir -p "$tmp/home" "$tmp/app" "$tmp/camera" "$tmp/site/pages" "$tmp/site/movies/My Clips"
 cp "$program" "$tmp/app/verandel"
-# Its movie reader beside it, as in a folder a user unpacked it into.
+# Its window's module and its movie reader beside it, as in a folder a user unpacked it into.
+[[ -z ${VERANDEL_WINDOW:-} ]] || cp "$VERANDEL_WINDOW" "$tmp/app/"
 [[ -z ${VERANDEL_READER:-} ]] || cp "$VERANDEL_READER" "$tmp/app/"
 # Real movies: a picture with QCELP sound, and QCELP sound alone.
 cp "$movies/video-qcelp.amc" "$tmp/camera/Clip01.amc"

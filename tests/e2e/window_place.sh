@@ -35,6 +35,8 @@ chmod 700 "$tmp/runtime"
 start_xvfb "$tmp/servers" || die "step: starting Xvfb"
 start_openbox "$tmp/servers" || die "step: starting openbox"
 cp "$program" "$tmp/app/verandel"
+# Its window's module beside it (VERANDEL_WINDOW), as in a folder a user unpacked it into.
+[[ -z ${VERANDEL_WINDOW:-} ]] || cp "$VERANDEL_WINDOW" "$tmp/app/"
 ini=$tmp/app/verandel.ini
 : >"$tmp/app.log"
 

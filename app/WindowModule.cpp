@@ -1,0 +1,9 @@
+// The entry of the window's module, which the program loads on POSIX systems (WindowStartPosix).
+#include "app/WindowMain.h"
+
+#include <QtGlobal>
+
+extern "C" Q_DECL_EXPORT int VerandelWindowMain(int argc, char** argv)
+{
+    return verandel::WindowMain(argc, argv);
+}
