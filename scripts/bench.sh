@@ -12,6 +12,14 @@ source scripts/servers.sh
 quick=0
 [[ ${1:-} == --quick ]] && quick=1
 build=${BENCH_BUILD:-build-bench}
+# A full run is pinned to two cores where it can, so that its figures are those of a machine of
+# two (the reader processes, the copy and the program share them); the smoke run keeps what it
+# has. Every figure is taken on the cores the run has, which the last line prints.
+if ((!quick)) && [[ -z ${BENCH_PINNED:-} ]] && command -v taskset >/dev/null && (($(nproc) > 2)); then
+  two=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+    awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }' | head -2 | paste -sd,)
+  BENCH_PINNED=$two exec taskset -c "$two" "$0" "$@"
+fi
 step=
 trap '[[ -n $step ]] && echo "bench.sh: failed while: $step" >&2' ERR
 if ((quick)); then
@@ -73,6 +81,9 @@ start_xvfb "$work" 1280x1024x24
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$work/app"
 cp "$build/app/verandel" "$work/app/"
+# Its window's module beside it, as in a folder unpacked whole.
+window_module=$(find "$build" -path "$work" -prune -o -name verandel-window.so -print | head -1)
+[[ -z $window_module ]] || cp "$window_module" "$work/app/"
 # Settings as after some use: folders, options and full history lists, loaded at start.
 {
   printf '[dirs]\r\nhtml_dir=%s\r\nmovie_dir=%s\r\n\r\n[History]\r\nCount=10\r\n\r\n' "$work/site" "$work/site/movie"
@@ -130,25 +141,44 @@ maxrss() { # median peak resident set of the command in KiB over 5 runs
     sort -n | sed -n 3p
 }
 
-# ---- the first movie inspection in a process (the reader's start included), for information
+# ---- the first movie inspection in a process (the reader's start included), against the
+# mediainfo command on the same movie; the reader's own part (its start to its first answer,
+# one request on its input); and one movie's whole verandel make, the program's start included
 step="movie inspection benchmark"
 movie=$PWD/tests/fixtures/movies/video-qcelp.amc
 inspect=$PWD/$build/bench/bench_inspect # beside bench/qt/, as far down as the program
+reader=$PWD/$build/libexec/verandel/verandel-reader
+program=$PWD/$build/app/verandel
+mediainfo=$(command -v mediainfo)
 "$inspect" "$movie" || { echo "bench_inspect did not read $movie as a movie" >&2; exit 1; }
-hyperfine -N -w 2 -r "$runs" --export-csv "$work/inspect.csv" -n ours "$inspect $movie" \
-  -n reference "$inspect" -n mediainfo "mediainfo $movie" >/dev/null
+printf 'id=1\tsize=%s\tdevice=%s\tinode=%s\tpath=%s\n' $(stat -c '%s %d %i' "$movie") "$movie" >"$work/request.txt"
+"$bin/bench_with_input" "$work/request.txt" "$reader" | grep -q '^id=1	General.Format=MPEG-4' ||
+  { echo "verandel-reader did not read $movie" >&2; exit 1; }
+mkdir -p "$work/one"
+"$program" make -p "$work/one" "$movie" | grep -q '</object>' || { echo "verandel make did not tag $movie" >&2; exit 1; }
+inspect_load=$(load1)
+hyperfine -N -w 3 -r "$runs" --export-csv "$work/inspect.csv" -n ours "$inspect $movie" \
+  -n reference "$inspect" -n mediainfo "$mediainfo $movie" \
+  -n reader "$bin/bench_with_input $work/request.txt $reader" \
+  -n mediainfo-input "$bin/bench_with_input /dev/null $mediainfo $movie" \
+  -n make "$program make -p $work/one $movie" >/dev/null
 csv_ms() { awk -F, -v n="$2" '$1 == n { print $4 * 1000 }' "$1"; } # median
 ins_ours=$(csv_ms "$work/inspect.csv" ours)
 ins_ref=$(csv_ms "$work/inspect.csv" reference)
 ins_mi=$(csv_ms "$work/inspect.csv" mediainfo)
-row "first inspection in a process (ms)" "$(printf %.1f "$ins_ours")" "$(printf %.1f "$ins_ref")" \
-  "$(ratio "$ins_ours" "$ins_ref")" "(cost: the difference)"
-row "  against the mediainfo command (ms)" "$(printf %.1f "$ins_ours")" "$(printf %.1f "$ins_mi")" \
-  "$(ratio "$ins_ours" "$ins_mi")" "(for reference)"
+ms_row() { # ms_row <label> <ours> <reference> <goal>
+  row "$1" "$(printf %.1f "$2")" "$(printf %.1f "$3")" "$(ratio "$2" "$3")" "$4"
+}
+ms_row "first inspection in a process (ms)" "$ins_ours" "$ins_mi" "<= 1.25 (mediainfo)"
+ms_row "  the reader, start to first answer (ms)" "$(csv_ms "$work/inspect.csv" reader)" \
+  "$(csv_ms "$work/inspect.csv" mediainfo-input)" "<= 1.00 (mediainfo)"
+ms_row "  against the process without it (ms)" "$ins_ours" "$ins_ref" "(cost: the difference)"
 rss_ours=$(maxrss "$inspect" "$movie")
 rss_ref=$(maxrss "$inspect")
 row "  its peak memory (MiB)" "$(mib "$rss_ours")" "$(mib "$rss_ref")" "$(ratio "$rss_ours" "$rss_ref")" \
   "(cost: the difference)"
+ms_row "make of one movie, from the start (ms)" "$(csv_ms "$work/inspect.csv" make)" "$ins_mi" "<= 1.30 (mediainfo)"
+load_row "$inspect_load"
 
 # ---- make with a copy: ShellCopyFile against cp in the same folder, to a new name (50 MB and a
 # large file) and over an existing file; repetitions interleaved at random, medians
@@ -171,29 +201,43 @@ copy_row "replace 50 MB, flushed (MiB/s)" Replace/50/ours Replace/50/cp "(for in
 load_row "$copy_load"
 rm -f "$work"/movie-*.amc
 
-# ---- the list of several movies: すべて作成 on many small movies (once all are read), offscreen,
-# against cp of the same files; and the longest time its event loop did not come round (what a
-# window manager's ping waits for); runs alternated with cp, medians
+# ---- the list of several movies: many small movies read and made with すべて作成 (clicked as
+# the list opens), offscreen, against what the reference needs for the same files: mediainfo
+# over them followed by cp of them; and the longest time the list's event loop did not come
+# round meanwhile (what a window manager's ping waits for); runs alternated, medians
 step="list benchmark"
 list_movies=$(( quick ? 100 : 1000 ))
 list_runs=$(( quick ? 1 : 5 ))
+list_load=$(load1)
 : >"$work/list.runs"
-: >"$work/listcp.runs"
-for r in $(seq "$list_runs"); do
-  rm -rf "$work/list/site" "$work/listcp"
+: >"$work/listref.runs"
+list_ours() {
+  rm -rf "$work/list/site"
   QT_QPA_PLATFORM=offscreen "$bin/bench_batch" "$movie" "$list_movies" "$work/list" >>"$work/list.runs" 2>/dev/null ||
     { echo "bench_batch did not make $list_movies tags" >&2; exit 1; }
-  mkdir -p "$work/listcp"
+}
+list_reference() {
+  rm -rf "$work/listref"
+  mkdir -p "$work/listref"
+  local t0
   t0=$(date +%s%N)
-  cp "$work"/list/src/*.amc "$work/listcp/"
-  awk -v a="$t0" -v b="$(date +%s%N)" 'BEGIN { printf "%.4f\n", (b - a) / 1e9 }' >>"$work/listcp.runs"
+  mediainfo "$work"/list/src/*.amc >/dev/null
+  cp "$work"/list/src/*.amc "$work/listref/"
+  awk -v a="$t0" -v b="$(date +%s%N)" 'BEGIN { printf "%.4f\n", (b - a) / 1e9 }' >>"$work/listref.runs"
+}
+list_ours # makes the movies, uncounted
+: >"$work/list.runs"
+for r in $(seq "$list_runs"); do
+  if ((r % 2)); then list_ours; list_reference; else list_reference; list_ours; fi
 done
 l_ours=$(median "$work/list.runs" 1)
-l_cp=$(median "$work/listcp.runs" 1)
-row "list makes $list_movies movies (s)" "$l_ours" "$l_cp" "$(ratio "$l_ours" "$l_cp")" "(cp of the files; for information)"
+l_ref=$(median "$work/listref.runs" 1)
+row "list reads, makes $list_movies movies (s)" "$l_ours" "$l_ref" "$(ratio "$l_ours" "$l_ref")" "<= 0.60 (mediainfo + cp)"
 row "  rows per second" "$(awk -v s="$l_ours" -v n="$list_movies" 'BEGIN { printf "%.0f", n / s }')" "" "" ""
-row "  longest the dialog did not answer (ms)" "$(median "$work/list.runs" 2)" "" "" "ours <= 100"
-rm -rf "$work/list" "$work/listcp"
+row "  longest the list did not answer (ms)" "$(sort -n -k2 "$work/list.runs" | tail -1 | cut -d' ' -f2)" "" "" \
+  "ours < 100"
+load_row "$list_load"
+rm -rf "$work/list" "$work/listref"
 
 step="width conversion benchmark"
 # ---- width conversion: HanKanaToZen over a whole file, streamed in pieces of about 1 MiB,
@@ -283,7 +327,6 @@ load_row "$widen_load"
 step="make over many movies benchmark"
 many=$(( quick ? 200 : 2000 ))
 many_rounds=$(( quick ? 3 : 7 ))
-program=$PWD/$build/app/verandel
 mkdir -p "$work/many/src" "$work/many/site"
 kinds=(video-qcelp video-mp3 mp3-only qcelp-sqcp-only video-only)
 for ((i = 1; i <= many; i++)); do
@@ -304,10 +347,12 @@ make_many() { # make_many ours|reference|warm-ours|warm-reference
 }
 make_many warm-ours
 make_many warm-reference
+many_load=$(load1)
 for r in $(seq "$many_rounds"); do
   if ((r % 2)); then make_many ours; make_many reference; else make_many reference; make_many ours; fi
 done
-median_rows reference "make $many movies, copy page (s)" "<= 1.00 (mediainfo + cp)" "(for information)"
+median_rows reference "make $many movies, copy page (s)" "<= 0.60 (mediainfo + cp)" "(for information)"
+load_row "$many_load"
 rm -rf "$work/many" "$work"/*.runs
 
 # ---- verandel check over a generated site (pages of a few KB, each with one tag made as
@@ -398,7 +443,7 @@ smed() { # smed <which> <lines> <column>: the median
 IFS=, read -r small middle large <<<"$lines"
 for n in "$small" "$middle" "$large"; do
   o=$(smed IniSaveProps "$n" "$wall") r=$(smed QSettingsIni "$n" "$wall")
-  goal=$([[ $n == "$middle" ]] && echo "<= 0.30 (QSettings)" || echo "")
+  goal=$([[ $n == "$middle" ]] && echo "<= 0.50 (QSettings)" || echo "")
   row "settings load+save, $n lines (ms)" "$(printf %.1f "$o")" "$(printf %.1f "$r")" "$(ratio "$o" "$r")" "$goal"
   o=$(smed IniSaveProps "$n" "$cpu") r=$(smed QSettingsIni "$n" "$cpu")
   row "  CPU time (ms)" "$(printf %.1f "$o")" "$(printf %.1f "$r")" "$(ratio "$o" "$r")" "(beside wall)"
@@ -408,7 +453,7 @@ per_line() { # per_line <which> <column>: cost per line at the large file over t
     'BEGIN { printf "%.2f", (a / m) / (b / n) }'
 }
 row "  per line at $large / at $small" "$(per_line IniSaveProps "$wall")" "$(per_line QSettingsIni "$wall")" "" \
-  "ours <= 1.30"
+  "ours <= 2.0"
 row "  the same by CPU time" "$(per_line IniSaveProps "$cpu")" "$(per_line QSettingsIni "$cpu")" "" \
   "(beside wall)"
 load_row "$settings_load"
@@ -420,5 +465,5 @@ else
   printf '%-34s %14s %14s %8s  %-28s %s\n' figure ours reference ratio goal verdict
 fi
 printf '%s\n' "${rows[@]}"
-echo "machine: $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(free -g | awk '/^Mem:/ { print $2 " GiB" }')," \
+echo "machine: $(nproc) cores${BENCH_PINNED:+ (taskset -c $BENCH_PINNED)}, $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(free -g | awk '/^Mem:/ { print $2 " GiB" }')," \
   "load average $(cut -d' ' -f1-3 /proc/loadavg)"

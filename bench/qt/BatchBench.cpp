@@ -1,21 +1,19 @@
-// bench_batch MOVIE COUNT FOLDER: the list of several movies with COUNT copies of MOVIE, made
-// with すべて作成 into FOLDER/site as the window makes them, offscreen, the boxes answered by
-// the dialogs' seam. Prints "seconds longest-ms": from the click to the summary once every
-// movie has been read, and the longest time the dialog's event loop did not come round.
+// bench_batch MOVIE COUNT FOLDER: the list of several movies with COUNT copies of MOVIE, read
+// and made with すべて作成 into FOLDER/site as the window makes them, offscreen, the boxes
+// answered by the dialogs' seam; すべて作成 is clicked as soon as the list shows, while its
+// movies are read. Prints "seconds longest-ms": from the list's opening to the summary, and the
+// longest time meanwhile that the dialog's event loop did not come round.
 #include "app/rules/Batch.h"
 #include "app/BatchForm.h"
-#include "app/rules/MovieChecks.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/movie/ProbeThread.h"
 
-#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -42,28 +40,16 @@ int main(int argc, char** argv)
     TMakeInputs window;
     window.HtmlDir = QDir::toNativeSeparators(root.filePath(QStringLiteral("site/pages"))) + QDir::separator();
     window.MovieDir = QDir::toNativeSeparators(root.filePath(QStringLiteral("site/movies"))) + QDir::separator();
-    TProbeThread probes;
-    TBatchForm form(BatchRows(files, mmCopy, true, {}, QDateTime::currentDateTime()), window, probes);
-    form.show();
-    auto* table = form.findChild<QTableView*>(QStringLiteral("tbl_movies"));
-    const auto reading = [table] {
-        for (int r = 0; r < table->model()->rowCount(); ++r)
-            if (table->model()->index(r, 7).data().toString() == QString::fromUtf16(ReadingMovieText))
-                return true;
-        return false;
-    };
-    while (reading())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-
     QElapsedTimer clock, beat;
     qint64 longest = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        longest = qMax(longest, beat.restart());
-    });
+    QObject::connect(&timer, &QTimer::timeout, [&] { longest = qMax(longest, beat.restart()); });
     timer.start(5);
     beat.start();
     clock.start();
+    TProbeThread probes;
+    TBatchForm form(BatchRows(files, mmCopy, true, {}, QDateTime::currentDateTime()), window, probes);
+    form.show();
     QTimer::singleShot(0, form.findChild<QPushButton*>(QStringLiteral("bbtn_makeall")), &QPushButton::click);
     // The summary box is the last thing すべて作成 shows.
     QList<DialogSeam::Record> records;
