@@ -213,8 +213,10 @@ list_load=$(load1)
 : >"$work/listref.runs"
 list_ours() {
   rm -rf "$work/list/site"
-  QT_QPA_PLATFORM=offscreen "$bin/bench_batch" "$movie" "$list_movies" "$work/list" >>"$work/list.runs" 2>/dev/null ||
-    { echo "bench_batch did not make $list_movies tags" >&2; exit 1; }
+  # beside bench/qt/, as far down as the program, so that it finds the reader
+  QT_QPA_PLATFORM=offscreen "$PWD/$build/bench/bench_batch" "$movie" "$list_movies" "$work/list" \
+    >>"$work/list.runs" 2>"$work/list.err" ||
+    { cat "$work/list.err" >&2; echo "bench_batch did not read and make $list_movies movies" >&2; exit 1; }
 }
 list_reference() {
   rm -rf "$work/listref"

@@ -48,6 +48,10 @@ int main(int argc, char** argv)
     beat.start();
     clock.start();
     TProbeThread probes;
+    // A run whose movies were not all read, as by a reader not found, measures nothing.
+    int read = 0;
+    QObject::connect(&probes, &TProbeThread::Inspected,
+                     [&read](quint64, const QString&, const TMovieInfo& Info) { read += Info.State == msOk ? 1 : 0; });
     TBatchForm form(BatchRows(files, mmCopy, true, {}, QDateTime::currentDateTime()), window, probes);
     form.show();
     QTimer::singleShot(0, form.findChild<QPushButton*>(QStringLiteral("bbtn_makeall")), &QPushButton::click);
@@ -60,5 +64,9 @@ int main(int argc, char** argv)
     const qint64 elapsed = clock.elapsed();
     longest = qMax(longest, beat.elapsed());
     std::printf("%.3f %lld\n", elapsed / 1000.0, static_cast<long long>(longest));
+    if (read != count) {
+        std::fprintf(stderr, "bench_batch: %d of %d movies read\n", read, count);
+        return 1;
+    }
     return QDir(root.filePath(QStringLiteral("site/movies"))).entryList(QDir::Files).size() == count ? 0 : 1;
 }
