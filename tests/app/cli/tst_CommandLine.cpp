@@ -1,4 +1,5 @@
 #include <QDir>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <csignal>
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QMap>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -92,6 +94,21 @@ class TestCommandLine : public QObject {
         return path;
     }
 
+#ifdef Q_OS_UNIX
+    // The program copied into Folder as installed, beside a script in its reader's place that
+    // runs the shell line Before and then the built reader; the program's path, empty on failure.
+    static QString InstallWithReader(const QTemporaryDir& Folder, const QByteArray& Before)
+    {
+        const QString program = Folder.filePath(QStringLiteral("verandel"));
+        QFile reader(Folder.filePath(TMovieProbe::ReaderFileName()));
+        if (!QFile::copy(ProgramPath(), program) || !reader.open(QIODevice::WriteOnly))
+            return QString();
+        reader.write("#!/bin/sh\n" + Before + "\nexec '" + QFile::encodeName(BuiltReader()) + "'\n");
+        reader.close();
+        return reader.setPermissions(reader.permissions() | QFileDevice::ExeOwner) ? program : QString();
+    }
+#endif
+
     QStringList CopyFolderFiles()
     {
         return QDir(movies).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -108,7 +125,10 @@ private slots:
             Movie(name, name);
     }
 
-    void init() { QVERIFY(QDir(movies).removeRecursively() && QDir().mkpath(movies)); }
+    void init()
+    {
+        QVERIFY(QDir(movies).removeRecursively() && QDir().mkpath(movies));
+    }
 
     void usageErrors_data()
     {
@@ -367,14 +387,8 @@ private slots:
         VERANDEL_READER_MISSING_IF(NeedsReader(true));
         QTemporaryDir installed;
         QVERIFY(installed.isValid());
-        const QString program = installed.filePath(QStringLiteral("verandel"));
-        QVERIFY(QFile::copy(ProgramPath(), program));
-        QFile reader(installed.filePath(TMovieProbe::ReaderFileName()));
-        QVERIFY(reader.open(QIODevice::WriteOnly));
-        reader.write("#!/bin/sh\nmkdir \"$0.started\" 2>/dev/null && kill -KILL $$\nexec '"
-                     + QFile::encodeName(BuiltReader()) + "'\n");
-        reader.close();
-        QVERIFY(reader.setPermissions(reader.permissions() | QFileDevice::ExeOwner));
+        const QString program = InstallWithReader(installed, "mkdir \"$0.started\" 2>/dev/null && kill -KILL $$");
+        QVERIFY(!program.isEmpty());
 
         const TCommandRun run = RunProgram(QStringList{"make", "-p", "site/pages", Src("mp3-48k-only.amc"),
                                                        Src("video-qcelp.amc"), Src("mp3-only.amc")},
@@ -387,6 +401,73 @@ private slots:
                      + Summary(2, 1));
         QCOMPARE(run.Exit, 1);
         QCOMPARE(Values(run.Out, QStringLiteral("disposition")), (QStringList{"devdl1q", "devdl1bm"}));
+    }
+
+    // Many movies with copies, read on several readers while the ones before them are copied: the
+    // tags and copies keep the movies' order, and two movies that make the library run away cost
+    // only themselves. One movie starts one reader. Each start of the reader is counted by the
+    // script that stands in its place and runs it.
+    void manyMoviesOnSeveralReaders()
+    {
+        VERANDEL_READER_MISSING_IF(NeedsReader(true));
+        QTemporaryDir installed;
+        QVERIFY(installed.isValid());
+        const QString program = InstallWithReader(installed, "echo $$ >>\"$0.starts\"");
+        QVERIFY(!program.isEmpty());
+        const QString counted = installed.filePath(TMovieProbe::ReaderFileName() + QStringLiteral(".starts"));
+        const auto starts = [&counted] {
+            const QByteArray lines = ReadFile(counted);
+            QFile::remove(counted);
+            return lines.count('\n');
+        };
+
+        const QList<std::pair<QString, QString>> kinds = {{"video-only.amc", "devdl1n"},
+                                                          {"video-mp3.amc", "devdl1m"},
+                                                          {"mp3-only.amc", "devdl1bm"},
+                                                          {"video-qcelp.amc", "devdl1q"},
+                                                          { "qcelp-sqcp-only.amc",
+                                                            "devdl1bq" }};
+        const QMap<int, std::pair<QString, QString>> hostile = {{4, { "elst-count.amc",
+                                                                      "メモリ不足" }},
+                                                                { 11,
+                                                                  { "stts-count.amc",
+                                                                    "時間切れ" } }};
+        QStringList arguments{"make", "-p", "site/pages", "-c", "site/movies"};
+        QStringList dispositions, copies, failures;
+        for (int i = 0; i < 30; ++i) {
+            const QString name = QStringLiteral("m%1.amc").arg(i, 2, 10, QLatin1Char('0'));
+            const QString path = QStringLiteral("src/many/") + name;
+            if (hostile.contains(i)) {
+                WriteFile(root + QLatin1Char('/') + path, ReadFile(DamagedFixture(hostile[i].first)));
+                failures << path + QStringLiteral(": 内容を調べられません (") + hostile[i].second + QLatin1Char(')');
+            } else {
+                WriteFile(root + QLatin1Char('/') + path, ReadFile(MovieFixture(kinds[i % kinds.size()].first)));
+                dispositions << kinds[i % kinds.size()].second;
+                copies << name;
+            }
+            arguments << path;
+        }
+        starts();
+        const TCommandRun run = RunProgram(arguments, root, NoDisplay(), program);
+        QCOMPARE(run.Exit, 1);
+        QCOMPARE(Values(run.Out, QStringLiteral("disposition")), dispositions);
+        QCOMPARE(CopyFolderFiles(), copies);
+        const QStringList lines = run.Err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(lines[i].startsWith(failures[i]), qPrintable(lines[i]));
+        QCOMPARE(lines[2] + QLatin1Char('\n'), Summary(28, 2));
+        // One reader a core at most, and one for the movies after each of the two it ended.
+        const int readers = std::min(30, TMovieProbe::DefaultReaders());
+        const int several = starts();
+        QVERIFY2(several >= std::min(readers, 2) && several <= readers + 2, qPrintable(QString::number(several)));
+
+        init();
+        const TCommandRun one =
+            RunProgram(QStringList{"make", "-p", "site/pages", "src/many/m00.amc"}, root, NoDisplay(), program);
+        QCOMPARE(one.Exit, 0);
+        QCOMPARE(Values(one.Out, QStringLiteral("disposition")), QStringList{"devdl1n"});
+        QCOMPARE(starts(), 1);
     }
 #endif
 
