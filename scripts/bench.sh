@@ -157,27 +157,40 @@ printf 'id=1\tsize=%s\tdevice=%s\tinode=%s\tpath=%s\n' $(stat -c '%s %d %i' "$mo
 mkdir -p "$work/one"
 "$program" make -p "$work/one" "$movie" | grep -q '</object>' || { echo "verandel make did not tag $movie" >&2; exit 1; }
 inspect_load=$(load1)
-hyperfine -N -w 3 -r "$runs" --export-csv "$work/inspect.csv" -n ours "$inspect $movie" \
-  -n reference "$inspect" -n mediainfo "$mediainfo $movie" \
-  -n reader "$bin/bench_with_input $work/request.txt $reader" \
-  -n mediainfo-input "$bin/bench_with_input /dev/null $mediainfo $movie" \
-  -n make "$program make -p $work/one $movie" >/dev/null
-csv_ms() { awk -F, -v n="$2" '$1 == n { print $4 * 1000 }' "$1"; } # median
-ins_ours=$(csv_ms "$work/inspect.csv" ours)
-ins_ref=$(csv_ms "$work/inspect.csv" reference)
-ins_mi=$(csv_ms "$work/inspect.csv" mediainfo)
+# hyperfine runs each command's runs in a row: in rounds of a few runs of each, so that a change
+# of the machine's load falls on all of them alike; medians over every run of every round.
+for r in $(seq $(( (runs + 2) / 3 ))); do
+  hyperfine -N -w 1 -r 3 --export-json "$work/inspect-$r.json" -n ours "$inspect $movie" \
+    -n reference "$inspect" -n mediainfo "$mediainfo $movie" \
+    -n reader "$bin/bench_with_input $work/request.txt $reader" \
+    -n mediainfo-input "$bin/bench_with_input /dev/null $mediainfo $movie" \
+    -n make "$program make -p $work/one $movie" >/dev/null
+done
+python3 - "$work"/inspect-*.json >"$work/inspect.ms" <<'PY'
+import json, statistics, sys
+times = {}
+for name in sys.argv[1:]:
+    for result in json.load(open(name))["results"]:
+        times.setdefault(result["command"], []).extend(result["times"])
+for command, values in times.items():
+    print(command, statistics.median(values) * 1000)
+PY
+inspect_ms() { awk -v n="$1" '$1 == n { print $2 }' "$work/inspect.ms"; } # median
+ins_ours=$(inspect_ms ours)
+ins_ref=$(inspect_ms reference)
+ins_mi=$(inspect_ms mediainfo)
 ms_row() { # ms_row <label> <ours> <reference> <goal>
   row "$1" "$(printf %.1f "$2")" "$(printf %.1f "$3")" "$(ratio "$2" "$3")" "$4"
 }
 ms_row "first inspection in a process (ms)" "$ins_ours" "$ins_mi" "<= 1.25 (mediainfo)"
-ms_row "  the reader, start to first answer (ms)" "$(csv_ms "$work/inspect.csv" reader)" \
-  "$(csv_ms "$work/inspect.csv" mediainfo-input)" "<= 1.00 (mediainfo)"
+ms_row "  the reader, start to first answer (ms)" "$(inspect_ms reader)" "$(inspect_ms mediainfo-input)" \
+  "<= 1.00 (mediainfo)"
 ms_row "  against the process without it (ms)" "$ins_ours" "$ins_ref" "(cost: the difference)"
 rss_ours=$(maxrss "$inspect" "$movie")
 rss_ref=$(maxrss "$inspect")
 row "  its peak memory (MiB)" "$(mib "$rss_ours")" "$(mib "$rss_ref")" "$(ratio "$rss_ours" "$rss_ref")" \
   "(cost: the difference)"
-ms_row "make of one movie, from the start (ms)" "$(csv_ms "$work/inspect.csv" make)" "$ins_mi" "<= 1.30 (mediainfo)"
+ms_row "make of one movie, from the start (ms)" "$(inspect_ms make)" "$ins_mi" "<= 1.30 (mediainfo)"
 load_row "$inspect_load"
 
 # ---- make with a copy: ShellCopyFile against cp in the same folder, to a new name (50 MB and a
