@@ -164,7 +164,8 @@ for r in $(seq $(( (runs + 2) / 3 ))); do
     -n reference "$inspect" -n mediainfo "$mediainfo $movie" \
     -n reader "$bin/bench_with_input $work/request.txt $reader" \
     -n mediainfo-input "$bin/bench_with_input /dev/null $mediainfo $movie" \
-    -n make "$program make -p $work/one $movie" >/dev/null
+    -n make "$program make -p $work/one $movie" >/dev/null 2>"$work/hyperfine.err" ||
+    { cat "$work/hyperfine.err" >&2; exit 1; }
 done
 python3 - "$work"/inspect-*.json >"$work/inspect.ms" <<'PY'
 import json, statistics, sys
