@@ -16,11 +16,11 @@
 
 namespace verandel {
 
-int WindowMain(int argc, char** argv)
+int WindowMain(int Argc, char** Argv)
 {
     verandel::PrepareRuntimeDir();
     auto noDisplay = std::make_unique<verandel::TNoDisplayExit>(verandel::NoDisplayMessage());
-    verandel::TApplication app(argc, argv);
+    verandel::TApplication app(Argc, Argv);
     noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Verandel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Verandel"));

@@ -3,6 +3,6 @@
 namespace verandel {
 
 // The window's program: one window a user, its start and its event loop; the exit status.
-int WindowMain(int argc, char** argv);
+int WindowMain(int Argc, char** Argv);
 
 } // namespace verandel

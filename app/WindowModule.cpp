@@ -3,7 +3,7 @@
 
 #include <QtGlobal>
 
-extern "C" Q_DECL_EXPORT int VerandelWindowMain(int argc, char** argv)
+extern "C" Q_DECL_EXPORT int VerandelWindowMain(int Argc, char** Argv)
 {
-    return verandel::WindowMain(argc, argv);
+    return verandel::WindowMain(Argc, Argv);
 }

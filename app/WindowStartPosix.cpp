@@ -9,7 +9,7 @@
 
 namespace verandel {
 
-int StartWindow(int argc, char** argv)
+int StartWindow(int Argc, char** Argv)
 {
     // Beside the program, as in a folder unpacked whole, and where the install puts it relative
     // to the program; nowhere else, so that a program runs only its own window.
@@ -27,7 +27,7 @@ int StartWindow(int argc, char** argv)
         QLibrary module(place);
         using TWindowMain = int (*)(int, char**);
         if (const auto windowMain = reinterpret_cast<TWindowMain>(module.resolve("VerandelWindowMain")))
-            return windowMain(argc, argv);
+            return windowMain(Argc, Argv);
         WriteText(TStdStream::Err,
                   QStringLiteral("verandel: 窓の部品を読み込めません / cannot load the window: %1\n")
                       .arg(module.errorString()));

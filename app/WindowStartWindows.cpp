@@ -4,9 +4,9 @@
 
 namespace verandel {
 
-int StartWindow(int argc, char** argv)
+int StartWindow(int Argc, char** Argv)
 {
-    return WindowMain(argc, argv);
+    return WindowMain(Argc, Argv);
 }
 
 } // namespace verandel
