@@ -97,7 +97,7 @@ class TestCommandLine : public QObject {
 #ifdef Q_OS_UNIX
     // The program copied into Folder as installed, beside a script in its reader's place that
     // runs the shell line Before and then the built reader; the program's path, empty on failure.
-    static QString InstallWithReader(const QTemporaryDir& Folder, const QByteArray& Before)
+    static QString installWithReader(const QTemporaryDir& Folder, const QByteArray& Before)
     {
         const QString program = Folder.filePath(QStringLiteral("verandel"));
         QFile reader(Folder.filePath(TMovieProbe::ReaderFileName()));
@@ -387,7 +387,7 @@ private slots:
         VERANDEL_READER_MISSING_IF(NeedsReader(true));
         QTemporaryDir installed;
         QVERIFY(installed.isValid());
-        const QString program = InstallWithReader(installed, "mkdir \"$0.started\" 2>/dev/null && kill -KILL $$");
+        const QString program = installWithReader(installed, "mkdir \"$0.started\" 2>/dev/null && kill -KILL $$");
         QVERIFY(!program.isEmpty());
 
         const TCommandRun run = RunProgram(QStringList{"make", "-p", "site/pages", Src("mp3-48k-only.amc"),
@@ -412,7 +412,7 @@ private slots:
         VERANDEL_READER_MISSING_IF(NeedsReader(true));
         QTemporaryDir installed;
         QVERIFY(installed.isValid());
-        const QString program = InstallWithReader(installed, "echo $$ >>\"$0.starts\"");
+        const QString program = installWithReader(installed, "echo $$ >>\"$0.starts\"");
         QVERIFY(!program.isEmpty());
         const QString counted = installed.filePath(TMovieProbe::ReaderFileName() + QStringLiteral(".starts"));
         const auto starts = [&counted] {
