@@ -534,21 +534,22 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
 #ifdef Q_OS_UNIX
-        // Each reader waits at its start until as many readers as the file "need" says run: the
-        // movies are not all answered unless four run at once. The one that starts first cannot
-        // take them all meanwhile: answers are kept for 64 movies after the first unanswered one.
-        QFile script(
-            Write(folder.filePath(TMovieProbe::ReaderFileName()),
-                  "#!/bin/sh\n"
-                  "d=$(dirname \"$0\")\n"
-                  ": >\"$d/running.$$\"\n"
-                  "running() { for f in \"$d\"/running.*; do kill -0 \"${f##*.}\" 2>/dev/null && echo; done; }\n"
-                  "n=0\n"
-                  "until [ $(running | wc -l) -ge $(cat \"$d/need\") ]; do\n"
-                  "  n=$((n + 1)); [ $n -gt 400 ] && exit 1; sleep 0.05\n"
-                  "done\n"
-                  "exec '"
-                      + QFile::encodeName(BuiltReader()) + "'\n"));
+        // Each reader waits at its start until as many readers as the file "need" says have
+        // started: the movies are not all answered unless four start before any of the last
+        // three answers. Readers started later for the movies after an overrun go on at once:
+        // waiting for four alive, one could wait for a slot that holds no movie and so no reader.
+        // The one that starts first cannot take them all meanwhile: answers are kept for 64
+        // movies after the first unanswered one.
+        QFile script(Write(folder.filePath(TMovieProbe::ReaderFileName()),
+                           "#!/bin/sh\n"
+                           "d=$(dirname \"$0\")\n"
+                           ": >\"$d/started.$$\"\n"
+                           "n=0\n"
+                           "until [ $(ls \"$d\" | grep -c '^started') -ge $(cat \"$d/need\") ]; do\n"
+                           "  n=$((n + 1)); [ $n -gt 400 ] && exit 1; sleep 0.05\n"
+                           "done\n"
+                           "exec '"
+                               + QFile::encodeName(BuiltReader()) + "'\n"));
         QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
         Write(folder.filePath("need"), "1\n");
 #else
