@@ -3,6 +3,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/store/MemIniFile.h"
 #include "platform/store/SettingsText.h"
+#include "platform/system/NativePath.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -93,9 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     FUZZ_CHECK(File.open(QIODevice::ReadOnly));
     TMemIniFile After{QString()};
     After.SetText(File.readAll());
+    // A folder the window shows without a final separator gains one; nothing else of it changes.
     for (const char* Key : {"html_dir", "movie_dir"}) {
-        const std::optional<QString> Was = Stored(Before, "dirs", Key);
-        FUZZ_CHECK(Stored(After, "dirs", Key).value_or(QString()) == Was.value_or(QString()));
+        const QString Was = Stored(Before, "dirs", Key).value_or(QString());
+        const QString Now = Stored(After, "dirs", Key).value_or(QString());
+        const bool Unended = !Was.isEmpty() && !Was.endsWith(QLatin1Char('/')) && !Was.endsWith(QLatin1Char('\\'));
+        FUZZ_CHECK(Now == Was || (Unended && Now == Was + NativeSeparator()));
     }
     FUZZ_CHECK(Stored(After, "dirs", "html_dir").value_or(QString()).startsWith(Html));
     for (const char* Section : Histories) {
