@@ -32,7 +32,7 @@ std::size_t timeAnswerSize = 0;
 extern "C" void OutOfTime(int)
 {
     [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, timeAnswer, timeAnswerSize);
-    ::_exit(5);
+    ::_exit(ReaderTimeExitCode);
 }
 
 void SetMovieTimer(long Milliseconds)

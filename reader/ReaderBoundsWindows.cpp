@@ -41,7 +41,7 @@ void CALLBACK Watch(PVOID, BOOLEAN)
     if (reading && ProcessorTime() - begunAt >= ULONGLONG(ReaderTimeLimitMs) * 10000) {
         DWORD written = 0;
         WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), timeAnswer.data(), DWORD(timeAnswer.size()), &written, nullptr);
-        TerminateProcess(GetCurrentProcess(), 5);
+        TerminateProcess(GetCurrentProcess(), ReaderTimeExitCode);
     }
     LeaveCriticalSection(&watching);
 }

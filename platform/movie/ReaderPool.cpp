@@ -183,6 +183,8 @@ void TReaderSlot::AwaitFirst()
                                           .arg(FProcess->exitStatus() == QProcess::CrashExit
                                                    ? QStringLiteral("a crash")
                                                    : QStringLiteral("exit code %1").arg(FProcess->exitCode())));
+            if (FProcess->exitStatus() == QProcess::NormalExit && FProcess->exitCode() == ReaderTimeExitCode)
+                return EndFor(QString::fromUtf16(TimeLimitText));
             return EndFor(QString::fromUtf16(ReaderFailedText));
         }
         if (FDeadline.hasExpired()) {

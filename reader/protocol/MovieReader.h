@@ -74,5 +74,8 @@ std::optional<TReadAnswer> ParseAnswer(std::string_view Line);
 inline constexpr char ReaderReady[] = "ready\n";
 // The processor time the reader may spend on one movie; it answers TReadFailure::Time then.
 inline constexpr int ReaderTimeLimitMs = 5000;
+// The reader's exit status once that time is out, so that the program knows why it ended even
+// where the answer written just before was not read.
+inline constexpr int ReaderTimeExitCode = 5;
 
 } // namespace verandel
