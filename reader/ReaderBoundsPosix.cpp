@@ -3,8 +3,8 @@
 #include "reader/protocol/MovieReader.h"
 
 #include <csignal>
-#include <ctime>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace verandel {
@@ -23,8 +23,6 @@ constexpr unsigned SelfLimitSeconds = 60;
 #endif
 #endif
 
-timer_t movieTimer;
-bool movieTimerMade = false;
 // The answer the timer's signal writes, set before the timer runs.
 const char* timeAnswer = nullptr;
 std::size_t timeAnswerSize = 0;
@@ -35,12 +33,14 @@ extern "C" void OutOfTime(int)
     ::_exit(ReaderTimeExitCode);
 }
 
+// The library's own work, in user time: the kernel's time for the movie's memory, which a machine
+// short of memory spends reclaiming pages, is for the memory bound to judge.
 void SetMovieTimer(long Milliseconds)
 {
-    itimerspec spec{};
+    itimerval spec{};
     spec.it_value.tv_sec = Milliseconds / 1000;
-    spec.it_value.tv_nsec = (Milliseconds % 1000) * 1000000;
-    ::timer_settime(movieTimer, 0, &spec, nullptr);
+    spec.it_value.tv_usec = (Milliseconds % 1000) * 1000;
+    ::setitimer(ITIMER_VIRTUAL, &spec, nullptr);
 }
 
 } // namespace
@@ -66,26 +66,20 @@ void StartReader()
     // Processor time, not the clock's: on a busy machine the movie is not to blame for waiting.
     struct sigaction action { };
     action.sa_handler = OutOfTime;
-    ::sigaction(SIGXCPU, &action, nullptr);
-    sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGXCPU;
-    movieTimerMade = ::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &movieTimer) == 0;
+    ::sigaction(SIGVTALRM, &action, nullptr);
 }
 
 void BeginMovie(const std::string& TimeAnswer)
 {
     timeAnswer = TimeAnswer.data();
     timeAnswerSize = TimeAnswer.size();
-    if (movieTimerMade)
-        SetMovieTimer(ReaderTimeLimitMs);
+    SetMovieTimer(ReaderTimeLimitMs);
     ::alarm(SelfLimitSeconds);
 }
 
 void EndMovie()
 {
-    if (movieTimerMade)
-        SetMovieTimer(0);
+    SetMovieTimer(0);
     ::alarm(0);
 }
 

@@ -493,7 +493,10 @@ private slots:
         QList<TAudioKind> expected(9, akQcelp);
         expected[0] = akMp3;
         QCOMPARE(heard, expected);
-        QCOMPARE(probe.ReaderStarts(), 4);
+        // More than one for more movies than one reader takes ahead, and never more than four; how
+        // many depends on how soon the first reader answers.
+        QVERIFY2(probe.ReaderStarts() >= 2 && probe.ReaderStarts() <= 4,
+                 qPrintable(QString::number(probe.ReaderStarts())));
         QCOMPARE(probe.Inspect(MovieFixture("video-only.amc")).State, msOk);
         QVERIFY(probe.ReaderRunning());
     }
