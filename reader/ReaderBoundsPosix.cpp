@@ -37,10 +37,10 @@ extern "C" void OutOfTime(int)
 // short of memory spends reclaiming pages, is for the memory bound to judge.
 void SetMovieTimer(long Milliseconds)
 {
-    itimerval spec{};
-    spec.it_value.tv_sec = Milliseconds / 1000;
-    spec.it_value.tv_usec = (Milliseconds % 1000) * 1000;
-    ::setitimer(ITIMER_VIRTUAL, &spec, nullptr);
+    itimerval timer{};
+    timer.it_value.tv_sec = Milliseconds / 1000;
+    timer.it_value.tv_usec = (Milliseconds % 1000) * 1000;
+    ::setitimer(ITIMER_VIRTUAL, &timer, nullptr);
 }
 
 } // namespace
