@@ -16,7 +16,6 @@
 #include "app/rules/InputRules.h"
 #include "platform/system/NativePath.h"
 #include "platform/system/Console.h"
-#include "platform/system/NativePath.h"
 #include "platform/system/Sjis.h"
 #include "app/rules/Site.h"
 #include "platform/system/ShownName.h"
@@ -114,10 +113,7 @@ standard error counts the tags made and the movies failed.
 // A folder as the window's folder fields hold it: with a final separator.
 QString FolderPath(const QString& Path)
 {
-    QString Folder = AbsolutePath(Path);
-    if (!Folder.endsWith(NativeSeparator()))
-        Folder += NativeSeparator();
-    return Folder;
+    return WithTrailingDelimiter(AbsolutePath(Path));
 }
 
 int MakeMovies(const TMakeOptions& Options, const QStringList& Movies, bool Utf8)
