@@ -65,7 +65,11 @@ TEST(HtmlTree, DeepNestingOnSmallStack)
 {
     const std::string page = "<body>" + Repeated("<object data=a.amc><param name=size>", 100000);
     TPageScan scan;
-    OnSmallStack(256 * 1024, [&] { scan = ScanPage(page); });
+    // What is tried here is the stack; the clock's bound is another test's, and a sanitized
+    // parse on a busy machine can take longer than it.
+    THtmlLimits limits;
+    limits.MaxTime = std::chrono::minutes(10);
+    OnSmallStack(256 * 1024, [&] { scan = ScanPage(page, limits); });
     EXPECT_EQ(scan.Outcome, THtmlOutcome::hoParsed);
     ASSERT_EQ(scan.Tags.size(), 100000u);
     EXPECT_TRUE(scan.Tags.back().Size.Present);
